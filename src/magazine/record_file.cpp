@@ -1,0 +1,146 @@
+#include "magazine/record_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace velmora {
+namespace {
+
+constexpr int64_t kReadChunk = 64 * 1024;
+constexpr size_t kWriteChunk = 64 * 1024;
+
+}  // namespace
+
+int ErrorForPath(int errno_value, const std::filesystem::path& path) {
+  if (errno_value == ENOENT) {
+    std::error_code ec;
+    auto parent = path.parent_path();
+    if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) return err::kPathNotFound;
+  }
+  return ErrorFromErrno(errno_value);
+}
+
+RecordFile::~RecordFile() { CloseQuietly(); }
+
+void RecordFile::FailWith(int code, Op op) const { Fail(code, Place{subsystem_, op}); }
+
+void RecordFile::Open(const std::filesystem::path& name) {
+  CloseQuietly();
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) FailWith(ErrorForPath(errno, name), kOpOpen);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    FailWith(ErrorFromErrno(e), kOpOpen);
+  }
+  fd_ = fd;
+  pos_ = 0;
+  size_bytes_ = st.st_size;
+  read_len_ = 0;
+  write_buf_.clear();
+}
+
+void RecordFile::Create(const std::filesystem::path& name) {
+  CloseQuietly();
+  int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) FailWith(ErrorForPath(errno, name), kOpCreate);
+  fd_ = fd;
+  pos_ = 0;
+  size_bytes_ = 0;
+  read_len_ = 0;
+  write_buf_.clear();
+}
+
+void RecordFile::Flush() {
+  size_t done = 0;
+  while (done < write_buf_.size()) {
+    ssize_t n = ::pwrite(fd_, write_buf_.data() + done, write_buf_.size() - done,
+                         write_start_ + static_cast<int64_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int e = errno;
+      write_buf_.clear();
+      FailWith(e == ENOSPC ? err::kDiskWrite : ErrorFromErrno(e), kOpWrite);
+    }
+    if (n == 0) {
+      write_buf_.clear();
+      FailWith(err::kDiskWrite, kOpWrite);
+    }
+    done += static_cast<size_t>(n);
+  }
+  write_buf_.clear();
+}
+
+void RecordFile::Read(Text& line) {
+  if (fd_ < 0) FailWith(err::kFileNotOpen, kOpRead);
+  if (!write_buf_.empty()) Flush();
+  const int64_t at = static_cast<int64_t>(pos_) * Text::kRecordSize;
+  if (at < read_start_ || at + Text::kRecordSize > read_start_ + read_len_) {
+    read_buf_.resize(kReadChunk);
+    read_start_ = at;
+    read_len_ = 0;
+    while (read_len_ < Text::kRecordSize) {
+      ssize_t n = ::pread(fd_, read_buf_.data() + read_len_, kReadChunk - read_len_,
+                          at + read_len_);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        int e = errno;
+        read_len_ = 0;
+        FailWith(ErrorFromErrno(e), kOpRead);
+      }
+      if (n == 0) break;
+      read_len_ += n;
+    }
+    if (read_len_ < Text::kRecordSize) {
+      read_len_ = 0;
+      FailWith(err::kReadPastEnd, kOpRead);
+    }
+  }
+  std::memcpy(line.record(), read_buf_.data() + (at - read_start_), Text::kRecordSize);
+  ++pos_;
+}
+
+void RecordFile::Write(const Text& line) {
+  if (fd_ < 0) FailWith(err::kFileNotOpen, kOpWrite);
+  const int64_t at = static_cast<int64_t>(pos_) * Text::kRecordSize;
+  if (!write_buf_.empty() &&
+      at != write_start_ + static_cast<int64_t>(write_buf_.size()))
+    Flush();
+  if (write_buf_.empty()) write_start_ = at;
+  write_buf_.insert(write_buf_.end(), line.record(), line.record() + Text::kRecordSize);
+  // What is read back must see this record.
+  if (at < read_start_ + read_len_ && at + Text::kRecordSize > read_start_) read_len_ = 0;
+  if (at + Text::kRecordSize > size_bytes_) size_bytes_ = at + Text::kRecordSize;
+  ++pos_;
+  if (write_buf_.size() >= kWriteChunk) Flush();
+}
+
+void RecordFile::Close() {
+  if (fd_ < 0) FailWith(err::kFileNotOpen, kOpClose);
+  if (!write_buf_.empty()) {
+    try {
+      Flush();
+    } catch (...) {
+      ::close(fd_);
+      fd_ = -1;
+      throw;
+    }
+  }
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) FailWith(ErrorFromErrno(errno), kOpClose);
+}
+
+void RecordFile::CloseQuietly() {
+  if (fd_ < 0) return;
+  write_buf_.clear();
+  ::close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace velmora

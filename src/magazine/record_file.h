@@ -1,0 +1,66 @@
+// A file of 256-byte text records with a position counted in records.
+// Every failure ends the program (FileFailure) with the report's number:
+// 100 for a short read, 101 for a short write, 103 for closing a file that is
+// not open, the system's failure mapped otherwise.
+//
+// Sequential reads and writes go through a buffer, so a scan of the whole
+// magazine costs a few system calls, not one per record.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "base/failure.h"
+#include "base/text.h"
+
+namespace velmora {
+
+class RecordFile {
+ public:
+  // `subsystem` is the first half of the place in a failure report.
+  explicit RecordFile(uint16_t subsystem) : subsystem_(subsystem) {}
+  ~RecordFile();
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  // Opens an existing file for reading; position 0.
+  void Open(const std::filesystem::path& name);
+  // Creates the file, or empties an existing one; read and write; position 0.
+  void Create(const std::filesystem::path& name);
+  void Seek(int32_t n) { pos_ = n < 0 ? 0 : n; }
+  void Read(Text& line);
+  void Write(const Text& line);
+  int32_t Position() const { return pos_; }
+  int32_t Size() const { return static_cast<int32_t>(size_bytes_ / Text::kRecordSize); }
+  bool AtEnd() const { return static_cast<int64_t>(pos_) * Text::kRecordSize >= size_bytes_; }
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  // Closes without reporting anything (the end of the program's clean-up).
+  void CloseQuietly();
+
+  // Operation numbers, the second half of the place in a report.
+  enum Op : uint16_t { kOpOpen = 1, kOpCreate, kOpRead, kOpWrite, kOpClose };
+
+ private:
+  [[noreturn]] void FailWith(int code, Op op) const;
+  void Flush();
+
+  uint16_t subsystem_;
+  int fd_ = -1;
+  int32_t pos_ = 0;
+  int64_t size_bytes_ = 0;
+  // Read buffer: bytes [read_start_, read_start_ + read_len_) of the file.
+  std::vector<uint8_t> read_buf_;
+  int64_t read_start_ = 0;
+  int64_t read_len_ = 0;
+  // Write buffer: records waiting to go to the file from write_start_ on.
+  std::vector<uint8_t> write_buf_;
+  int64_t write_start_ = 0;
+};
+
+// The report's number for a failed open or create of `path`: a missing
+// directory on the way is "path not found" rather than "file not found".
+int ErrorForPath(int errno_value, const std::filesystem::path& path);
+
+}  // namespace velmora

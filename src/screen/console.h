@@ -1,0 +1,68 @@
+// The text console: an 80x25 screen of cells with an active window, a
+// cursor, current colours and the keyboard.  Positions are 1-based and
+// relative to the active window.
+#pragma once
+
+#include <string_view>
+
+#include "base/text.h"
+#include "screen/backend.h"
+#include "screen/screen_model.h"
+
+namespace velmora {
+
+class Console {
+ public:
+  explicit Console(Platform platform);
+
+  void SetWindow(int x1, int y1, int x2, int y2);
+  void MoveCursor(int x, int y);
+  int CursorColumn() const { return model_.cursor_col - x1_ + 1; }
+  int CursorRow() const { return model_.cursor_row - y1_ + 1; }
+  void ClearWindow();
+  void ClearLineEnd();
+  void InsertLine();
+  void SetForeground(int color) { fg_ = static_cast<uint8_t>(color & 0x0F); }
+  void SetBackground(int color) { bg_ = static_cast<uint8_t>(color & 0x07); }
+  int Foreground() const { return fg_; }
+  int Background() const { return bg_; }
+  void PutText(std::string_view bytes);
+  void PutText(const Text& t) { PutText(t.view()); }
+  void PutChar(uint8_t byte);
+
+  bool KeyWaiting();
+  uint8_t GetKey();
+  // Shows the screen and waits for a key at most timeout_ms milliseconds
+  // (-1: no limit).  True when a key is waiting.  A break ends the program.
+  bool WaitForKey(int timeout_ms);
+
+  // Breaks are not looked at while off (the exit handler runs so).
+  void SetBreakChecks(bool on) { break_checks_ = on; }
+
+  // Asks the display to show the screen as it is now.
+  void Present() { platform_.display.Present(model_); }
+
+  ScreenModel& model() { return model_; }
+  const ScreenModel& model() const { return model_; }
+  Platform& platform() { return platform_; }
+
+  // The active window, in screen coordinates.
+  int WindowLeft() const { return x1_; }
+  int WindowTop() const { return y1_; }
+  int WindowRight() const { return x2_; }
+  int WindowBottom() const { return y2_; }
+
+ private:
+  void CheckBreak();
+  void ScrollUp();
+  void LineFeed();
+  uint8_t Attr() const { return MakeAttr(fg_, bg_); }
+
+  Platform platform_;
+  ScreenModel model_;
+  int x1_ = 1, y1_ = 1, x2_ = kScreenCols, y2_ = kScreenRows;
+  uint8_t fg_ = 7, bg_ = 0;
+  bool break_checks_ = true;
+};
+
+}  // namespace velmora

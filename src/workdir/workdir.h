@@ -1,0 +1,38 @@
+// The work directory "TEMP" and the existence checks.  Every path is taken
+// relative to the program's directory (the current directory of a real run;
+// a scratch directory in tests).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace velmora {
+
+inline constexpr const char* kWorkDirName = "TEMP";
+inline constexpr const char* kLanguageFileName = "LANGUAGE.DAT";
+inline constexpr const char* kViewFileName = "VIEWFILE.DAT";
+
+// A path as the user or the data wrote it: "\" is a directory separator too.
+std::filesystem::path LocalPath(const std::filesystem::path& base, std::string name);
+
+// True when the named file can be opened for reading (and is not a
+// directory); an empty name is never there.
+bool FileExists(const std::filesystem::path& base, const std::string& name);
+
+// True when the path names a directory.  The path keeps at most 67
+// characters; "TEMP", "TEMP\" and "TEMP/" all name the directory TEMP.
+bool DirExists(const std::filesystem::path& base, std::string path);
+
+// The magazine's data file: "VELMORA.DAT", or when no file has exactly that
+// name, a file whose name matches it ignoring case.  Empty when none exists.
+std::filesystem::path FindDataFile(const std::filesystem::path& base);
+
+// Creates TEMP when it is absent; a failure ends the program.
+void MakeWorkDir(const std::filesystem::path& base);
+
+// Deletes the program's two work files from TEMP and removes TEMP when it is
+// then empty.  Files that the program did not put there stay, and so does
+// TEMP with them.  A failed deletion or removal ends the program.
+void ClearWorkDir(const std::filesystem::path& base);
+
+}  // namespace velmora

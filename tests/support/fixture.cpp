@@ -1,0 +1,71 @@
+#include "support/fixture.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace velmora::testing {
+
+ScratchDir::ScratchDir() {
+  std::string templ = (std::filesystem::temp_directory_path() / "velmora-test-XXXXXX").string();
+  if (!::mkdtemp(templ.data())) throw std::runtime_error("mkdtemp");
+  path_ = templ;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  // Tests may leave files without write permission behind.
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+Text TestScreenLine(int i) {
+  const char* name = i <= 25 ? "title" : i <= 31 ? "header" : i <= 56 ? "menu" : "help";
+  int row = i <= 25 ? i : i <= 31 ? i - 25 : i <= 56 ? i - 31 : i - 56;
+  return Text("`0E" + std::string(name) + " row " + std::to_string(row));
+}
+
+MagazineSource TestIssue() {
+  MagazineSource s;
+  s.issue_label = "T1";
+  for (int i = 1; i <= 81; ++i) s.screen_lines.push_back(TestScreenLine(i));
+  s.divisions = {"news", "`0Bfeatures", "reviews"};
+  s.language = {"quitter", "second line"};
+  auto article = [](const char* div, const char* author, const char* subject, const char* date,
+                    int lines) {
+    ArticleSource a;
+    a.division = div;
+    a.author = author;
+    a.subject = subject;
+    a.date = date;
+    for (int i = 1; i <= lines; ++i) a.body.push_back(Text("line " + std::to_string(i)));
+    return a;
+  };
+  s.articles = {article("news", "ann", "first news", "01/02/93", 3),
+                article("features", "bob", "a feature", "02/02/93", 40),
+                article("news", "cat", "second news", "03/02/93", 1),
+                article("reviews", "dan", "a review", "04/02/93", 0)};
+  return s;
+}
+
+RunResult Run(const std::filesystem::path& dir, Headless& h) { return RunProgram(h.platform(), dir); }
+
+std::vector<std::string> DirEntries(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ReadFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace velmora::testing

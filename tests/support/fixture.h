@@ -1,0 +1,44 @@
+// Shared helpers for tests: a scratch directory, a sample issue built with
+// the magazine writer, and running the whole program on the headless back
+// end.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "magazine/writer.h"
+#include "platform/headless.h"
+#include "shell/program.h"
+
+namespace velmora::testing {
+
+// A fresh directory under the system's temporary directory, removed with the
+// object.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Screen line i (1-81) of the small test issue: recognisable text per screen.
+Text TestScreenLine(int i);
+
+// A small, valid issue: label "T1", three divisions, quit label "quitter",
+// four articles.
+MagazineSource TestIssue();
+
+// Runs the program in `dir` with the given script.
+RunResult Run(const std::filesystem::path& dir, Headless& h);
+
+// The names in a directory, sorted.
+std::vector<std::string> DirEntries(const std::filesystem::path& dir);
+std::string ReadFile(const std::filesystem::path& file);
+
+}  // namespace velmora::testing
