@@ -43,15 +43,7 @@ void Start(Context& ctx, bool& missing) {
   ctx.handler_installed = true;
   ctx.DivTop = 1;
   ctx.DivSel = 1;
-  mag.MagFile.Open(data);
-  mag.MagFile.Read(mag.LineBuf);
-  mag.IssueLabel = mag.LineBuf;
-  mag.CountArticles();
-  mag.MagFile.Seek(0);
-  mag.ExtractSection(kLanguageFileName, "language");
-  mag.LangFile.Open(mag.WorkFilePath(kLanguageFileName));
-  mag.BuildArticleIndex();
-  mag.LoadDivisions();
+  LoadMagazine(ctx, data);
 
   ctx.fader.FadeOut();
   con.ClearWindow();
@@ -89,6 +81,19 @@ void ExitHandler(Context& ctx, bool quiet) {
 }
 
 }  // namespace
+
+void LoadMagazine(Context& ctx, const std::filesystem::path& data) {
+  Magazine& mag = ctx.mag;
+  mag.MagFile.Open(data);
+  mag.MagFile.Read(mag.LineBuf);
+  mag.IssueLabel = mag.LineBuf;
+  mag.CountArticles();
+  mag.MagFile.Seek(0);
+  mag.ExtractSection(kLanguageFileName, "language");
+  mag.LangFile.Open(mag.WorkFilePath(kLanguageFileName));
+  mag.BuildArticleIndex();
+  mag.LoadDivisions();
+}
 
 RunResult RunProgram(Platform platform, const std::filesystem::path& base_dir) {
   Context ctx(platform, base_dir);

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "workdir/workdir.h"
+
 namespace velmora::testing {
 
 ScratchDir::ScratchDir() {
@@ -50,6 +52,19 @@ MagazineSource TestIssue() {
                 article("news", "cat", "second news", "03/02/93", 1),
                 article("reviews", "dan", "a review", "04/02/93", 0)};
   return s;
+}
+
+void WriteIssue(const std::filesystem::path& dir, const MagazineSource& source) {
+  WriteIssue(dir, LayOut(source));
+}
+
+void WriteIssue(const std::filesystem::path& dir, const MagazineWriter& records) {
+  if (!records.WriteTo(dir / "VELMORA.DAT")) throw std::runtime_error("cannot write fixture");
+}
+
+Loaded::Loaded(const std::filesystem::path& dir) : ctx(h.platform(), dir) {
+  MakeWorkDir(dir);
+  LoadMagazine(ctx, FindDataFile(dir));
 }
 
 RunResult Run(const std::filesystem::path& dir, Headless& h) { return RunProgram(h.platform(), dir); }

@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "magazine/writer.h"
 #include "platform/headless.h"
+#include "shell/context.h"
 #include "shell/program.h"
 
 namespace velmora::testing {
@@ -33,6 +34,19 @@ Text TestScreenLine(int i);
 // A small, valid issue: label "T1", three divisions, quit label "quitter",
 // four articles.
 MagazineSource TestIssue();
+
+// Writes the issue as VELMORA.DAT in `dir`.
+void WriteIssue(const std::filesystem::path& dir, const MagazineSource& source);
+void WriteIssue(const std::filesystem::path& dir, const MagazineWriter& records);
+
+// A context on the headless back end with an issue loaded as start-up loads
+// it (TEMP made, files open), for tests that drive a menu or the viewer
+// directly.  Script the keys on `h` before calling the part under test.
+struct Loaded {
+  explicit Loaded(const std::filesystem::path& dir);
+  Headless h;
+  Context ctx;
+};
 
 // Runs the program in `dir` with the given script.
 RunResult Run(const std::filesystem::path& dir, Headless& h);
