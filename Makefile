@@ -2,8 +2,11 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+# Seconds each fuzz target runs in `make fuzz-smoke`.
+FUZZ_SECONDS ?= 60
 
-.PHONY: all build test test-asan run bench deps format clean
+.PHONY: all build test test-asan run bench deps fuzz fuzz-smoke fuzz-seeds format clean
 
 all: build
 
@@ -29,8 +32,33 @@ run: build
 bench: build
 	@echo "make bench: benchmarks are not written yet"
 
+# Debian packages the build, the fuzz targets, the benchmarks and the
+# terminal tests need; installs only what is missing.
+DEB_PACKAGES = cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-14-dev tmux
+deps:
+	@missing=$$(for p in $(DEB_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
+	else echo "deps: all installed"; fi
+
+$(FUZZ_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF
+
+# libFuzzer targets with ASan and UBSan (clang).
+fuzz: $(FUZZ_BUILD)/CMakeCache.txt
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+# Each target for FUZZ_SECONDS on its seeds (fuzz/corpus/<target>/).
+fuzz-smoke: fuzz
+	fuzz/smoke.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Writes the seed corpora again from the test fixtures.
+fuzz-seeds: fuzz
+	$(FUZZ_BUILD)/fuzz/fuzz_seeds fuzz/corpus
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

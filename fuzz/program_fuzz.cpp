@@ -1,0 +1,118 @@
+// The whole program on the headless back end: any data file, any keys.
+//
+// Each input runs the program once in a fresh directory that holds only the
+// data file.  Whatever the input, the run must end with a documented status
+// (and a well-formed report exactly when it failed), the data file must be
+// unchanged, "TEMP" must be gone and the screen handed back restored.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "platform/headless.h"
+#include "program_input.h"
+#include "shell/context.h"
+#include "shell/program.h"
+
+namespace fs = std::filesystem;
+using velmora::fuzz::ProgramInput;
+
+namespace {
+
+const fs::path& Root();
+
+[[noreturn]] void Die(const std::string& what) {
+  std::fprintf(stderr, "program_fuzz: %s\n", what.c_str());
+  std::fflush(stderr);
+  std::error_code ec;
+  fs::remove_all(Root(), ec);  // the input itself is kept by the fuzzer
+  std::abort();
+}
+
+// The scratch directory of this process, removed at its exit.
+const fs::path& Root() {
+  static const fs::path* root = [] {
+    std::string templ = (fs::temp_directory_path() / "velmora-fuzz-XXXXXX").string();
+    if (!::mkdtemp(templ.data())) {
+      std::perror("program_fuzz: cannot make a scratch directory");
+      std::abort();
+    }
+    return new fs::path(templ);  // kept until after the exit hook below
+  }();
+  static const bool hooked = std::atexit([] {
+                               std::error_code ec;
+                               fs::remove_all(*root, ec);
+                             }) == 0;
+  (void)hooked;
+  return *root;
+}
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool Documented(int status) {
+  static const std::set<int> kStatuses = {0, 2, 3, 4, 5, 100, 101, 103, 150, 162, 255};
+  return kStatuses.count(status) > 0;
+}
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  const ProgramInput in = velmora::fuzz::SplitInput(bytes, size);
+  const fs::path dir = Root() / "run";
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  if (!fs::create_directory(dir, ec)) Die("cannot make the run directory");
+  const fs::path data = dir / velmora::kDataFileName;
+  {
+    std::ofstream out(data, std::ios::binary);
+    out.write(in.data.data(), static_cast<std::streamsize>(in.data.size()));
+    if (!out) Die("cannot write the data file");
+  }
+
+  velmora::Headless h;
+  velmora::fuzz::Feed(h, in.script);
+  velmora::RunResult r;
+  try {
+    r = velmora::RunProgram(h.platform(), dir);
+  } catch (const std::exception& e) {
+    Die(std::string("the run escaped with an exception: ") + e.what());
+  } catch (...) {
+    Die("the run escaped with an unknown exception");
+  }
+
+  if (!Documented(r.status)) Die("undocumented status " + std::to_string(r.status));
+  const bool failed = r.status != 0 && r.status != 255;
+  if (failed) {
+    char want[32];
+    std::snprintf(want, sizeof want, "Runtime error %03d at ", r.status);
+    if (r.report.rfind(want, 0) != 0 || r.report.size() != 32 || r.report.back() != '\n')
+      Die("malformed report for status " + std::to_string(r.status) + ": " + r.report);
+  } else if (!r.report.empty()) {
+    Die("a report for status " + std::to_string(r.status) + ": " + r.report);
+  }
+  if (ReadAll(data) != in.data) Die("the data file was changed");
+  if (fs::exists(dir / "TEMP", ec)) Die("TEMP is left behind");
+  if (!h.Released()) Die("the display was not released");
+  const velmora::ScreenModel& m = h.Screen();
+  if (!m.cursor_visible) Die("the cursor is left hidden");
+  if (m.palette != velmora::DefaultPalette()) Die("the palette is not restored");
+  if (Trimmed(velmora::RowText(m, 1)).rfind("[velmora version", 0) != 0)
+    Die("no banner on row 1 at the end");
+  return 0;
+}

@@ -1,0 +1,75 @@
+#include "program_input.h"
+
+#include <algorithm>
+
+namespace velmora::fuzz {
+namespace {
+constexpr uint8_t kEscape = 0xFF;
+}
+
+ProgramInput SplitInput(const uint8_t* bytes, size_t size) {
+  ProgramInput in;
+  if (size < 2) {
+    in.data.assign(reinterpret_cast<const char*>(bytes), size);
+    return in;
+  }
+  const size_t want = bytes[0] | (static_cast<size_t>(bytes[1]) << 8);
+  const size_t k = std::min(want, size - 2);
+  in.script.assign(reinterpret_cast<const char*>(bytes + 2), k);
+  in.data.assign(reinterpret_cast<const char*>(bytes + 2 + k), size - 2 - k);
+  return in;
+}
+
+std::string JoinInput(std::string_view script, std::string_view data) {
+  std::string out;
+  out += static_cast<char>(script.size() & 0xFF);
+  out += static_cast<char>((script.size() >> 8) & 0xFF);
+  out += script;
+  out += data;
+  return out;
+}
+
+void Feed(Headless& h, std::string_view script) {
+  for (size_t i = 0; i < script.size(); ++i) {
+    const uint8_t b = static_cast<uint8_t>(script[i]);
+    if (b == '/' || b == '\\') continue;
+    if (b != kEscape || i + 1 == script.size()) {
+      h.Key(b);
+      continue;
+    }
+    const uint8_t op = static_cast<uint8_t>(script[i + 1]);
+    if (op == 0x00) {
+      h.Break();
+      ++i;
+    } else if (op == 0x01) {
+      h.Terminate();
+      ++i;
+    } else if (op == 0x02 && i + 2 < script.size()) {
+      h.Idle(static_cast<uint8_t>(script[i + 2]) * 250);
+      i += 2;
+    } else if (op == kEscape) {
+      h.Key(kEscape);
+      ++i;
+    } else {
+      h.Key(kEscape);  // a lone escape is the key itself
+    }
+  }
+}
+
+std::string ScriptKey(uint8_t byte) {
+  return byte == kEscape ? std::string("\xFF\xFF") : std::string(1, static_cast<char>(byte));
+}
+std::string ScriptExtended(uint8_t scan) {
+  return std::string(1, '\0') + ScriptKey(scan);
+}
+std::string ScriptBreak() {
+  return std::string("\xFF\x00", 2);
+}
+std::string ScriptTerminate() {
+  return std::string("\xFF\x01", 2);
+}
+std::string ScriptIdle(uint8_t quarters) {
+  return std::string("\xFF\x02", 2) + static_cast<char>(quarters);
+}
+
+}  // namespace velmora::fuzz

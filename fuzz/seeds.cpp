@@ -1,0 +1,89 @@
+// Writes the seed corpora of the fuzz targets into the directory given as
+// the argument (fuzz/corpus): whole runs on the test issue and on malformed
+// files for the program target, a few coloured texts for the writer.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "magazine/writer.h"
+#include "program_input.h"
+#include "support/fixture.h"
+
+namespace fs = std::filesystem;
+using namespace velmora::fuzz;
+
+namespace {
+
+void Put(const fs::path& file, const std::string& bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    std::fprintf(stderr, "cannot write %s\n", file.c_str());
+    std::exit(1);
+  }
+}
+
+std::string Keys(const std::vector<std::string>& pieces) {
+  std::string s;
+  for (const auto& p : pieces) s += p;
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fuzz_seeds CORPUS_DIR\n");
+    return 2;
+  }
+  const fs::path out = argv[1];
+  const std::string issue = velmora::LayOut(velmora::testing::TestIssue()).Bytes();
+  const std::string up = ScriptExtended(72), down = ScriptExtended(80);
+  const std::string enter = ScriptKey(13), esc = ScriptKey(27);
+
+  const fs::path program = out / "program";
+  // The title screen, a break.
+  Put(program / "title-break", JoinInput(ScriptKey('x') + ScriptBreak(), issue));
+  // Down the menus into an article, every viewer key, back out, quit.
+  Put(program / "walk", JoinInput(Keys({ScriptKey(' '),
+                                        enter,
+                                        enter,
+                                        down,
+                                        down,
+                                        ScriptExtended(81),
+                                        ScriptExtended(73),
+                                        ScriptExtended(79),
+                                        ScriptExtended(71),
+                                        up,
+                                        ScriptExtended(59),
+                                        ScriptKey('x'),
+                                        ScriptKey(']'),
+                                        ScriptKey(']'),
+                                        ScriptKey('['),
+                                        ScriptExtended(60),
+                                        "ab",
+                                        enter,
+                                        ScriptIdle(240),
+                                        esc,
+                                        down,
+                                        down,
+                                        down,
+                                        enter}),
+                                  issue));
+  // The second division's article; a signal to end inside the viewer.
+  Put(program / "feature-terminate",
+      JoinInput(Keys({ScriptKey(' '), down, enter, enter, ScriptExtended(81), ScriptTerminate()}),
+                issue));
+  // Malformed files: cut short, a size that is no multiple of 256.
+  Put(program / "short", JoinInput(ScriptKey(' '), issue.substr(0, 200)));
+  Put(program / "ragged", JoinInput(ScriptKey(' '), issue + "xyz"));
+
+  const fs::path codes = out / "codes";
+  Put(codes / "codes", std::string("\x50") + "`08[`0Fvelmora`08] `07text|12x|0|");
+  Put(codes / "controls", std::string("\x0A") + "ab\r\ncd\bef\a`1Fg\th|9");
+  Put(codes / "broken", std::string("\x01") + "`8Z`7G|ab|100`");
+  return 0;
+}
