@@ -10,6 +10,7 @@
 #include "screen/backend.h"
 #include "screen/console.h"
 #include "screen/palette.h"
+#include "workdir/workdir.h"
 
 namespace velmora {
 
@@ -27,6 +28,7 @@ struct Context {
   Text ChosenDivision;
   int32_t ChosenArticle = 0;
   bool handler_installed = false;
+  DirLock dir_lock;  // held from start-up until the run is over
 
   const std::filesystem::path& base() const { return mag.base; }
 };
@@ -36,6 +38,11 @@ inline constexpr const char* kDataFileName = "VELMORA.DAT";
 inline constexpr const char* kLoadingMessage =
     "`08[`0Fchargement en cours`08] `07veuillez patienter...";
 inline constexpr const char* kMissingFileMessage = "`08[`0Cerreur`08] `07velmora.dat non trouve";
+// Another reader works in the directory: this one ends at once, with the
+// status of an access denied.
+inline constexpr const char* kBusyMessage =
+    "`08[`0Cerreur`08] `07un autre lecteur utilise deja ce repertoire";
+inline constexpr int kBusyStatus = 5;
 inline constexpr const char* kBanner =
     "`08[`0Fvelmora version 2.0b`08] `07a reader for text-mode magazines`07";
 

@@ -13,7 +13,9 @@
 namespace velmora {
 namespace {
 
-void WholeScreen(Console& con) { con.SetWindow(1, 1, kScreenCols, kScreenRows); }
+void WholeScreen(Console& con) {
+  con.SetWindow(1, 1, kScreenCols, kScreenRows);
+}
 
 void MainLoop(Context& ctx) {
   for (;;) {
@@ -24,16 +26,24 @@ void MainLoop(Context& ctx) {
   }
 }
 
-// Start-up from the data file's check to the main loop.
-void Start(Context& ctx, bool& missing) {
+// Start-up from the data file's check to the main loop.  `message` is set
+// when it ends with a message of its own before taking the screen over.
+void Start(Context& ctx, bool& message) {
   Magazine& mag = ctx.mag;
   Console& con = ctx.con;
   const std::filesystem::path data = FindDataFile(ctx.base());
   if (data.empty()) {
-    missing = true;
+    message = true;
     WriteLnCodes(con, kBanner);
     WriteLnCodes(con, kMissingFileMessage);
     EndProgram(0);
+  }
+  // Before TEMP is touched: two readers would share its work files.
+  if (!ctx.dir_lock.TryLock(ctx.base())) {
+    message = true;
+    WriteLnCodes(con, kBanner);
+    WriteLnCodes(con, kBusyMessage);
+    EndProgram(kBusyStatus);
   }
   con.platform().display.Acquire();
   ctx.fader.SavePalette();
@@ -100,10 +110,10 @@ RunResult RunProgram(Platform platform, const std::filesystem::path& base_dir) {
   RunResult result;
   std::optional<FileFailure> failure;
   bool quiet = false;
-  bool missing = false;
+  bool message = false;
   const int start_row = ctx.con.model().cursor_row;
   try {
-    Start(ctx, missing);
+    Start(ctx, message);
   } catch (const ProgramEnd& end) {
     result.status = end.status;
     quiet = end.quiet;
@@ -123,7 +133,7 @@ RunResult RunProgram(Platform platform, const std::filesystem::path& base_dir) {
     } catch (const ProgramEnd&) {
       // A break inside the handler changes nothing: the end is under way.
     }
-  } else if (missing) {
+  } else if (message) {
     last_row = ctx.con.model().cursor_row - 1;
     first_row = std::max(1, std::min(start_row, last_row - 1));
   }

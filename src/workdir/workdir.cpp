@@ -1,6 +1,7 @@
 #include "workdir/workdir.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,10 +33,10 @@ fs::path LocalPath(const fs::path& base, std::string name) {
 
 bool FileExists(const fs::path& base, const std::string& name) {
   if (name.empty()) return false;
-  int fd = ::open(LocalPath(base, name).c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(LocalPath(base, name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   if (::close(fd) != 0) ok = false;
   return ok;
 }
@@ -83,6 +84,23 @@ void ClearWorkDir(const fs::path& base) {
     if (errno == ENOTEMPTY || errno == EEXIST) return;  // the user's own files stay
     Fail(ErrorFromErrno(errno), Place{kSubsystem, kOpRemoveDir});
   }
+}
+
+DirLock::~DirLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool DirLock::TryLock(const fs::path& base) {
+  if (fd_ >= 0) return true;
+  const int fd = ::open(base.empty() ? "." : base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool held = errno == EWOULDBLOCK;
+    ::close(fd);
+    return !held;
+  }
+  fd_ = fd;
+  return true;
 }
 
 }  // namespace velmora

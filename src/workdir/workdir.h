@@ -15,8 +15,9 @@ inline constexpr const char* kViewFileName = "VIEWFILE.DAT";
 // A path as the user or the data wrote it: "\" is a directory separator too.
 std::filesystem::path LocalPath(const std::filesystem::path& base, std::string name);
 
-// True when the named file can be opened for reading (and is not a
-// directory); an empty name is never there.
+// True when the named file is a regular file that can be opened for reading;
+// an empty name is never there.  A directory, a pipe or a device of that name
+// is not (opening a pipe does not wait for a writer).
 bool FileExists(const std::filesystem::path& base, const std::string& name);
 
 // True when the path names a directory.  The path keeps at most 67
@@ -34,5 +35,24 @@ void MakeWorkDir(const std::filesystem::path& base);
 // then empty.  Files that the program did not put there stay, and so does
 // TEMP with them.  A failed deletion or removal ends the program.
 void ClearWorkDir(const std::filesystem::path& base);
+
+// Keeps a second reader out of the directory while the first one works in
+// it: an exclusive lock on the directory itself, taken before TEMP is used.
+// No file is made for it, and it goes with the process however that ends.
+class DirLock {
+ public:
+  DirLock() = default;
+  ~DirLock();
+  DirLock(const DirLock&) = delete;
+  DirLock& operator=(const DirLock&) = delete;
+
+  // False when another reader holds the directory.  Where no lock can be had
+  // at all (a file system without locks, a directory that cannot be opened)
+  // the reader goes on without one: true.
+  bool TryLock(const std::filesystem::path& base);
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace velmora

@@ -1,0 +1,165 @@
+// Faults that are hard to meet by chance, made real: a full disk under a
+// work file (a link to /dev/full), work files and the work directory changed
+// under the running program, data files that are no files.  Each run must end
+// with its report and status, the screen handed back and nothing but the
+// work files removed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "support/fixture.h"
+#include "workdir/workdir.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::DirEntries;
+using testing::ScratchDir;
+using testing::TestIssue;
+using testing::WriteIssue;
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+constexpr const char* kBannerText = "[velmora version 2.0b] a reader for text-mode magazines";
+
+// The headless back end, with something done to the files the first time
+// the program waits for a key: on the title screen, everything loaded.
+class Sabotaged : public Headless {
+ public:
+  explicit Sabotaged(std::function<void()> act) : act_(std::move(act)) {}
+  bool WaitKey(int timeout_ms) override {
+    if (act_) std::exchange(act_, nullptr)();
+    return Headless::WaitKey(timeout_ms);
+  }
+
+ private:
+  std::function<void()> act_;
+};
+
+bool IsCharDevice(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+TEST(Faults, FullDiskUnderTheLanguageWorkFile) {
+  ScratchDir dir;
+  WriteIssue(dir.path(), TestIssue());
+  const std::string before = testing::ReadFile(dir / "VELMORA.DAT");
+  fs::create_directory(dir / "TEMP");
+  fs::create_symlink("/dev/full", dir / "TEMP" / kLanguageFileName);
+  Headless h;
+  RunResult r = testing::Run(dir.path(), h);
+  EXPECT_EQ(r.status, 101);
+  EXPECT_EQ(r.report.substr(0, 21), "Runtime error 101 at ");
+  // The whole exit handler ran: the banner alone, the palette back.
+  EXPECT_EQ(Trimmed(RowText(h.Screen(), 1)), kBannerText);
+  EXPECT_EQ(h.Screen().palette, DefaultPalette());
+  EXPECT_TRUE(h.Screen().cursor_visible);
+  EXPECT_TRUE(h.Released());
+  EXPECT_EQ(DirEntries(dir.path()), std::vector<std::string>{"VELMORA.DAT"});
+  EXPECT_EQ(testing::ReadFile(dir / "VELMORA.DAT"), before);
+  EXPECT_TRUE(IsCharDevice("/dev/full"));  // the link went, not what it named
+}
+
+// The work directory changed under the running program.
+struct Change {
+  const char* name;
+  std::function<void(const fs::path& temp)> act;
+  int status;
+  const char* report;                     // its start, or "" for none
+  std::vector<std::string> left;          // the directory's entries at the end
+  std::vector<std::string> left_in_temp;  // TEMP's, when it is left
+};
+
+std::vector<Change> Changes() {
+  return {
+      {"a work file replaced by a directory: its deletion fails",
+       [](const fs::path& temp) {
+         fs::remove(temp / kLanguageFileName);
+         fs::create_directory(temp / kLanguageFileName);
+       },
+       5,
+       "Runtime error 005 at 0007:0002.",
+       {"TEMP", "VELMORA.DAT"},
+       {kLanguageFileName}},
+      {"TEMP replaced by a link to a directory: its removal fails",
+       [](const fs::path& temp) {
+         fs::rename(temp, temp.parent_path() / "ELSEWHERE");
+         fs::create_directory_symlink("ELSEWHERE", temp);
+       },
+       3,
+       "Runtime error 003 at 0007:0003.",
+       {"ELSEWHERE", "TEMP", "VELMORA.DAT"},
+       {}},
+      {"a directory of the user's put in TEMP stays with it",
+       [](const fs::path& temp) { fs::create_directory(temp / "MINE"); },
+       255,
+       "",
+       {"TEMP", "VELMORA.DAT"},
+       {"MINE"}},
+      {"TEMP removed by someone else",
+       [](const fs::path& temp) { fs::remove_all(temp); },
+       255,
+       "",
+       {"VELMORA.DAT"},
+       {}},
+  };
+}
+
+TEST(Faults, WorkDirectoryChangedDuringTheRun) {
+  for (const Change& c : Changes()) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    WriteIssue(dir.path(), TestIssue());
+    const std::string before = testing::ReadFile(dir / "VELMORA.DAT");
+    Sabotaged h([&] { c.act(dir / "TEMP"); });  // then the script's end: a break
+    RunResult r = testing::Run(dir.path(), h);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.report.substr(0, std::string(c.report).size()), c.report);
+    if (*c.report == '\0') {
+      EXPECT_EQ(r.report, "");
+    }
+    EXPECT_TRUE(h.Released());
+    EXPECT_TRUE(h.Screen().cursor_visible);
+    EXPECT_EQ(DirEntries(dir.path()), c.left);
+    if (fs::is_directory(dir / "TEMP")) {
+      EXPECT_EQ(DirEntries(dir / "TEMP"), c.left_in_temp);
+    }
+    EXPECT_EQ(testing::ReadFile(dir / "VELMORA.DAT"), before);
+  }
+}
+
+// A data file that is no regular file counts as missing.  A pipe once made
+// start-up wait for a writer for ever, and an endless device made it read
+// for ever looking for the language section.
+TEST(Faults, DataFileThatIsNoFileIsMissing) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+  };
+  const Case cases[] = {
+      {"a pipe", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }},
+      {"an endless device", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }},
+      {"a directory", [](const fs::path& f) { fs::create_directory(f); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    c.make(dir / "VELMORA.DAT");
+    Headless h;
+    RunResult r = testing::Run(dir.path(), h);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Trimmed(RowText(h.Screen(), 2)), "[erreur] velmora.dat non trouve");
+    EXPECT_EQ(DirEntries(dir.path()), std::vector<std::string>{"VELMORA.DAT"});
+  }
+}
+
+}  // namespace
+}  // namespace velmora
