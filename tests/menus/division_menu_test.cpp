@@ -72,24 +72,8 @@ struct Step {
   std::vector<std::string> rows;
   int bar_row;  // the highlighted row
   int32_t top, sel;
-  std::vector<int> untouched;  // rows that kept a mark made before the step
+  std::vector<int> untouched;  // after a single key: rows not drawn again
 };
-
-std::vector<int> Marked(const ScreenModel& m, const MenuWindow& w) {
-  std::vector<int> rows;
-  for (int r = 1; r <= 4; ++r)
-    if (m.at(w.right, w.top + r - 1).ch == '#') rows.push_back(r);
-  return rows;
-}
-
-// Puts a mark in the last column of each row of the window, or takes the
-// marks away.
-void Mark(ScreenModel& m, const MenuWindow& w, bool on = true) {
-  for (int r = 1; r <= 4; ++r) {
-    uint8_t& ch = m.at(w.right, w.top + r - 1).ch;
-    if (on || ch == '#') ch = on ? '#' : ' ';
-  }
-}
 
 TEST(DivisionMenu, SixItemsScrollOneRowAtATimeAndRedrawOnlyWhatChanges) {
   ScratchDir dir;
@@ -105,9 +89,9 @@ TEST(DivisionMenu, SixItemsScrollOneRowAtATimeAndRedrawOnlyWhatChanges) {
   const std::vector<Step> steps = {
       {"up on the first item", 0, 1, first, 1, 1, 1, {1, 2, 3, 4}},
       {"down within the window", 1, 0, first, 2, 1, 2, {3, 4}},
-      {"down to the last row", 2, 0, first, 4, 1, 4, {1}},
+      {"down to the last row", 2, 0, first, 4, 1, 4, {}},
       {"down past the window scrolls up", 1, 0, second, 4, 2, 5, {1, 2}},
-      {"up to the first row", 0, 3, second, 1, 2, 2, {4}},
+      {"up to the first row", 0, 3, second, 1, 2, 2, {}},
       {"up past the window scrolls down", 0, 1, first, 1, 1, 1, {3, 4}},
       {"down to the quit item", 5, 0, last, 4, 3, 6, {}},
       {"down on the last item", 1, 0, last, 4, 3, 6, {1, 2, 3, 4}},

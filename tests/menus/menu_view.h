@@ -58,4 +58,23 @@ inline std::vector<int> BarRows(const ScreenModel& m, const MenuWindow& w) {
   return rows;
 }
 
+// The moves of a menu redraw only the rows that change.  A mark in the last
+// column of a row survives only when the row was not drawn again (scrolled
+// rows carry their marks with them).
+inline std::vector<int> Marked(const ScreenModel& m, const MenuWindow& w) {
+  std::vector<int> rows;
+  for (int r = 1; r <= 4; ++r)
+    if (m.at(w.right, w.top + r - 1).ch == '#') rows.push_back(r);
+  return rows;
+}
+
+// Puts a mark in the last column of each row of the window, or takes the
+// marks away.
+inline void Mark(ScreenModel& m, const MenuWindow& w, bool on = true) {
+  for (int r = 1; r <= 4; ++r) {
+    uint8_t& ch = m.at(w.right, w.top + r - 1).ch;
+    if (on || ch == '#') ch = on ? '#' : ' ';
+  }
+}
+
 }  // namespace velmora::testing
