@@ -29,8 +29,10 @@ test-asan: $(ASAN_BUILD)/CMakeCache.txt
 run: build
 	@echo "make run: the sample magazine arrives with the menus; not yet available"
 
+# The figures of the README's "Benchmarks" on a generated magazine at the
+# format's capacity (kept in $(BUILD)/bench-data, not in the repository).
 bench: build
-	@echo "make bench: benchmarks are not written yet"
+	$(BUILD)/bench/velmora_bench $(BUILD)/bench-data
 
 # Debian packages the build, the fuzz targets, the benchmarks and the
 # terminal tests need; installs only what is missing.

@@ -1,5 +1,7 @@
 #include "magazine/magazine.h"
 
+#include <algorithm>
+
 #include "screen/codes.h"
 #include "workdir/workdir.h"
 
@@ -18,11 +20,21 @@ void Magazine::SeekMarker(RecordFile& file, const Text& marker) {
 void Magazine::CountArticles() {
   ArticleCount = 0;
   Text next = ArticleMarker(1);
+  // The index looks for its markers from record 132 on.  This pass notes
+  // where they stand, so that building the index reads the file no more.
+  IndexSeen.clear();
+  Text index_next = next;
   while (!MagFile.AtEnd()) {
     MagFile.Read(LineBuf);
     if (LineBuf == next && ArticleCount < kMaxArticles) {
       ++ArticleCount;
       next = ArticleMarker(ArticleCount + 1);
+    }
+    const int32_t at = MagFile.Position() - 1;
+    if (at >= kFirstArticleRecord && LineBuf == index_next &&
+        static_cast<int32_t>(IndexSeen.size()) < kMaxArticles) {
+      IndexSeen.push_back(at);
+      index_next = ArticleMarker(static_cast<int32_t>(IndexSeen.size()) + 1);
     }
   }
 }
@@ -40,18 +52,13 @@ void Magazine::ExtractSection(const char* file_name, std::string_view section_na
 }
 
 void Magazine::BuildArticleIndex() {
+  // Articles 1, 2, 3 ... searched in turn from record 132, as far as the
+  // count goes; one that is not found has no start (0).
   ArticleStart.assign(ArticleCount, 0);
-  MagFile.Seek(kFirstArticleRecord);
-  int32_t k = 1;
-  Text next = ArticleMarker(k);
-  while (!MagFile.AtEnd() && k <= ArticleCount) {
-    MagFile.Read(LineBuf);
-    if (LineBuf == next) {
-      ArticleStart[k - 1] = MagFile.Position() - 1;
-      ++k;
-      next = ArticleMarker(k);
-    }
-  }
+  const size_t found = std::min(IndexSeen.size(), ArticleStart.size());
+  std::copy(IndexSeen.begin(), IndexSeen.begin() + found, ArticleStart.begin());
+  IndexSeen.clear();
+  IndexSeen.shrink_to_fit();
 }
 
 void Magazine::LoadDivisions() {

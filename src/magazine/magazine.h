@@ -26,6 +26,7 @@ struct Magazine {
   std::vector<int32_t> ArticleStart;  // [k - 1] is article k's marker record
   std::vector<Text> Divisions;        // items 1..DivisionCount at [0..]; the last is the quit item
   int32_t DivisionCount = 0;
+  std::vector<int32_t> IndexSeen;  // from CountArticles to BuildArticleIndex
 
   int32_t ArticleStartOf(int32_t k) const {
     return k >= 1 && k <= static_cast<int32_t>(ArticleStart.size()) ? ArticleStart[k - 1] : 0;
@@ -38,6 +39,8 @@ struct Magazine {
   // marker (a missing marker reads past the end: error 100).
   void SeekMarker(RecordFile& file, const Text& marker);
 
+  // Counts the articles from the file's position to its end (the record
+  // after the label), noting on the way where the index finds them.
   void CountArticles();
   void ExtractSection(const char* file_name, std::string_view section_name);
   void BuildArticleIndex();

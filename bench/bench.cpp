@@ -1,0 +1,237 @@
+// The reader's figures on a magazine at the format's capacity: start-up,
+// opening an article, memory, bytes sent to the terminal, idle processor
+// time and fade timing.  Prints a table; a figure is no test, and nothing
+// here fails when a goal is missed.
+//
+//   velmora_bench [DATA_DIR]     (default: build/bench-data)
+//   velmora_bench --rss DIR N    (internal: the peak memory of one run)
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "issues.h"
+#include "platform/headless.h"
+#include "shell/context.h"
+#include "shell/program.h"
+#include "viewer/viewer.h"
+#include "workdir/workdir.h"
+
+namespace fs = std::filesystem;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace velmora::bench {
+namespace {
+
+double Since(SteadyClock::time_point t0) {
+  return std::chrono::duration<double>(SteadyClock::now() - t0).count();
+}
+
+template <typename F>
+double BestOf(int runs, F&& f) {
+  double best = 1e9;
+  for (int i = 0; i < runs; ++i) best = std::min(best, f());
+  return best;
+}
+
+// `cat FILE > /dev/null`, timed from the fork to the end of the child.
+double CatSeconds(const fs::path& file) {
+  const auto t0 = SteadyClock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::execlp("cat", "cat", file.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return Since(t0);
+}
+
+// The headless back end with the wall-clock times of what the program did.
+class Probe : public Headless {
+ public:
+  void Present(const ScreenModel& model) override {
+    if (!title_ && RowText(model, 1).rfind(kTitleFirstLine, 0) == 0) title_ = SteadyClock::now();
+    Headless::Present(model);
+  }
+  bool WaitKey(int timeout_ms) override {
+    if (!first_wait_) first_wait_ = SteadyClock::now();
+    return Headless::WaitKey(timeout_ms);
+  }
+  std::optional<SteadyClock::time_point> title_, first_wait_;
+};
+
+// From the program's start to the title screen standing in the screen (the
+// fades cost no time on the headless back end).
+double StartupSeconds(const fs::path& dir) {
+  Probe p;
+  const auto t0 = SteadyClock::now();
+  RunProgram(p.platform(), dir);
+  if (!p.title_) throw std::runtime_error("no title screen");
+  return std::chrono::duration<double>(*p.title_ - t0).count();
+}
+
+// A magazine loaded as start-up loads it, for opening articles directly.
+struct Open {
+  explicit Open(const fs::path& dir) : ctx(p.platform(), dir) {
+    MakeWorkDir(dir);
+    LoadMagazine(ctx, FindDataFile(dir));
+  }
+  ~Open() {
+    ctx.mag.LangFile.CloseQuietly();
+    ctx.mag.MagFile.CloseQuietly();
+    try {
+      ClearWorkDir(ctx.base());
+    } catch (...) {
+    }
+  }
+  // From the call to the viewer's first wait for a key: the article copied
+  // to its work file and the screen drawn.
+  double View(int32_t number) {
+    p.first_wait_.reset();
+    const auto t0 = SteadyClock::now();
+    try {
+      ViewArticle(ctx, number);  // the script is empty: a break ends the view
+    } catch (const ProgramEnd&) {
+    }
+    if (!p.first_wait_) return -1;  // no viewer yet
+    return std::chrono::duration<double>(*p.first_wait_ - t0).count();
+  }
+  Probe p;
+  Context ctx;
+};
+
+int64_t PeakRssKb() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6);
+  return -1;
+}
+
+// The child's part of the memory figure: load the magazine, open article n.
+int RssChild(const fs::path& dir, int32_t n) {
+  {
+    Open o(dir);
+    o.View(n);
+  }
+  std::printf("%lld\n", static_cast<long long>(PeakRssKb()));
+  return 0;
+}
+
+// Peak resident memory of a fresh process that loads the magazine in `dir`
+// and opens article n, in kB.
+int64_t PeakRssOfRun(const fs::path& dir, int32_t n) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(fds[1], 1);
+    const std::string arg = std::to_string(n);
+    ::execl("/proc/self/exe", "velmora_bench", "--rss", dir.c_str(), arg.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  char buf[64] = {};
+  const ssize_t got = ::read(fds[0], buf, sizeof buf - 1);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return got > 0 ? std::atoll(buf) : -1;
+}
+
+struct Row {
+  std::string figure, measured, goal, verdict;
+};
+
+std::string Ms(double s) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.1f ms", s * 1000);
+  return b;
+}
+
+std::string Fmt(const char* f, double v) {
+  char b[64];
+  std::snprintf(b, sizeof b, f, v);
+  return b;
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--rss") == 0) return RssChild(argv[2], std::atoi(argv[3]));
+  const fs::path data = argc > 1 ? fs::path(argv[1]) : fs::path("build/bench-data");
+  const fs::path cap = data / "capacity", small = data / "small";
+  std::fprintf(stderr, "bench: generating the magazines in %s (once)...\n", data.c_str());
+  const int64_t cap_bytes = MakeIssue(cap, kCapacity);
+  MakeIssue(small, kSmall);
+  const fs::path cap_file = cap / "VELMORA.DAT";
+
+  std::vector<Row> rows;
+  CatSeconds(cap_file);  // warms the page cache
+  const double cat = BestOf(5, [&] { return CatSeconds(cap_file); });
+  rows.push_back(
+      {"reading the file once (`cat FILE > /dev/null`), " + Fmt("%.0f MB", cap_bytes / 1e6),
+       Ms(cat), "", ""});
+
+  std::fprintf(stderr, "bench: start-up...\n");
+  const double startup = BestOf(3, [&] { return StartupSeconds(cap); });
+  rows.push_back({"start-up to the title screen drawn (fades excluded)", Ms(startup),
+                  "at most 1.5 x the read (" + Ms(1.5 * cat) + ")",
+                  startup <= 1.5 * cat ? "met" : Fmt("missed: %.2f x the read", startup / cat)});
+
+  std::fprintf(stderr, "bench: opening articles...\n");
+  double first = 1e9, last = 1e9;
+  {
+    Open o(cap);
+    for (int i = 0; i < 3; ++i) {
+      first = std::min(first, o.View(1));
+      last = std::min(last, o.View(kCapacity.articles));
+    }
+  }
+  if (first < 0 || last < 0) first = last = -1;
+  rows.push_back({"opening the first article", Ms(first), "", ""});
+  rows.push_back({"opening the last article", Ms(last),
+                  "at most the first + one read (" + Ms(first + cat) + ")",
+                  last <= first + cat
+                      ? "met"
+                      : Fmt("missed: %.2f reads more than the first", (last - first) / cat)});
+
+  std::fprintf(stderr, "bench: memory...\n");
+  const int64_t rss_small = PeakRssOfRun(small, kSmall.articles);
+  const int64_t rss_cap = PeakRssOfRun(cap, kCapacity.articles);
+  const bool rss_ok = rss_cap < 8192 && rss_small < 8192 && rss_cap - rss_small < 1024;
+  rows.push_back({"peak resident memory, small magazine, last article open",
+                  Fmt("%.1f MB", rss_small / 1024.0), "under 8 MB",
+                  rss_small < 8192 ? "met" : "missed"});
+  rows.push_back({"peak resident memory, capacity magazine, last article open",
+                  Fmt("%.1f MB", rss_cap / 1024.0), "under 8 MB, as the small one",
+                  rss_ok ? "met" : "missed"});
+
+  std::printf("| figure | measured | goal | |\n|---|---|---|---|\n");
+  for (const Row& r : rows)
+    std::printf("| %s | %s | %s | %s |\n", r.figure.c_str(), r.measured.c_str(), r.goal.c_str(),
+                r.verdict.c_str());
+  return 0;
+}
+
+}  // namespace velmora::bench
+
+int main(int argc, char** argv) {
+  return velmora::bench::Main(argc, argv);
+}
