@@ -4,10 +4,12 @@ namespace velmora {
 namespace {
 
 constexpr uint8_t kBackspace = 8, kEnter = 13, kEscape = 27;
-constexpr uint8_t kScanHome = 71, kScanLeft = 75, kScanRight = 77, kScanEnd = 79,
-                  kScanInsert = 82, kScanDelete = 83;
+constexpr uint8_t kScanHome = 71, kScanLeft = 75, kScanRight = 77, kScanEnd = 79, kScanInsert = 82,
+                  kScanDelete = 83;
 
-int Length(const EditField& f) { return f.text.size(); }
+int Length(const EditField& f) {
+  return f.text.size();
+}
 
 KeyResult Character(EditField& f, uint8_t c) {
   if (f.pos == f.max + 1) return {};

@@ -11,13 +11,19 @@ constexpr int32_t kPageStep = kPageRows - 1;  // the last line of a page is the 
 
 // The two forms of a line: plain with its own colour codes, highlighted in
 // white without them.
-void WritePlain(Context& ctx, const Text& line) { WriteCodes(ctx.con, Text("`07") + line); }
+void WritePlain(Context& ctx, const Text& line) {
+  WriteCodes(ctx.con, Text("`07") + line);
+}
 void WriteHighlighted(Context& ctx, const Text& line) {
   WriteCodes(ctx.con, Text("`0F") + StripCodes(line));
 }
-void WriteLineEnd(Context& ctx) { WriteLnCodes(ctx.con, Text()); }
+void WriteLineEnd(Context& ctx) {
+  WriteLnCodes(ctx.con, Text());
+}
 
-int RowOf(const ViewerState& s) { return static_cast<int>(s.CurLine - s.TopLine + 1); }
+int RowOf(const ViewerState& s) {
+  return static_cast<int>(s.CurLine - s.TopLine + 1);
+}
 
 // Moves the page to `to` and redraws it, when the move is possible.
 void Jump(Context& ctx, ViewerState& s, std::optional<PageSpot> to) {

@@ -44,14 +44,10 @@ void WriteArticle(Context& ctx, ViewerState& s, const std::filesystem::path& pat
 
 }  // namespace
 
-std::vector<std::string> SavedHeadLines(const Text& author, const Text& subject,
-                                        const Text& date) {
-  return {"",
-          "  [Auteur] " + author.str(),
-          "",
-          "  [Sujet] " + subject.str(),
-          "  [Date] " + date.str(),
-          ""};
+std::vector<std::string> SavedHeadLines(const Text& author, const Text& subject, const Text& date) {
+  return {
+      "", "  [Auteur] " + author.str(), "", "  [Sujet] " + subject.str(), "  [Date] " + date.str(),
+      ""};
 }
 
 void SaveArticleAs(Context& ctx, ViewerState& s) {

@@ -14,7 +14,8 @@ namespace velmora {
 
 // The prompt, the refused characters and the longest name.
 inline constexpr const char* kSavePrompt =
-    " `18[`17\x82" "crire cet article dans quel fichier`18] ";
+    " `18[`17\x82"
+    "crire cet article dans quel fichier`18] ";
 inline constexpr const char* kSaveForbidden = "!@#$%^&*()_-=+][;',<>?`\"";
 inline constexpr int kSaveNameMax = 11;
 

@@ -12,19 +12,27 @@ constexpr int kSubjectRow = 4, kAuthorRow = 5, kHeaderColumn = 49;
 // The status bar's fixed pieces; "\x82" is the e with an acute accent and
 // "\xDE" the right half block of code page 437.
 constexpr const char* kBarStart = " `10[`1Fvelmora v2.0b`10] [`17quesk`10]  `1Ftime `10[";
-constexpr const char* kBarMiddle = "`10]  `1Fcompl\x82" "tion `10[   ]  `1Faide ";
-constexpr const char* kBarEnd = "`10[`17f1`10] `10\xDE" "  `17mag `1F#";
+constexpr const char* kBarMiddle =
+    "`10]  `1Fcompl\x82"
+    "tion `10[   ]  `1Faide ";
+constexpr const char* kBarEnd =
+    "`10[`17f1`10] `10\xDE"
+    "  `17mag `1F#";
 
 Text TwoDigits(uint16_t n) {
   Text t = NumToText(n);
   return t.size() == 1 ? Text("0") + t : t;
 }
 
-void StatusWindow(Context& ctx) { ctx.con.SetWindow(1, kStatusRow, kScreenCols, kStatusRow); }
+void StatusWindow(Context& ctx) {
+  ctx.con.SetWindow(1, kStatusRow, kScreenCols, kStatusRow);
+}
 
 }  // namespace
 
-Text ClipText(const Text& text) { return text.Cutted(kClipLength); }
+Text ClipText(const Text& text) {
+  return text.Cutted(kClipLength);
+}
 
 Text ClockText(uint16_t hour, uint16_t minute) {
   return Text("`17") + TwoDigits(hour) + "`10:`17" + TwoDigits(minute);
@@ -52,9 +60,13 @@ Text LabelThatFits(const Text& label, int cells) {
   return out;
 }
 
-Text StatusBarText(const Text& clock) { return Text(kBarStart) + clock + kBarMiddle + kBarEnd; }
+Text StatusBarText(const Text& clock) {
+  return Text(kBarStart) + clock + kBarMiddle + kBarEnd;
+}
 
-void PageWindow(Context& ctx) { ctx.con.SetWindow(1, kPageTop, kScreenCols, kPageBottom); }
+void PageWindow(Context& ctx) {
+  ctx.con.SetWindow(1, kPageTop, kScreenCols, kPageBottom);
+}
 
 void ReadTime(Context& ctx, ViewerState& s) {
   const TimeOfDay now = ctx.con.platform().clock.Now();

@@ -31,7 +31,9 @@ enum : uint8_t {
   kScanPageDown = 81,
 };
 
-void WholeScreen(Context& ctx) { ctx.con.SetWindow(1, 1, kScreenCols, kScreenRows); }
+void WholeScreen(Context& ctx) {
+  ctx.con.SetWindow(1, 1, kScreenCols, kScreenRows);
+}
 
 // Waits for a key, keeping the clock right meanwhile.  The wait sleeps until
 // a key comes or the minute changes, whichever is first.

@@ -8,7 +8,9 @@
 namespace velmora {
 namespace {
 
-constexpr const char* kPrompt = " `18[`17\x82" "crire cet article dans quel fichier`18] ";
+constexpr const char* kPrompt =
+    " `18[`17\x82"
+    "crire cet article dans quel fichier`18] ";
 constexpr const char* kForbidden = "!@#$%^&*()_-=+][;',<>?`\"";
 
 // The field on row 25 as the viewer asks for a file name.

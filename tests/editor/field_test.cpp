@@ -8,21 +8,27 @@ namespace velmora {
 namespace {
 
 // Keys for the core: a byte, or an extended key as 256 + its scan code.
-constexpr int Ext(int scan) { return 256 + scan; }
-constexpr int kHome = Ext(71), kLeft = Ext(75), kRight = Ext(77), kEnd = Ext(79),
-              kIns = Ext(82), kDel = Ext(83), kBack = 8;
+constexpr int Ext(int scan) {
+  return 256 + scan;
+}
+constexpr int kHome = Ext(71), kLeft = Ext(75), kRight = Ext(77), kEnd = Ext(79), kIns = Ext(82),
+              kDel = Ext(83), kBack = 8;
 
 KeyResult Press(EditField& f, int key) {
   return key >= 256 ? ExtendedKey(f, static_cast<uint8_t>(key - 256))
                     : TypeKey(f, static_cast<uint8_t>(key));
 }
 
-std::vector<int> Chars(const std::string& s) { return std::vector<int>(s.begin(), s.end()); }
+std::vector<int> Chars(const std::string& s) {
+  return std::vector<int>(s.begin(), s.end());
+}
 std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
-std::vector<int> Times(int n, int key) { return std::vector<int>(n, key); }
+std::vector<int> Times(int n, int key) {
+  return std::vector<int>(n, key);
+}
 
 TEST(EditField, KeysInBothModesAtTheFieldsEnds) {
   struct Case {

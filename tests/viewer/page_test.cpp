@@ -54,9 +54,7 @@ class PageTest : public ViewerTest {
   // Screen row of page row r.
   static int Row(int r) { return kPageTop + r - 1; }
   // Marks a cell so that a test sees whether its row was redrawn or moved.
-  void Mark(int col, int row, uint8_t ch = '*') {
-    loaded->ctx.con.model().at(col, row).ch = ch;
-  }
+  void Mark(int col, int row, uint8_t ch = '*') { loaded->ctx.con.model().at(col, row).ch = ch; }
   void Down(int times) {
     for (int i = 0; i < times; ++i) LineDown(ctx(), s);
   }

@@ -22,10 +22,10 @@ TEST(StatusTexts, ClockText) {
 
 TEST(StatusTexts, ProgressText) {
   const std::vector<std::tuple<int32_t, int32_t, std::string>> cases = {
-      {2, 3, "66%"},   // the remainder is dropped
-      {1, 150, "0% "}, // one digit: a blank after it
-      {5, 10, "50%"},  {9, 10, "90%"}, {10, 10, "eof"}, {1, 1, "eof"},
-      {1, 0, "eof"},   // an article without lines
+      {2, 3, "66%"},    // the remainder is dropped
+      {1, 150, "0% "},  // one digit: a blank after it
+      {5, 10, "50%"},  {9, 10, "90%"},  {10, 10, "eof"},
+      {1, 1, "eof"},   {1, 0, "eof"},  // an article without lines
       {1, 40, "2% "},  {39, 40, "97%"},
   };
   for (const auto& [cur, n, want] : cases) EXPECT_EQ(ProgressText(cur, n), want) << cur << "/" << n;
