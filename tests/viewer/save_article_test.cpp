@@ -122,5 +122,19 @@ TEST_F(SaveTest, ANameTheFileSystemRefusesEndsTheProgram) {
   }
 }
 
+TEST(SaveInTheProgram, ARefusedNameEndsThroughTheExitHandlerWithTheReport) {
+  ScratchDir dir;
+  WriteIssue(dir.path(), TestIssue());
+  Headless h;
+  // Title, news, its first article, F2 and a name in a missing directory.
+  h.Keys("x").Enter().Enter().Extended(60).Keys("nodir\\x").Enter();
+  const RunResult r = velmora::testing::Run(dir.path(), h);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.report, "Runtime error 003 at 0005:0006.\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "TEMP"));
+  EXPECT_EQ(RowText(h.Screen(), 1).substr(0, 24), "[velmora version 2.0b] a");
+  EXPECT_TRUE(h.Screen().cursor_visible);
+}
+
 }  // namespace
 }  // namespace velmora::testing
