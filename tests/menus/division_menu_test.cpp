@@ -198,9 +198,9 @@ TEST(DivisionMenu, KeepsItsPlaceAcrossPasses) {
   WriteIssue(dir.path(), issue);
   Headless h;
   // features, its list, back with Escape; features again, an article, back
-  // from the viewer.
+  // from the viewer with Escape.
   h.Keys("x").Down().Enter().Escape().Snapshot("after list");
-  h.Enter().Enter().Snapshot("after viewer");
+  h.Enter().Enter().Escape().Snapshot("after viewer");
   h.Down().Down().Enter();
   const RunResult r = velmora::testing::Run(dir.path(), h);
   EXPECT_EQ(r.status, 0);
