@@ -70,6 +70,27 @@ std::string Trimmed(std::string s) {
   return s;
 }
 
+// Notes whether the break that ended the run came before the work directory
+// was made: the exit handler is installed only once it is, and then the
+// screen is left as it was.
+class Keyboard : public velmora::Headless {
+ public:
+  explicit Keyboard(fs::path temp) : temp_(std::move(temp)) {}
+  velmora::BreakKind TakeBreak() override {
+    const velmora::BreakKind b = Headless::TakeBreak();
+    if (b != velmora::BreakKind::kNone && !broke_) {
+      broke_ = true;
+      early_ = !fs::exists(temp_);
+    }
+    return b;
+  }
+  bool EarlyBreak() const { return early_; }
+
+ private:
+  fs::path temp_;
+  bool broke_ = false, early_ = false;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
@@ -85,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (!out) Die("cannot write the data file");
   }
 
-  velmora::Headless h;
+  Keyboard h(dir / "TEMP");
   velmora::fuzz::Feed(h, in.script);
   velmora::RunResult r;
   try {
@@ -108,11 +129,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   }
   if (ReadAll(data) != in.data) Die("the data file was changed");
   if (fs::exists(dir / "TEMP", ec)) Die("TEMP is left behind");
-  if (!h.Released()) Die("the display was not released");
+  // What the run ended with, for the report of a failed check.
+  const std::string end = "\nstatus " + std::to_string(r.status) + ", report \"" + r.report +
+                          "\", script of " + std::to_string(in.script.size()) +
+                          " bytes, last screen:\n" + velmora::ScreenText(h.Screen());
+  if (!h.Released()) Die("the display was not released" + end);
   const velmora::ScreenModel& m = h.Screen();
-  if (!m.cursor_visible) Die("the cursor is left hidden");
-  if (m.palette != velmora::DefaultPalette()) Die("the palette is not restored");
-  if (Trimmed(velmora::RowText(m, 1)).rfind("[velmora version", 0) != 0)
-    Die("no banner on row 1 at the end");
+  if (!m.cursor_visible) Die("the cursor is left hidden" + end);
+  if (m.palette != velmora::DefaultPalette()) Die("the palette is not restored" + end);
+  if (!h.EarlyBreak() && Trimmed(velmora::RowText(m, 1)).rfind("[velmora version", 0) != 0)
+    Die("no banner on row 1 at the end" + end);
   return 0;
 }
