@@ -30,16 +30,24 @@ std::string Trimmed(std::string s) {
 constexpr const char* kBannerText = "[velmora version 2.0b] a reader for text-mode magazines";
 
 // The headless back end, with something done to the files the first time
-// the program waits for a key: on the title screen, everything loaded.
+// the program waits for a key or reads one: on the title screen, everything
+// loaded.
 class Sabotaged : public Headless {
  public:
   explicit Sabotaged(std::function<void()> act) : act_(std::move(act)) {}
   bool WaitKey(int timeout_ms) override {
-    if (act_) std::exchange(act_, nullptr)();
+    Act();
     return Headless::WaitKey(timeout_ms);
+  }
+  uint8_t ReadKey() override {
+    Act();
+    return Headless::ReadKey();
   }
 
  private:
+  void Act() {
+    if (act_) std::exchange(act_, nullptr)();
+  }
   std::function<void()> act_;
 };
 
@@ -134,6 +142,79 @@ TEST(Faults, WorkDirectoryChangedDuringTheRun) {
     }
     EXPECT_EQ(testing::ReadFile(dir / "VELMORA.DAT"), before);
   }
+}
+
+// Faults met on the way into an article and out of it: each ends through
+// the exit handler with the report; what the user had stays.
+struct Walk {
+  const char* name;
+  std::function<void(const fs::path& dir)> before;    // before the start
+  std::function<void(const fs::path& dir)> at_title;  // once all is loaded
+  std::function<void(Headless&)> keys;                // from the title on
+  int status;
+  const char* place;  // the report's "SSSS:OOOO"
+  std::vector<std::string> left;
+};
+
+std::vector<Walk> Walks() {
+  auto none = [](const fs::path&) {};
+  // The title, the first division, its first article.
+  auto into_article = [](Headless& h) { h.Key('x').Enter().Enter(); };
+  return {
+      {"a full disk under the article's work file",
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "TEMP");
+         fs::create_symlink("/dev/full", dir / "TEMP" / kViewFileName);
+       },
+       none,
+       into_article,
+       101,
+       "0005",
+       {"VELMORA.DAT"}},
+      {"a full disk while saving the article",
+       [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "FULL"); },
+       none,
+       [&](Headless& h) {
+         into_article(h);
+         h.Extended(60).Keys("full").Enter();
+       },
+       101,
+       "0005",
+       {"FULL", "VELMORA.DAT"}},
+      // Far enough into the file that the records are read again.
+      {"the data file cut short under the running program",
+       none,
+       [](const fs::path& dir) { fs::resize_file(dir / "VELMORA.DAT", 132 * 256); },
+       [](Headless& h) { h.Key('x').Enter().Down().Enter(); },
+       100,
+       "0002:0003",
+       {"VELMORA.DAT"}},
+  };
+}
+
+TEST(Faults, FaultsOnTheWayThroughAnArticle) {
+  // The first article is long: the rest of the file lies beyond what the
+  // program keeps of it in memory.
+  MagazineSource issue = TestIssue();
+  for (int i = 0; i < 400; ++i) issue.articles[0].body.push_back(Text("more"));
+  for (const Walk& w : Walks()) {
+    SCOPED_TRACE(w.name);
+    ScratchDir dir;
+    WriteIssue(dir.path(), issue);
+    w.before(dir.path());
+    Sabotaged h([&] { w.at_title(dir.path()); });
+    w.keys(h);
+    RunResult r = testing::Run(dir.path(), h);
+    EXPECT_EQ(r.status, w.status);
+    const std::string place = std::string(" at ") + w.place;
+    EXPECT_EQ(r.report.substr(0, 17), "Runtime error " + std::to_string(w.status));
+    EXPECT_EQ(r.report.substr(17, place.size()), place);
+    EXPECT_EQ(Trimmed(RowText(h.Screen(), 1)), kBannerText);
+    EXPECT_EQ(h.Screen().palette, DefaultPalette());
+    EXPECT_TRUE(h.Screen().cursor_visible);
+    EXPECT_EQ(DirEntries(dir.path()), w.left);
+  }
+  EXPECT_TRUE(IsCharDevice("/dev/full"));
 }
 
 // A data file that is no regular file counts as missing.  A pipe once made
