@@ -85,5 +85,12 @@ int main(int argc, char** argv) {
   Put(codes / "codes", std::string("\x50") + "`08[`0Fvelmora`08] `07text|12x|0|");
   Put(codes / "controls", std::string("\x0A") + "ab\r\ncd\bef\a`1Fg\th|9");
   Put(codes / "broken", std::string("\x01") + "`8Z`7G|ab|100`");
+
+  // Keys as terminals send them; the last bytes choose the split (see
+  // keys_fuzz.cpp).
+  const fs::path keys = out / "keys";
+  Put(keys / "arrows", "\x1b[A\x1b[B\x1b[C\x1b[D\x1bOA\x1b[1;5B\x03\x02");
+  Put(keys / "functions", "\x1bOP\x1bOQ\x1b[15~\x1b[24~\x1b[[A\x1b[5~\x1b[6~\x1b[H\x1b[F\x05");
+  Put(keys / "text", "abc\r\n\x7f\x08\xc3\xa9\xe2\x96\x91\x1b\x1bx\x1b[?1;2c\x01");
   return 0;
 }
