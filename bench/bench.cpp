@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "platform/headless.h"
 #include "shell/context.h"
 #include "shell/program.h"
+#include "terminal_bench.h"
 #include "viewer/viewer.h"
 #include "workdir/workdir.h"
 
@@ -199,7 +201,7 @@ int Main(int argc, char** argv) {
   double first = 1e9, last = 1e9;
   {
     Open o(cap);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
       first = std::min(first, o.View(1));
       last = std::min(last, o.View(kCapacity.articles));
     }
@@ -222,6 +224,44 @@ int Main(int argc, char** argv) {
   rows.push_back({"peak resident memory, capacity magazine, last article open",
                   Fmt("%.1f MB", rss_cap / 1024.0), "under 8 MB, as the small one",
                   rss_ok ? "met" : "missed"});
+
+  std::fprintf(stderr, "bench: bytes to the terminal...\n");
+  if (const auto wire = MeasureWireBytes(cap)) {
+    rows.push_back({"bytes sent for a Down", Fmt("%.0f", wire->down), "", ""});
+    rows.push_back({"bytes sent for a Down that scrolls the page", Fmt("%.0f", wire->scroll_down),
+                    "under 1 KB", wire->scroll_down < 1024 ? "met" : "missed"});
+    rows.push_back({"bytes sent for a Page Down", Fmt("%.0f", wire->page_down), "", ""});
+    rows.push_back({"bytes sent for a whole fade of a full screen, 24-bit colour",
+                    Fmt("%.0f", wire->fade_true), "", ""});
+    rows.push_back({"bytes sent for a whole fade of a full screen, 256 colours",
+                    Fmt("%.0f", wire->fade_256), "", ""});
+  } else {
+    rows.push_back({"bytes sent to the terminal", "(no terminal back end)", "", ""});
+  }
+
+  std::fprintf(stderr, "bench: fade timing...\n");
+  if (const auto fade = MeasureFadeSeconds()) {
+    const double off = (*fade - 0.914) / 0.914;
+    rows.push_back({"one fade, 64 frames, on a pseudo-terminal", Fmt("%.3f s", *fade),
+                    "0.914 s within 5%",
+                    std::abs(off) <= 0.05 ? "met" : Fmt("missed: %+.1f%%", off * 100)});
+  } else {
+    rows.push_back({"one fade", "(no terminal back end)", "", ""});
+  }
+
+  std::fprintf(stderr, "bench: the real program, idle in the viewer (about 15 s)...\n");
+  if (const auto real = MeasureRealRun(cap, VELMORA_PROGRAM)) {
+    rows.push_back({"processor time of the idle viewer over 5 s",
+                    Fmt("%.2f%% of a core", real->idle_cpu_percent), "under 1%",
+                    real->idle_cpu_percent >= 0 && real->idle_cpu_percent < 1 ? "met" : "missed"});
+    rows.push_back({"peak resident memory of build/velmora, capacity magazine, in an article",
+                    Fmt("%.1f MB", real->peak_rss_kb / 1024.0), "under 8 MB",
+                    real->peak_rss_kb > 0 && real->peak_rss_kb < 8192 ? "met" : "missed"});
+    rows.push_back({"exit status of build/velmora after Ctrl-C", Fmt("%.0f", real->status), "255",
+                    real->status == 255 ? "met" : "missed"});
+  } else {
+    rows.push_back({"the real program", "(no terminal back end)", "", ""});
+  }
 
   std::printf("| figure | measured | goal | |\n|---|---|---|---|\n");
   for (const Row& r : rows)

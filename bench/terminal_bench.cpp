@@ -1,0 +1,262 @@
+#include "terminal_bench.h"
+
+#if __has_include("platform/terminal.h")
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/headless.h"
+#include "platform/renderer.h"
+#include "platform/terminal.h"
+#include "screen/codes.h"
+#include "screen/console.h"
+#include "screen/palette.h"
+#include "shell/context.h"
+#include "shell/program.h"
+#include "viewer/viewer.h"
+#include "workdir/workdir.h"
+
+namespace velmora::bench {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// The headless back end whose every shown screen goes through the terminal
+// renderer; the bytes are counted, and noted at each key read.
+class Wire : public Headless {
+ public:
+  explicit Wire(ColorDepth depth) { options_.depth = depth; }
+  void Present(const ScreenModel& model) override {
+    bytes_ += static_cast<int64_t>(RenderFrame(term_, model, options_).size());
+    Headless::Present(model);
+  }
+  uint8_t ReadKey() override {
+    at_key_.push_back(bytes_);
+    return Headless::ReadKey();
+  }
+  int64_t bytes_ = 0;
+  std::vector<int64_t> at_key_;
+
+ private:
+  TermState term_;
+  RenderOptions options_;
+};
+
+int64_t FadeBytes(ColorDepth depth) {
+  Wire w(depth);
+  Console con(w.platform());
+  Fader fader(con);
+  fader.SavePalette();
+  // A full screen of text in all sixteen colours.
+  for (int i = 0; i < kScreenCols * kScreenRows - 1; ++i) {
+    SetColors(con, 1 + i % 15, i / 80 % 8);
+    con.PutChar(static_cast<uint8_t>('A' + i % 26));
+  }
+  con.Present();
+  const int64_t before = w.bytes_;
+  fader.FadeOut();
+  return w.bytes_ - before;
+}
+
+// Drains a pseudo-terminal's output so the program never blocks on it.
+class Drain {
+ public:
+  explicit Drain(int fd)
+      : fd_(fd), thread_([this] {
+          char buf[65536];
+          for (;;) {
+            const ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n <= 0) break;
+            bytes_ += n;
+          }
+        }) {}
+  ~Drain() { thread_.join(); }
+  int64_t bytes() const { return bytes_; }
+
+ private:
+  int fd_;
+  std::atomic<int64_t> bytes_{0};
+  std::thread thread_;
+};
+
+void Sleep(double s) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(s));
+}
+
+// utime + stime of a process, in seconds.
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream rest(stat.substr(close + 2));
+  std::string field;
+  // Fields from the state (3) on; utime and stime are 14 and 15.
+  for (int i = 3; i < 14; ++i) rest >> field;
+  long long utime = 0, stime = 0;
+  rest >> utime >> stime;
+  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+int64_t PeakRssKb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6);
+  return -1;
+}
+
+}  // namespace
+
+std::optional<WireBytes> MeasureWireBytes(const std::filesystem::path& dir) {
+  WireBytes out;
+  {
+    Wire w(ColorDepth::kTrueColor);
+    Context ctx(w.platform(), dir);
+    MakeWorkDir(dir);
+    LoadMagazine(ctx, FindDataFile(dir));
+    // Each key waits for the screen to be shown, as a person's would: the
+    // first Down, 16 more to the page's last row, the one that scrolls,
+    // then Page Down.
+    for (int i = 0; i < 18; ++i) w.Down().Idle(1);
+    w.Extended(81).Idle(1);
+    try {
+      ViewArticle(ctx, 1);
+    } catch (const ProgramEnd&) {
+    }
+    ctx.mag.LangFile.CloseQuietly();
+    ctx.mag.MagFile.CloseQuietly();
+    ClearWorkDir(dir);
+    // Two reads a key (0, then its scan code); a key's bytes run from its
+    // scan code to the next key.
+    const auto& k = w.at_key_;
+    if (k.size() != 38) return std::nullopt;
+    out.down = k[2] - k[1];
+    out.scroll_down = k[36] - k[35];
+    out.page_down = w.bytes_ - k[37];
+  }
+  out.fade_true = FadeBytes(ColorDepth::kTrueColor);
+  out.fade_256 = FadeBytes(ColorDepth::k256);
+  return out;
+}
+
+std::optional<double> MeasureFadeSeconds() {
+  int master = -1, slave = -1;
+  char name[256] = {};
+  winsize ws{};
+  ws.ws_col = kScreenCols;
+  ws.ws_row = kScreenRows;
+  if (::openpty(&master, &slave, name, nullptr, &ws) != 0) return std::nullopt;
+  double seconds = -1;
+  {
+    Drain drain(master);  // ends when the last end of the slave is closed
+    {
+      std::string why;
+      std::unique_ptr<Terminal> term = Terminal::Open(&why, name);
+      if (term) {
+        Console con(term->platform());
+        Fader fader(con);
+        term->Acquire();
+        fader.SavePalette();
+        for (int i = 0; i < 200; ++i) con.PutText("fade ");
+        con.Present();
+        double best = 1e9;
+        for (int i = 0; i < 3; ++i) {
+          const auto t0 = SteadyClock::now();
+          fader.FadeOut();
+          best = std::min(best, std::chrono::duration<double>(SteadyClock::now() - t0).count());
+          fader.FadeIn();
+        }
+        seconds = best;
+        term->Release(con.model(), 1, 0);
+      }
+    }
+    ::close(slave);
+  }
+  ::close(master);
+  if (seconds < 0) return std::nullopt;
+  return seconds;
+}
+
+std::optional<RealRun> MeasureRealRun(const std::filesystem::path& dir, const char* program) {
+  int master = -1;
+  winsize ws{};
+  ws.ws_col = kScreenCols;
+  ws.ws_row = kScreenRows;
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, &ws);
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    ::setenv("TERM", "xterm-256color", 1);
+    ::execl(program, program, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  RealRun run;
+  {
+    Drain drain(master);
+    // Loading and two fades, then the title's key; the main menu; the first
+    // division's list; its first article, with its fades.
+    Sleep(3.0);
+    auto type = [&](const char* keys) {
+      if (::write(master, keys, std::strlen(keys)) < 0) return;
+    };
+    type("x");
+    Sleep(2.5);
+    type("\r");
+    Sleep(1.0);
+    type("\r");
+    Sleep(3.0);
+    const double before = CpuSeconds(pid);
+    const auto t0 = SteadyClock::now();
+    Sleep(5.0);
+    const double after = CpuSeconds(pid);
+    const double wall = std::chrono::duration<double>(SteadyClock::now() - t0).count();
+    run.idle_cpu_percent = 100.0 * (after - before) / wall;
+    run.peak_rss_kb = PeakRssKb(pid);
+    type("\x03");
+    int status = 0;
+    for (int i = 0; i < 100; ++i) {
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        break;
+      }
+      Sleep(0.1);
+    }
+    if (run.status < 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
+  }
+  ::close(master);
+  return run;
+}
+
+}  // namespace velmora::bench
+
+#else
+
+namespace velmora::bench {
+std::optional<WireBytes> MeasureWireBytes(const std::filesystem::path&) {
+  return std::nullopt;
+}
+std::optional<double> MeasureFadeSeconds() {
+  return std::nullopt;
+}
+std::optional<RealRun> MeasureRealRun(const std::filesystem::path&, const char*) {
+  return std::nullopt;
+}
+}  // namespace velmora::bench
+
+#endif

@@ -1,0 +1,33 @@
+// The figures that need the terminal back end: bytes its renderer sends,
+// the fade's length on the real frame clock, and the real program's idle
+// processor time and memory in a pseudo-terminal.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace velmora::bench {
+
+struct WireBytes {
+  int64_t down = 0;         // a Down that moves the highlight
+  int64_t scroll_down = 0;  // a Down on the page's last row: the page scrolls
+  int64_t page_down = 0;
+  int64_t fade_true = 0;  // a whole fade of a full screen, 24-bit colour
+  int64_t fade_256 = 0;   // the same, 256 colours
+};
+
+struct RealRun {
+  double idle_cpu_percent = -1;  // of one core, over 5 s in the viewer
+  int64_t peak_rss_kb = -1;
+  int status = -1;  // after Ctrl-C
+};
+
+// Empty where the terminal back end is not built.
+std::optional<WireBytes> MeasureWireBytes(const std::filesystem::path& dir);
+// Seconds for one fade (64 frames) on a pseudo-terminal.
+std::optional<double> MeasureFadeSeconds();
+// build/velmora in `dir` on a pseudo-terminal: into the first article, idle.
+std::optional<RealRun> MeasureRealRun(const std::filesystem::path& dir, const char* program);
+
+}  // namespace velmora::bench
