@@ -250,7 +250,10 @@ int Main(int argc, char** argv) {
   }
 
   std::fprintf(stderr, "bench: the real program, idle in the viewer (about 15 s)...\n");
-  if (const auto real = MeasureRealRun(cap, VELMORA_PROGRAM)) {
+  const auto real = MeasureRealRun(cap, VELMORA_PROGRAM);
+  if (real && !real->in_viewer) {
+    rows.push_back({"the real program", "(did not reach the viewer)", "", ""});
+  } else if (real) {
     rows.push_back({"processor time of the idle viewer over 5 s",
                     Fmt("%.2f%% of a core", real->idle_cpu_percent), "under 1%",
                     real->idle_cpu_percent >= 0 && real->idle_cpu_percent < 1 ? "met" : "missed"});

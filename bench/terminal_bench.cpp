@@ -225,6 +225,7 @@ std::optional<RealRun> MeasureRealRun(const std::filesystem::path& dir, const ch
     const double wall = std::chrono::duration<double>(SteadyClock::now() - t0).count();
     run.idle_cpu_percent = 100.0 * (after - before) / wall;
     run.peak_rss_kb = PeakRssKb(pid);
+    run.in_viewer = std::filesystem::exists(dir / kWorkDirName / kViewFileName);
     type("\x03");
     int status = 0;
     for (int i = 0; i < 100; ++i) {

@@ -20,7 +20,8 @@ struct WireBytes {
 struct RealRun {
   double idle_cpu_percent = -1;  // of one core, over 5 s in the viewer
   int64_t peak_rss_kb = -1;
-  int status = -1;  // after Ctrl-C
+  bool in_viewer = false;  // the article's work file was there while idle
+  int status = -1;         // after Ctrl-C
 };
 
 // Empty where the terminal back end is not built.
