@@ -27,6 +27,10 @@ void LineDisplay::Release(const ScreenModel& model, int first_row, int last_row)
   std::fflush(stdout);
 }
 
+bool LineDisplay::WaitKey(int) {
+  throw ProgramEnd{kNoTerminalStatus, true};
+}
+
 uint8_t LineDisplay::ReadKey() {
   throw std::logic_error("no keys without a terminal");
 }

@@ -24,10 +24,11 @@ class LineDisplay : public Display, public KeySource, public Clock {
   void Release(const ScreenModel& model, int first_row, int last_row) override;
 
   bool KeyReady() override { return false; }
-  bool WaitKey(int) override { return false; }
+  // Nothing can be typed: a wait for a key ends the program (it cannot come
+  // to that, as the screen is never taken over).
+  bool WaitKey(int timeout_ms) override;
   uint8_t ReadKey() override;
-  // Nothing can be typed: whatever waits for a key ends the program.
-  BreakKind TakeBreak() override { return BreakKind::kTerminate; }
+  BreakKind TakeBreak() override { return BreakKind::kNone; }
   void FlushKeys() override {}
 
   void WaitFrame() override {}

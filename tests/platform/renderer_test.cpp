@@ -244,94 +244,105 @@ ScreenModel SampleScreen() {
   return m;
 }
 
-class RendererDepth : public ::testing::TestWithParam<ColorDepth> {};
+constexpr ColorDepth kDepths[] = {ColorDepth::kTrueColor, ColorDepth::k256, ColorDepth::k16};
 
-TEST_P(RendererDepth, FirstFrameGivesBackTheWholeScreen) {
-  const RenderOptions opt{GetParam(), true};
-  MiniTerminal t(kScreenCols, kScreenRows);
-  t.Apply(TakeOverBytes(opt));
-  EXPECT_TRUE(t.alternate());
-  EXPECT_FALSE(t.wrap());
-  EXPECT_EQ(t.cursor_shape(), 3);
-  TermState term;
-  const ScreenModel m = SampleScreen();
-  t.Apply(RenderFrame(term, m, opt));
-  ExpectShows(t, m, GetParam(), "first frame");
-}
-
-TEST_P(RendererDepth, LaterFramesSendOnlyWhatChanged) {
-  const RenderOptions opt{GetParam(), true};
-  MiniTerminal t(kScreenCols, kScreenRows);
-  TermState term;
-  ScreenModel m = SampleScreen();
-  t.Apply(RenderFrame(term, m, opt));
-
-  // Nothing changed: nothing sent.
-  EXPECT_EQ(RenderFrame(term, m, opt), "");
-
-  // One cell: a move, maybe colours, one glyph.
-  m.at(40, 12) = Cell{'Q', MakeAttr(15, 1)};
-  const std::string one = RenderFrame(term, m, opt);
-  EXPECT_LT(one.size(), 60u) << one;
-  t.Apply(one);
-  ExpectShows(t, m, GetParam(), "one cell");
-
-  // A blank's foreground cannot be seen: changing it sends nothing.
-  m.at(10, 3) = Cell{' ', MakeAttr(1, 0)};
-  t.Apply(RenderFrame(term, m, opt));
-  m.at(10, 3) = Cell{' ', MakeAttr(12, 0)};
-  EXPECT_EQ(RenderFrame(term, m, opt), "");
-
-  // The cursor shown as the program places it, and hidden again.
-  m.cursor_visible = true;
-  m.cursor_col = 17;
-  m.cursor_row = 9;
-  t.Apply(RenderFrame(term, m, opt));
-  ExpectShows(t, m, GetParam(), "cursor shown");
-  m.at(3, 3).ch = 'x';
-  t.Apply(RenderFrame(term, m, opt));
-  ExpectShows(t, m, GetParam(), "drawn with the cursor shown");
-  m.cursor_visible = false;
-  t.Apply(RenderFrame(term, m, opt));
-  ExpectShows(t, m, GetParam(), "cursor hidden");
-}
-
-TEST_P(RendererDepth, RandomChangesAndFadesStayInStep) {
-  const RenderOptions opt{GetParam(), true};
-  MiniTerminal t(kScreenCols, kScreenRows);
-  TermState term;
-  ScreenModel m = SampleScreen();
-  std::mt19937 rng(7);
-  for (int frame = 0; frame < 40; ++frame) {
-    const int changes = frame % 5 == 0 ? 300 : static_cast<int>(rng() % 12);
-    for (int k = 0; k < changes; ++k) {
-      const int col = static_cast<int>(rng() % kScreenCols) + 1;
-      const int row = static_cast<int>(rng() % kScreenRows) + 1;
-      m.at(col, row) = Cell{static_cast<uint8_t>(rng() % 256), static_cast<uint8_t>(rng() % 128)};
-    }
-    if (frame >= 20 && frame < 30) FadeOutStep(m.palette);
-    m.cursor_visible = frame % 3 == 0;
-    m.cursor_col = static_cast<int>(rng() % kScreenCols) + 1;
-    m.cursor_row = static_cast<int>(rng() % kScreenRows) + 1;
+TEST(Renderer, FirstFrameGivesBackTheWholeScreen) {
+  for (ColorDepth depth : kDepths) {
+    SCOPED_TRACE(ColorDepthName(depth));
+    const RenderOptions opt{depth, true};
+    MiniTerminal t(kScreenCols, kScreenRows);
+    t.Apply(TakeOverBytes(opt));
+    EXPECT_TRUE(t.alternate());
+    EXPECT_FALSE(t.wrap());
+    EXPECT_EQ(t.cursor_shape(), 3);
+    TermState term;
+    const ScreenModel m = SampleScreen();
     t.Apply(RenderFrame(term, m, opt));
-    ExpectShows(t, m, GetParam(), "frame " + std::to_string(frame));
+    ExpectShows(t, m, depth, "first frame");
   }
 }
 
-TEST_P(RendererDepth, ForgottenStateRedrawsEverything) {
-  const RenderOptions opt{GetParam(), true};
-  TermState term;
-  const ScreenModel m = SampleScreen();
-  RenderFrame(term, m, opt);
-  term.Invalidate();  // the terminal was cleared behind the renderer's back
-  MiniTerminal t(kScreenCols, kScreenRows);
-  t.Apply(RenderFrame(term, m, opt));
-  ExpectShows(t, m, GetParam(), "after invalidate");
+TEST(Renderer, LaterFramesSendOnlyWhatChanged) {
+  for (ColorDepth depth : kDepths) {
+    SCOPED_TRACE(ColorDepthName(depth));
+    const RenderOptions opt{depth, true};
+    MiniTerminal t(kScreenCols, kScreenRows);
+    t.Apply(TakeOverBytes(opt));
+    TermState term;
+    ScreenModel m = SampleScreen();
+    t.Apply(RenderFrame(term, m, opt));
+
+    // Nothing changed: nothing sent.
+    EXPECT_EQ(RenderFrame(term, m, opt), "");
+
+    // One cell: a move, maybe colours, one glyph.
+    m.at(40, 12) = Cell{'Q', MakeAttr(15, 1)};
+    const std::string one = RenderFrame(term, m, opt);
+    EXPECT_LT(one.size(), 60u) << one;
+    t.Apply(one);
+    ExpectShows(t, m, depth, "one cell");
+
+    // A blank's foreground cannot be seen: changing it sends nothing.
+    m.at(10, 3) = Cell{' ', MakeAttr(1, 0)};
+    t.Apply(RenderFrame(term, m, opt));
+    m.at(10, 3) = Cell{' ', MakeAttr(12, 0)};
+    EXPECT_EQ(RenderFrame(term, m, opt), "");
+
+    // The cursor shown as the program places it, and hidden again.
+    m.cursor_visible = true;
+    m.cursor_col = 17;
+    m.cursor_row = 9;
+    t.Apply(RenderFrame(term, m, opt));
+    ExpectShows(t, m, depth, "cursor shown");
+    m.at(3, 3).ch = 'x';
+    t.Apply(RenderFrame(term, m, opt));
+    ExpectShows(t, m, depth, "drawn with the cursor shown");
+    m.cursor_visible = false;
+    t.Apply(RenderFrame(term, m, opt));
+    ExpectShows(t, m, depth, "cursor hidden");
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, RendererDepth,
-                         ::testing::Values(ColorDepth::kTrueColor, ColorDepth::k256,
-                                           ColorDepth::k16));
+TEST(Renderer, RandomChangesAndFadesStayInStep) {
+  for (ColorDepth depth : kDepths) {
+    SCOPED_TRACE(ColorDepthName(depth));
+    const RenderOptions opt{depth, true};
+    MiniTerminal t(kScreenCols, kScreenRows);
+    t.Apply(TakeOverBytes(opt));
+    TermState term;
+    ScreenModel m = SampleScreen();
+    std::mt19937 rng(7);
+    for (int frame = 0; frame < 40; ++frame) {
+      const int changes = frame % 5 == 0 ? 300 : static_cast<int>(rng() % 12);
+      for (int k = 0; k < changes; ++k) {
+        const int col = static_cast<int>(rng() % kScreenCols) + 1;
+        const int row = static_cast<int>(rng() % kScreenRows) + 1;
+        m.at(col, row) = Cell{static_cast<uint8_t>(rng() % 256), static_cast<uint8_t>(rng() % 128)};
+      }
+      if (frame >= 20 && frame < 30) FadeOutStep(m.palette);
+      m.cursor_visible = frame % 3 == 0;
+      m.cursor_col = static_cast<int>(rng() % kScreenCols) + 1;
+      m.cursor_row = static_cast<int>(rng() % kScreenRows) + 1;
+      t.Apply(RenderFrame(term, m, opt));
+      ExpectShows(t, m, depth, "frame " + std::to_string(frame));
+    }
+  }
+}
+
+TEST(Renderer, ForgottenStateRedrawsEverything) {
+  for (ColorDepth depth : kDepths) {
+    SCOPED_TRACE(ColorDepthName(depth));
+    const RenderOptions opt{depth, true};
+    TermState term;
+    const ScreenModel m = SampleScreen();
+    RenderFrame(term, m, opt);
+    term.Invalidate();  // the terminal was cleared behind the renderer's back
+    MiniTerminal t(kScreenCols, kScreenRows);
+    t.Apply(TakeOverBytes(opt));
+    t.Apply(RenderFrame(term, m, opt));
+    ExpectShows(t, m, depth, "after invalidate");
+  }
+}
 
 TEST(Renderer, FadeStepSendsColoursOfTheTextCellsOnly) {
   // Text on black: the black background stays black through a fade, so a
