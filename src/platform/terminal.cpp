@@ -50,15 +50,15 @@ TimeOfDay LocalTimeOfDay() {
   return t;
 }
 
-std::unique_ptr<Terminal> Terminal::Open(std::string* error) {
-  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+std::unique_ptr<Terminal> Terminal::Open(std::string* error, const char* device) {
+  const int fd = ::open(device, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    if (error) *error = std::string("cannot open /dev/tty: ") + std::strerror(errno);
+    if (error) *error = std::string("cannot open ") + device + ": " + std::strerror(errno);
     return nullptr;
   }
   termios saved{};
   if (::tcgetattr(fd, &saved) != 0) {
-    if (error) *error = std::string("/dev/tty is not a terminal: ") + std::strerror(errno);
+    if (error) *error = std::string(device) + " is not a terminal: " + std::strerror(errno);
     ::close(fd);
     return nullptr;
   }

@@ -24,9 +24,9 @@ namespace velmora {
 
 class Terminal : public Display, public KeySource, public Clock {
  public:
-  // Opens /dev/tty.  Null, with the reason in `error`, when the process has
-  // no terminal.
-  static std::unique_ptr<Terminal> Open(std::string* error);
+  // Opens /dev/tty (tests: another terminal device).  Null, with the reason
+  // in `error`, when the process has no terminal.
+  static std::unique_ptr<Terminal> Open(std::string* error, const char* device = "/dev/tty");
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
