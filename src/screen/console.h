@@ -28,6 +28,7 @@ class Console {
   int Background() const { return bg_; }
   void PutText(std::string_view bytes);
   void PutText(const Text& t) { PutText(t.view()); }
+  void PutText(const char* s) { PutText(std::string_view(s)); }
   void PutChar(uint8_t byte);
 
   bool KeyWaiting();

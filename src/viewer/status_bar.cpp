@@ -1,0 +1,126 @@
+#include "viewer/status_bar.h"
+
+#include "magazine/magazine.h"
+#include "screen/codes.h"
+
+namespace velmora {
+namespace {
+
+constexpr int kClipLength = 20;
+constexpr int kSubjectRow = 4, kAuthorRow = 5, kHeaderColumn = 49;
+
+// The status bar's fixed pieces; "\x82" is the e with an acute accent and
+// "\xDE" the right half block of code page 437.
+constexpr const char* kBarStart = " `10[`1Fvelmora v2.0b`10] [`17quesk`10]  `1Ftime `10[";
+constexpr const char* kBarMiddle =
+    "`10]  `1Fcompl\x82"
+    "tion `10[   ]  `1Faide ";
+constexpr const char* kBarEnd =
+    "`10[`17f1`10] `10\xDE"
+    "  `17mag `1F#";
+
+Text TwoDigits(uint16_t n) {
+  Text t = NumToText(n);
+  return t.size() == 1 ? Text("0") + t : t;
+}
+
+void StatusWindow(Context& ctx) {
+  ctx.con.SetWindow(1, kStatusRow, kScreenCols, kStatusRow);
+}
+
+}  // namespace
+
+Text ClipText(const Text& text) {
+  return text.Cutted(kClipLength);
+}
+
+Text ClockText(uint16_t hour, uint16_t minute) {
+  return Text("`17") + TwoDigits(hour) + "`10:`17" + TwoDigits(minute);
+}
+
+Text ProgressText(int32_t cur, int32_t n) {
+  // An article without lines has nothing to read on: it is at its end.
+  if (cur == n || n <= 0) return Text("eof");
+  const Text percent = NumToText(static_cast<int32_t>(static_cast<int64_t>(cur) * 100 / n));
+  Text out = percent + "%";
+  if (percent.size() == 1) out += " ";
+  return out;
+}
+
+Text LabelThatFits(const Text& label, int cells) {
+  Text out;
+  int used = 0;
+  for (int i = 0; i < label.size();) {
+    const ColorCode code = CodeAt(label, i);
+    const int take = code.length > 0 ? code.length : 1;
+    if (code.length == 0 && ++used > cells) break;
+    out += std::string_view(label.data() + i, take);
+    i += take;
+  }
+  return out;
+}
+
+Text StatusBarText(const Text& clock) {
+  return Text(kBarStart) + clock + kBarMiddle + kBarEnd;
+}
+
+void PageWindow(Context& ctx) {
+  ctx.con.SetWindow(1, kPageTop, kScreenCols, kPageBottom);
+}
+
+void ReadTime(Context& ctx, ViewerState& s) {
+  const TimeOfDay now = ctx.con.platform().clock.Now();
+  s.Hour = now.hour;
+  s.Minute = now.minute;
+  s.Second = now.second;
+  s.Sec100 = now.hundredths;
+}
+
+void DrawArticleHeader(Context& ctx, ViewerState& s) {
+  Console& con = ctx.con;
+  con.SetWindow(1, 1, kScreenCols, kScreenRows);
+  ctx.mag.ShowScreen(con, kHeaderSkip, kHeaderLines);
+  con.MoveCursor(kHeaderColumn, kAuthorRow);
+  WriteCodes(con, Text("`07") + ClipText(s.Author));
+  con.MoveCursor(kHeaderColumn, kSubjectRow);
+  WriteCodes(con, Text("`07") + ClipText(s.Subject));
+  PageWindow(ctx);
+}
+
+void DrawStatusBar(Context& ctx, ViewerState& s) {
+  Console& con = ctx.con;
+  StatusWindow(ctx);
+  con.MoveCursor(1, 1);
+  SetColors(con, 7, 1);
+  con.ClearLineEnd();
+  ReadTime(ctx, s);
+  WriteCodes(con, StatusBarText(ClockText(s.Hour, s.Minute)));
+  // The label on its own, so that none of its codes can reach into what
+  // follows it, and only as much of it as the row holds.
+  WriteCodes(con, LabelThatFits(ctx.mag.IssueLabel, kLabelCells));
+  WriteCodes(con, Text("`07"));
+  s.LastMinute = s.Minute;
+  DrawProgress(ctx, s);
+}
+
+void DrawClock(Context& ctx, ViewerState& s) {
+  Console& con = ctx.con;
+  StatusWindow(ctx);
+  SetColors(con, 15, 1);
+  con.MoveCursor(kClockColumn, 1);
+  WriteCodes(con, ClockText(s.Hour, s.Minute));
+  SetColors(con, 7, 0);
+  PageWindow(ctx);
+}
+
+void DrawProgress(Context& ctx, ViewerState& s) {
+  Console& con = ctx.con;
+  StatusWindow(ctx);
+  SetColors(con, 15, 1);
+  con.MoveCursor(kProgressColumn, 1);
+  con.PutText(ProgressText(s.CurLine, LineCount(s)));
+  SetColors(con, 7, 0);
+  PageWindow(ctx);
+}
+
+}  // namespace velmora

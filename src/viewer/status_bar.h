@@ -1,0 +1,47 @@
+// The viewer's two fixed areas: the header (rows 1-6: a screen of the
+// magazine with the subject and the author written over it) and the status
+// bar (row 25: the clock, how far the reader has got, the issue label).
+// Every drawing here ends with the page window active.
+#pragma once
+
+#include <cstdint>
+
+#include "base/text.h"
+#include "screen/backend.h"
+#include "shell/context.h"
+#include "viewer/viewer_state.h"
+
+namespace velmora {
+
+// Columns of the status bar's fields.
+inline constexpr int kClockColumn = 33;
+inline constexpr int kProgressColumn = 53;
+inline constexpr int kLabelColumn = 77;
+inline constexpr int kLabelCells = 3;  // columns 77-79; column 80 would scroll the row
+
+// The first 20 characters of a header text, colour codes counted.
+Text ClipText(const Text& text);
+// "`17HH`10:`17MM": the time in light grey with a black colon, on blue.
+Text ClockText(uint16_t hour, uint16_t minute);
+// The three characters of the progress field for line `cur` of `n`.
+Text ProgressText(int32_t cur, int32_t n);
+// The longest start of the label that takes at most `cells` cells, codes kept.
+Text LabelThatFits(const Text& label, int cells);
+// The status bar's fixed text with the clock, up to the issue label.
+Text StatusBarText(const Text& clock);
+
+// Reads the time of day into the state's Hour, Minute, Second and Sec100.
+void ReadTime(Context& ctx, ViewerState& s);
+
+void DrawArticleHeader(Context& ctx, ViewerState& s);
+// The whole status bar with the current time and the progress field.  The
+// minute drawn becomes LastMinute.
+void DrawStatusBar(Context& ctx, ViewerState& s);
+// The clock with the time last read (ReadTime).
+void DrawClock(Context& ctx, ViewerState& s);
+void DrawProgress(Context& ctx, ViewerState& s);
+
+// Makes the page window active.
+void PageWindow(Context& ctx);
+
+}  // namespace velmora

@@ -1,0 +1,43 @@
+// The state of one view of an article.  ViewArticle makes one per call and
+// every viewer operation works on it; the article's body is not held here but
+// in the work file, from which each line is read when it is drawn.
+#pragma once
+
+#include <cstdint>
+
+#include "base/text.h"
+#include "magazine/record_file.h"
+
+namespace velmora {
+
+// Where the viewer's failures are reported: subsystem 5.
+inline constexpr uint16_t kViewerSubsystem = 5;
+
+// The page: columns 1-80, rows 7-24.  Rows 1-6 hold the header, row 25 the
+// status bar.
+inline constexpr int kPageTop = 7;
+inline constexpr int kPageBottom = 24;
+inline constexpr int kPageRows = kPageBottom - kPageTop + 1;  // 18
+inline constexpr int kStatusRow = 25;
+
+struct ViewerState {
+  Text Author;
+  Text Date;
+  Text Subject;
+  RecordFile WorkFile{kViewerSubsystem};  // TEMP/VIEWFILE.DAT: the body and its end record
+  int32_t TopLine = 1;                    // the line on the page's first row
+  int32_t CurLine = 1;                    // the highlighted line
+  uint8_t Key = 0;                        // the key code last read
+  bool Done = false;                      // set by Escape
+  uint16_t Hour = 0, Minute = 0, Second = 0, Sec100 = 0;  // the last reading of the clock
+  uint16_t LastMinute = 0;  // the minute that the clock on the screen shows
+};
+
+// The article's number of lines: the work file's records less its end record.
+// A work file without even the end record (a block cut short) counts as none.
+inline int32_t LineCount(const ViewerState& s) {
+  const int32_t records = s.WorkFile.Size();
+  return records > 0 ? records - 1 : 0;
+}
+
+}  // namespace velmora
