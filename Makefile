@@ -23,6 +23,13 @@ test-asan: $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
+# Tools the tests use beyond the build: tmux drives the program in a real
+# terminal (those tests skip without it).
+deps:
+	@command -v tmux >/dev/null 2>&1 || \
+	  (apt-get update -qq && apt-get install -y -qq tmux) || \
+	  echo "make deps: tmux not installed; the terminal end-to-end tests will be skipped"
+
 run: build
 	@echo "make run: the sample magazine arrives with the menus; not yet available"
 

@@ -184,6 +184,32 @@ TEST(TerminalEndToEnd, TitleKeyMainMenuThenCtrlC) {
   EXPECT_EQ(screen.find("menu row"), std::string::npos) << screen;
 }
 
+// The keys as a terminal sends them: arrows, Enter, a lone Escape.
+TEST(TerminalEndToEnd, KeysDriveTheMenusAndTheViewer) {
+  REQUIRE_TMUX();
+  ScratchDir dir;
+  testing::WriteIssue(dir.path(), testing::TestIssue());
+  Session s(dir.path(), 100, 30);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.WaitFor("title row 1")) << s.Screen();
+  s.Keys("-l x");
+  ASSERT_TRUE(s.WaitFor("quitter")) << s.Screen();
+  s.Keys("Enter");  // the first division
+  ASSERT_TRUE(s.WaitFor("second news")) << s.Screen();
+  s.Keys("Down Enter");  // its second article
+  ASSERT_TRUE(s.WaitFor("header row 4")) << s.Screen();
+  ASSERT_TRUE(s.WaitFor("line 1")) << s.Screen();
+  EXPECT_NE(s.Screen().find("second news"), std::string::npos);
+  s.Keys("Escape");
+  ASSERT_TRUE(s.WaitFor("quitter")) << s.Screen();
+  EXPECT_TRUE(s.WaitGone("line 1")) << s.Screen();
+  s.Keys("Down Down Down Enter");  // the quit item
+  EXPECT_EQ(s.Status(), 0);
+  ExpectCooked(s.Stty());
+  EXPECT_FALSE(std::filesystem::exists(dir / "TEMP"));
+  EXPECT_NE(s.Screen().find(kBanner), std::string::npos);
+}
+
 TEST(TerminalEndToEnd, SigtermEndsThroughTheExitHandler) {
   REQUIRE_TMUX();
   ScratchDir dir;
