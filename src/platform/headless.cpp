@@ -10,9 +10,7 @@ constexpr int64_t kFrameMicros = 1000000 / 70;
 constexpr int64_t kDayMicros = 24LL * 3600 * 1000000;
 }  // namespace
 
-Headless::Headless() {
-  SetTime(12, 0, 0);
-}
+Headless::Headless() { SetTime(12, 0, 0); }
 
 Headless& Headless::Keys(std::string_view bytes) {
   for (char c : bytes) Key(static_cast<uint8_t>(c));
@@ -22,9 +20,7 @@ Headless& Headless::Key(uint8_t byte) {
   script_.push_back({Item::kKey, byte, 0, {}});
   return *this;
 }
-Headless& Headless::Extended(uint8_t scan) {
-  return Key(0).Key(scan);
-}
+Headless& Headless::Extended(uint8_t scan) { return Key(0).Key(scan); }
 Headless& Headless::Idle(int64_t ms) {
   script_.push_back({Item::kIdle, 0, ms, {}});
   return *this;
