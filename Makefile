@@ -23,8 +23,20 @@ test-asan: $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
+# Builds the sample magazine into $(BUILD)/run and starts the reader there.
 run: build
-	@echo "make run: the sample magazine arrives with the menus; not yet available"
+	mkdir -p $(BUILD)/run
+	$(BUILD)/velmora-mag build examples/sample -o $(BUILD)/run/VELMORA.DAT
+	cd $(BUILD)/run && $(abspath $(BUILD))/velmora
+
+# Debian packages that the tests use when present: chromium renders the
+# magazine tool's HTML export in a test.
+deps:
+	@if command -v chromium >/dev/null 2>&1; then \
+	  echo "chromium is installed"; \
+	else \
+	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y chromium; \
+	fi
 
 bench: build
 	@echo "make bench: benchmarks are not written yet"
