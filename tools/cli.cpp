@@ -1,10 +1,14 @@
 #include "cli.h"
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <ostream>
+#include <sstream>
 
 #include "build.h"
 #include "source_files.h"
+#include "unpack.h"
 
 namespace velmora::tool {
 namespace {
@@ -44,6 +48,58 @@ int Build(const std::vector<std::string>& args, std::ostream& err) {
   return 0;
 }
 
+std::optional<std::string> ReadWholeFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return s.str();
+}
+
+// Makes DIR (a new or empty directory) and writes the files under it.
+bool WriteSources(const std::filesystem::path& dir, const MemorySourceFiles& files,
+                  std::ostream& err) {
+  std::error_code ec;
+  if (std::filesystem::exists(dir, ec) && !std::filesystem::is_empty(dir, ec)) {
+    err << "velmora-mag: " << dir.string() << " is not empty; unpack writes into a new directory\n";
+    return false;
+  }
+  for (const auto& [rel, content] : files.files) {
+    const std::filesystem::path p = dir / rel;
+    std::filesystem::create_directories(p.parent_path(), ec);
+    std::ofstream out(p, std::ios::binary);
+    out << content;
+    out.close();
+    if (!out) {
+      err << "velmora-mag: cannot write " << p.string() << "\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+int UnpackVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 2) return Usage(err, "unpack needs FILE DIR");
+  std::optional<std::string> bytes = ReadWholeFile(args[0]);
+  if (!bytes) {
+    err << "velmora-mag: cannot read " << args[0] << "\n";
+    return 1;
+  }
+  std::optional<UnpackResult> r = Unpack(SplitRecords(*bytes));
+  if (!r) {
+    err << "velmora-mag: " << args[0] << ": cannot write sources that give the same records\n";
+    return 1;
+  }
+  if (!WriteSources(args[1], r->files, err)) return 1;
+  out << args[1] << ": " << r->files.files.size() << " files"
+      << (r->records_layout
+              ? " (the file is not in the usual layout: records.txt lists every record)"
+              : "")
+      << "\n";
+  return 0;
+}
+
 }  // namespace
 
 const char* HelpText() {
@@ -60,6 +116,7 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return 0;
   }
   if (verb == "build") return Build(rest, err);
+  if (verb == "unpack") return UnpackVerb(rest, out, err);
   return Usage(err, "unknown verb \"" + verb + "\"");
 }
 
