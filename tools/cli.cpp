@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "build.h"
+#include "check.h"
 #include "source_files.h"
 #include "unpack.h"
 
@@ -100,6 +101,33 @@ int UnpackVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
   return 0;
 }
 
+int CheckVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::string file;
+  bool json = false;
+  for (const std::string& a : args) {
+    if (a == "--json") {
+      json = true;
+    } else if (file.empty() && !a.empty() && a[0] != '-') {
+      file = a;
+    } else {
+      return Usage(err, "check: unexpected argument \"" + a + "\"");
+    }
+  }
+  if (file.empty()) return Usage(err, "check needs FILE");
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    err << "velmora-mag: cannot read " << file << "\n";
+    return 2;
+  }
+  const CheckReport r = CheckStream(in);
+  if (in.bad()) {
+    err << "velmora-mag: error reading " << file << "\n";
+    return 2;
+  }
+  out << (json ? FormatJson(file, r) : FormatText(file, r));
+  return r.ExitStatus();
+}
+
 }  // namespace
 
 const char* HelpText() {
@@ -116,6 +144,7 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return 0;
   }
   if (verb == "build") return Build(rest, err);
+  if (verb == "check") return CheckVerb(rest, out, err);
   if (verb == "unpack") return UnpackVerb(rest, out, err);
   return Usage(err, "unknown verb \"" + verb + "\"");
 }
