@@ -8,6 +8,8 @@
 
 #include "build.h"
 #include "check.h"
+#include "export.h"
+#include "reader_view.h"
 #include "source_files.h"
 #include "unpack.h"
 
@@ -128,6 +130,55 @@ int CheckVerb(const std::vector<std::string>& args, std::ostream& out, std::ostr
   return r.ExitStatus();
 }
 
+bool WritePages(const std::filesystem::path& dir, const Pages& pages, std::ostream& err) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  for (const auto& [name, content] : pages) {
+    std::ofstream out(dir / name, std::ios::binary);
+    out << content;
+    out.close();
+    if (!out) {
+      err << "velmora-mag: cannot write " << (dir / name).string() << "\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+int ExportVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::string file, html, text;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if ((args[i] == "--html" || args[i] == "--text") && i + 1 < args.size()) {
+      (args[i] == "--html" ? html : text) = args[i + 1];
+      ++i;
+    } else if (file.empty() && !args[i].empty() && args[i][0] != '-') {
+      file = args[i];
+    } else {
+      return Usage(err, "export: unexpected argument \"" + args[i] + "\"");
+    }
+  }
+  if (file.empty() || (html.empty() && text.empty())) {
+    return Usage(err, "export needs FILE and --html DIR or --text DIR");
+  }
+  std::optional<std::string> bytes = ReadWholeFile(file);
+  if (!bytes) {
+    err << "velmora-mag: cannot read " << file << "\n";
+    return 1;
+  }
+  const ReaderView view = ViewAsReader(SplitRecords(*bytes));
+  if (!html.empty()) {
+    const Pages pages = ExportHtml(view);
+    if (!WritePages(html, pages, err)) return 1;
+    out << html << ": " << pages.size() << " pages\n";
+  }
+  if (!text.empty()) {
+    const Pages pages = ExportText(view);
+    if (!WritePages(text, pages, err)) return 1;
+    out << text << ": " << pages.size() << " texts\n";
+  }
+  return 0;
+}
+
 }  // namespace
 
 const char* HelpText() {
@@ -145,6 +196,7 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   if (verb == "build") return Build(rest, err);
   if (verb == "check") return CheckVerb(rest, out, err);
+  if (verb == "export") return ExportVerb(rest, out, err);
   if (verb == "unpack") return UnpackVerb(rest, out, err);
   return Usage(err, "unknown verb \"" + verb + "\"");
 }
