@@ -93,7 +93,10 @@ std::vector<Finding> CodeFindings(const Text& t) {
     const ColorCode code = CodeAt(t, i);
     const Text piece(std::string_view(t.data() + i, std::min(3, n - i)));
     if (code.length == 0) {
-      if (shown++ == 0) first_shown = Quoted(piece);
+      // A backtick not followed by a digit is taken for the character
+      // itself, written on purpose.
+      const bool meant = c == '|' || (i + 1 < n && t[i + 1] >= '0' && t[i + 1] <= '9');
+      if (meant && shown++ == 0) first_shown = Quoted(piece);
       ++i;
       continue;
     }
@@ -104,8 +107,9 @@ std::vector<Finding> CodeFindings(const Text& t) {
   }
   std::vector<Finding> out;
   if (shown > 0) {
-    out.push_back({false, Plural(shown, "colour code is", "colour codes are") +
-                              " not valid and show as text (first " + first_shown +
+    out.push_back({false, Plural(shown, "colour code is not valid and shows",
+                                 "colour codes are not valid and show") +
+                              " as text (first " + first_shown +
                               "; a code is ` with background 0-7 and foreground 0-9 or A-F, "
                               "or | with a number 0-15)"});
   }
@@ -126,7 +130,8 @@ std::vector<Finding> LabelFindings(const Text& label) {
     out.push_back({false, "the issue label takes " + std::to_string(w) +
                               " columns; the status bar has room for " +
                               std::to_string(kLabelShown) +
-                              ": a longer label scrolls the status bar and spoils it"});
+                              " from column 77: the reader shows only the first " +
+                              std::to_string(kLabelShown)});
   }
   Append(out, CodeFindings(label));
   return out;

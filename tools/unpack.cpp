@@ -31,8 +31,11 @@ std::string Src(const Text& t) {
 std::string Slug(const Text& subject) {
   const Text plain = StripCodes(subject);
   std::string slug;
+  // The letters of code page 437 from 128 to 165 without their accents.
+  static constexpr std::string_view kBase = "cueaaaaceeeiiiaaeaaooouuyou----faiounn";
   for (int i = 0; i < plain.size() && slug.size() < 24; ++i) {
-    const char c = static_cast<char>(plain[i]);
+    char c = static_cast<char>(plain[i]);
+    if (plain[i] >= 128 && plain[i] < 128 + kBase.size()) c = kBase[plain[i] - 128];
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
       slug += c;
     } else if (c >= 'A' && c <= 'Z') {

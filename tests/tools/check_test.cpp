@@ -226,7 +226,7 @@ std::vector<Case> LimitCases() {
   }
   {
     MagazineSource s = c;
-    s.articles[0].body[1] = "a `8Fbad code and |20 and |xy";
+    s.articles[0].body[1] = "a `8Fbad code, a ` sign and |20 and |xy";
     add("invalid colour codes", s, 138, false,
         "article 1: 2 colour codes are not valid and show as text (first \"`8F\"");
     add("a bar that hides text", s, 138, false,
@@ -294,7 +294,7 @@ TEST(CheckCli, PrintsOneLineAProblemOrJsonAndExitsByTheWorst) {
   EXPECT_EQ(out.substr(0, out.find('\n')),
             file +
                 ":record 0: warning: the issue label takes 4 columns; the status bar has room "
-                "for 3: a longer label scrolls the status bar and spoils it");
+                "for 3 from column 77: the reader shows only the first 3");
   EXPECT_EQ(testing::RunCli({"check", "--json", file}, &out), 1);
   EXPECT_NE(out.find("\"warnings\": 1, \"problems\": [\n  {\"record\": 0, \"severity\": "
                      "\"warning\", \"message\": \"the issue label"),
