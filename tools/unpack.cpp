@@ -99,7 +99,7 @@ std::optional<MagazineSource> ReadUsualLayout(const DataFile& file) {
     return true;
   };
   if (!section("divisions", s.divisions) || !section("language", s.language)) return std::nullopt;
-  if (i > static_cast<size_t>(kFirstArticleRecord)) return std::nullopt;
+  // Empty records up to record 132, when the sections end before it.
   for (; i < static_cast<size_t>(kFirstArticleRecord); ++i) {
     if (i >= n || !r[i].empty()) return std::nullopt;
   }

@@ -27,6 +27,9 @@ TEST(Unpack, TheUsualLayoutGivesThePlainSources) {
   const std::string bytes = BuildMagazine(testing::SmallSources()).data.Bytes();
   ExpectRoundTrip(bytes, false);
   ExpectRoundTrip(LayOut(velmora::testing::TestIssue()).Bytes(), false);
+  MagazineSource many = velmora::testing::TestIssue();  // sections past record 132
+  for (int i = 0; i < 100; ++i) many.divisions.push_back("d" + std::to_string(i));
+  ExpectRoundTrip(LayOut(many).Bytes(), false);
 
   const UnpackResult u = *Unpack(SplitRecords(bytes));
   const auto& f = u.files.files;
