@@ -270,7 +270,7 @@ void Builder::BuildPlain(const std::vector<Entry>& entries) {
     }
     std::optional<Text> t = Convert(divisions[i]->value, where, true);
     if (!t) continue;
-    if (std::optional<Finding> f = DivisionTooLong(*t)) {
+    if (DivisionTooLong(*t)) {
       diag_.Error(where, "the division title has " + std::to_string(t->size()) +
                              " characters; the menu holds at most " +
                              std::to_string(kDivisionNameMax));

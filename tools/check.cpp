@@ -55,7 +55,6 @@ struct Block {
   int32_t start = 0;
   int headers = 0;  // header lines seen
   bool broken = false;
-  bool ended_early = false;
 };
 
 std::string Range(int32_t a, int32_t b) {
@@ -105,25 +104,34 @@ struct Checker::State {
   }
 
   void Feed(const Text& t);
-  void SectionLine(Section& sec, const Text& t, Kind kind, const char* name);
+  void SectionLine(Section& sec, const Text& t, Kind kind, int number, const char* name);
   void BlockRecord(const Text& t, Kind kind, int number);
   void FinishSections();
   void FinishArticles();
 };
 
-void Checker::State::SectionLine(Section& sec, const Text& t, Kind kind, const char* name) {
+void Checker::State::SectionLine(Section& sec, const Text& t, Kind kind, int number,
+                                 const char* name) {
   if (kind == Kind::kEnd) {
     sec.closed = true;
     return;
   }
   ++sec.lines;
-  if (kind != Kind::kNone) {
-    Add(i, true,
-        std::string("line ") + std::to_string(sec.lines) + " of the " + name +
-            " is the marker text " + Quoted(t) +
-            ", which is reserved: besides showing it as a line, the reader may take it for a "
-            "marker");
+  if (kind == Kind::kNone) return;
+  std::string effect;
+  if (kind == Kind::kArticle) {
+    effect = "the article count takes it for the marker of article " + std::to_string(number) +
+             " if that number comes next";
+  } else {
+    const int32_t first = kind == Kind::kAnsis       ? screens
+                          : kind == Kind::kDivisions ? divisions.start
+                                                     : language.start;
+    effect = first < 0 ? "being the first of its kind, it is where the reader starts that section"
+                       : "the section it names starts earlier, so here it only shows as a line";
   }
+  Add(i, true,
+      std::string("line ") + std::to_string(sec.lines) + " of the " + name +
+          " is the marker text " + Quoted(t) + ", which is reserved: " + effect);
 }
 
 void Checker::State::Feed(const Text& t) {
@@ -153,7 +161,7 @@ void Checker::State::Feed(const Text& t) {
 
   // The divisions and the language lines.
   if (divisions.start >= 0 && !divisions.closed) {
-    SectionLine(divisions, t, kind, "divisions");
+    SectionLine(divisions, t, kind, number, "divisions");
     if (kind != Kind::kEnd) {
       if (divisions.lines == kMaxDivisionLines + 1) {
         Add(i, true,
@@ -171,7 +179,7 @@ void Checker::State::Feed(const Text& t) {
     }
   }
   if (language.start >= 0 && !language.closed) {
-    SectionLine(language, t, kind, "language section");
+    SectionLine(language, t, kind, number, "language section");
     if (kind != Kind::kEnd && language.lines == 1) {
       quit_label = t;
       AddFindings(i, "the quit label: ", MenuItemFindings(t));

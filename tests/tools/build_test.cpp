@@ -191,6 +191,35 @@ TEST(Build, WarnsOfWhatTheReaderWillNotShowButBuilds) {
   EXPECT_GT(r.data.RecordCount(), kFirstArticleRecord);
 }
 
+TEST(Build, RecordLayoutGivesEveryRecordAsListed) {
+  MemorySourceFiles s;
+  s.files["magazine.txt"] = "layout: records\n";
+  s.files["records.txt"] =
+      "# comment\ntext: V1 \nmarker: 3\nempty: 2\nlines: l.txt\narticle: a.txt\ntext:\n"
+      "tail: 00ff41\n";
+  s.files["l.txt"] = "one\n\nthree";
+  s.files["a.txt"] = "date: d\nauthor: a\ndivision: -[ end ]-\nsubject: s\n\nbody ␍\n";
+  BuildResult r = BuildMagazine(s);
+  ASSERT_FALSE(r.diagnostics.HasErrors()) << Messages(r);
+  EXPECT_EQ(RecordTexts(r.data.Bytes()),
+            (std::vector<std::string>{"V1 ", "-[ 3 ]-", "", "", "one", "", "three", "-[ end ]-",
+                                      "a", "s", "d", "body \r", "",
+                                      std::string("tail:\0\xff"
+                                                  "A",
+                                                  8)}));
+
+  s.files["magazine.txt"] = "layout: records\nlabel: x\n";
+  s.files["records.txt"] = "text: a\nempty: two\nframe: x\ntail: 0g\ntail: 00\ntext: late\n";
+  const std::string m = Messages(BuildMagazine(s));
+  for (const char* want : {"magazine.txt:2: error: \"label\" is not used with \"layout: records\"",
+                           "records.txt:2: error: expected a count of empty records",
+                           "records.txt:3: error: unknown kind \"frame\"",
+                           "records.txt:4: error: expected 1 to 255 bytes in hexadecimal",
+                           "records.txt:6: error: records after the \"tail\""}) {
+    EXPECT_NE(m.find(want), std::string::npos) << want << "\n" << m;
+  }
+}
+
 TEST(BuildCli, WritesTheFileOrExitsOneWithMessages) {
   velmora::testing::ScratchDir dir;
   testing::WriteTree(dir / "src", SmallSources());

@@ -151,7 +151,8 @@ std::vector<Case> StructureCases() {
     MagazineSource s = c;
     s.language.push_back("-[ 7 ]-");
     add("marker text in a section's lines", LayOut(s), 89, true,
-        "line 2 of the language section is the marker text \"-[ 7 ]-\", which is reserved");
+        "line 2 of the language section is the marker text \"-[ 7 ]-\", which is reserved: the "
+        "article count takes it for the marker of article 7 if that number comes next");
   }
   {
     MagazineWriter w = LayOut(c);
