@@ -1,7 +1,7 @@
 // The issue as the reader sees it: the records that each of its readers
 // takes, found the way the reader finds them (each section from record 0,
 // the articles counted from record 1, each opened at the first record that
-// holds its marker).  Parts that the file lacks are left empty.
+// holds its marker).  Whatever the file lacks is left empty.
 #pragma once
 
 #include <cstdint>
