@@ -23,15 +23,21 @@ test-asan: $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-# Tools the tests use beyond the build: tmux drives the program in a real
-# terminal (those tests skip without it).
-deps:
-	@command -v tmux >/dev/null 2>&1 || \
-	  (apt-get update -qq && apt-get install -y -qq tmux) || \
-	  echo "make deps: tmux not installed; the terminal end-to-end tests will be skipped"
-
+# Builds the sample magazine into $(BUILD)/run and starts the reader there.
 run: build
-	@echo "make run: the sample magazine arrives with the menus; not yet available"
+	mkdir -p $(BUILD)/run
+	$(BUILD)/velmora-mag build examples/sample -o $(BUILD)/run/VELMORA.DAT
+	cd $(BUILD)/run && $(abspath $(BUILD))/velmora
+
+# Debian packages that the tests use when present (the tests that need them
+# skip without them): tmux drives the program in a real terminal, chromium
+# renders the magazine tool's HTML export.
+deps:
+	@for pkg in tmux chromium; do \
+	  command -v $$pkg >/dev/null 2>&1 && continue; \
+	  { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$pkg; } || \
+	    echo "make deps: $$pkg not installed; the tests that need it will be skipped"; \
+	done
 
 bench: build
 	@echo "make bench: benchmarks are not written yet"
