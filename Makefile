@@ -26,22 +26,32 @@ test-asan: $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
+# Builds the sample magazine into $(BUILD)/run and starts the reader there.
 run: build
-	@echo "make run: the sample magazine arrives with the menus; not yet available"
+	mkdir -p $(BUILD)/run
+	$(BUILD)/velmora-mag build examples/sample -o $(BUILD)/run/VELMORA.DAT
+	cd $(BUILD)/run && $(abspath $(BUILD))/velmora
+
+# Debian packages.  The build's own, the fuzz targets' clang and its
+# sanitizer runtime are installed when missing (a failure stops); tmux (the
+# program in a real terminal) and chromium (the magazine tool's HTML export)
+# are used by tests that skip without them.
+BUILD_PACKAGES = cmake g++ make libgtest-dev clang libclang-rt-14-dev
+deps:
+	@missing=$$(for p in $(BUILD_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	fi
+	@for pkg in tmux chromium; do \
+	  command -v $$pkg >/dev/null 2>&1 && continue; \
+	  { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$pkg; } || \
+	    echo "make deps: $$pkg not installed; the tests that need it will be skipped"; \
+	done
 
 # The figures of the README's "Benchmarks" on a generated magazine at the
 # format's capacity (kept in $(BUILD)/bench-data, not in the repository).
 bench: build
 	$(BUILD)/bench/velmora_bench $(BUILD)/bench-data
-
-# Debian packages the build, the fuzz targets, the benchmarks and the
-# terminal tests need; installs only what is missing.
-DEB_PACKAGES = cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-14-dev tmux
-deps:
-	@missing=$$(for p in $(DEB_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
-	if [ -n "$$missing" ]; then \
-	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
-	else echo "deps: all installed"; fi
 
 $(FUZZ_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

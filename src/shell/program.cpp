@@ -1,5 +1,6 @@
 #include "shell/program.h"
 
+#include <exception>
 #include <optional>
 
 #include "base/failure.h"
@@ -109,6 +110,7 @@ RunResult RunProgram(Platform platform, const std::filesystem::path& base_dir) {
   std::optional<FileFailure> failure;
   bool quiet = false;
   bool message = false;
+  std::exception_ptr unexpected;
   const int start_row = ctx.con.model().cursor_row;
   try {
     Start(ctx, message);
@@ -118,6 +120,11 @@ RunResult RunProgram(Platform platform, const std::filesystem::path& base_dir) {
   } catch (const FileFailure& f) {
     result.status = f.code;
     failure = f;
+  } catch (...) {
+    // A fault of the program itself: the work directory is still cleared
+    // and the screen restored before the fault goes on to the caller.
+    unexpected = std::current_exception();
+    quiet = true;
   }
   int first_row = 1, last_row = 0;
   if (ctx.handler_installed) {
@@ -137,6 +144,7 @@ RunResult RunProgram(Platform platform, const std::filesystem::path& base_dir) {
   }
   if (failure) result.report = FailureReport(*failure);
   platform.display.Release(ctx.con.model(), first_row, last_row);
+  if (unexpected) std::rethrow_exception(unexpected);
   return result;
 }
 

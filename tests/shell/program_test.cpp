@@ -213,6 +213,19 @@ TEST(Program, MalformedFilesEndWithError100AfterTheHandler) {
   }
 }
 
+TEST(Program, AFaultOfTheProgramStillClearsTheWorkDirectory) {
+  struct Faulty : Headless {
+    uint8_t ReadKey() override { throw std::runtime_error("fault"); }
+  };
+  ScratchDir dir;
+  WriteIssue(dir.path(), TestIssue());
+  Faulty h;
+  h.Key('x');
+  EXPECT_THROW(testing::Run(dir.path(), h), std::runtime_error);
+  EXPECT_EQ(DirEntries(dir.path()), std::vector<std::string>{"VELMORA.DAT"});
+  EXPECT_TRUE(h.Released());
+}
+
 TEST(Program, FailureReportNamesTheOperation) {
   EXPECT_EQ(FailureReport(FileFailure{100, Place{2, 3}}), "Runtime error 100 at 0002:0003.\n");
   EXPECT_EQ(FailureReport(FileFailure{5, Place{5, 12}}), "Runtime error 005 at 0005:000C.\n");

@@ -1,0 +1,284 @@
+#include "platform/renderer.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "base/cp437.h"
+
+namespace velmora {
+namespace {
+
+constexpr int kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
+
+int CubeIndex(int v) {
+  int best = 0;
+  for (int i = 1; i < 6; ++i) {
+    if (std::abs(kCubeLevels[i] - v) < std::abs(kCubeLevels[best] - v)) best = i;
+  }
+  return best;
+}
+
+int Square(int v) {
+  return v * v;
+}
+
+// Text colour (VGA order: blue before red) to the terminal's colour number
+// (red before blue).
+int AnsiColor(int color) {
+  static constexpr int kMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kMap[color & 7] + (color & 8);
+}
+
+void AppendNumber(std::string& out, int n) {
+  out += std::to_string(n);
+}
+
+void AppendColor(std::string& out, bool background, TermColor c, ColorDepth depth) {
+  switch (depth) {
+    case ColorDepth::kTrueColor:
+      out += background ? "48;2;" : "38;2;";
+      AppendNumber(out, (c >> 16) & 0xFF);
+      out += ';';
+      AppendNumber(out, (c >> 8) & 0xFF);
+      out += ';';
+      AppendNumber(out, c & 0xFF);
+      return;
+    case ColorDepth::k256:
+      out += background ? "48;5;" : "38;5;";
+      AppendNumber(out, static_cast<int>(c));
+      return;
+    case ColorDepth::k16:
+      AppendNumber(out, (c < 8 ? (background ? 40 : 30) : (background ? 100 : 90)) +
+                            static_cast<int>(c & 7));
+      return;
+  }
+}
+
+void AppendSgr(std::string& out, bool set_fg, TermColor fg, bool set_bg, TermColor bg,
+               ColorDepth depth) {
+  if (!set_fg && !set_bg) return;
+  out += "\x1b[";
+  if (set_fg) AppendColor(out, false, fg, depth);
+  if (set_fg && set_bg) out += ';';
+  if (set_bg) AppendColor(out, true, bg, depth);
+  out += 'm';
+}
+
+bool IsBlank(uint8_t ch) {
+  return ch == ' ' || ch == 0 || ch == 255;
+}
+
+void AppendGlyph(std::string& out, uint8_t ch) {
+  if (ch == 0) {
+    out += ' ';
+  } else {
+    AppendUtf8(out, Cp437ToUnicode(ch));
+  }
+}
+
+int GlyphBytes(uint8_t ch) {
+  const char32_t cp = ch == 0 ? U' ' : Cp437ToUnicode(ch);
+  return cp < 0x80 ? 1 : cp < 0x800 ? 2 : 3;
+}
+
+std::string Cup(int col, int row) {
+  std::string s = "\x1b[";
+  if (row != 1 || col != 1) {
+    AppendNumber(s, row);
+    if (col != 1) {
+      s += ';';
+      AppendNumber(s, col);
+    }
+  }
+  s += 'H';
+  return s;
+}
+
+class FrameWriter {
+ public:
+  FrameWriter(TermState& term, std::string& out, ColorDepth depth)
+      : term_(term), out_(out), depth_(depth) {}
+
+  // Writes one cell at (col, row) in the given colours.
+  void Put(int col, int row, uint8_t ch, TermColor fg, TermColor bg) {
+    MoveTo(col, row);
+    const bool blank = IsBlank(ch);
+    const bool set_bg = !term_.colors_known || term_.bg != bg;
+    // A blank shows no foreground: the one in force does.
+    const bool set_fg = !term_.colors_known || (!blank && term_.fg != fg);
+    AppendSgr(out_, set_fg, fg, set_bg, bg, depth_);
+    if (set_fg) term_.fg = fg;
+    term_.bg = bg;
+    term_.colors_known = true;
+    AppendGlyph(out_, ch);
+    TermState::Shown& s = term_.cells[Index(col, row)];
+    s.ch = ch == 0 ? ' ' : ch;
+    s.fg = term_.fg;
+    s.bg = bg;
+    term_.col = col == kScreenCols ? TermState::kPastEnd : col + 1;
+  }
+
+  void MoveTo(int col, int row) {
+    if (term_.row == row && term_.col == col) return;
+    if (term_.row == row && term_.col != TermState::kUnknown && term_.col < col &&
+        term_.col != TermState::kPastEnd) {
+      std::string forward = "\x1b[";
+      if (col - term_.col > 1) AppendNumber(forward, col - term_.col);
+      forward += 'C';
+      // Writing the cells in between again is shorter for small gaps, when
+      // they show what the terminal has and in the colours in force.
+      if (term_.screen_known && term_.colors_known) {
+        int cost = 0;
+        bool same_colors = true;
+        for (int c = term_.col; c < col && same_colors; ++c) {
+          const TermState::Shown& s = term_.cells[Index(c, row)];
+          same_colors = s.bg == term_.bg && (IsBlank(s.ch) || s.fg == term_.fg);
+          cost += GlyphBytes(s.ch);
+        }
+        if (same_colors && cost <= static_cast<int>(forward.size())) {
+          for (int c = term_.col; c < col; ++c) AppendGlyph(out_, term_.cells[Index(c, row)].ch);
+          term_.col = col;
+          return;
+        }
+      }
+      out_ += forward;
+    } else if (col == 1 && term_.row == row - 1 && term_.col != TermState::kUnknown) {
+      out_ += "\r\n";
+    } else if (col == 1 && term_.row == row && term_.col != TermState::kUnknown) {
+      out_ += '\r';
+    } else {
+      out_ += Cup(col, row);
+    }
+    term_.col = col;
+    term_.row = row;
+  }
+
+  static int Index(int col, int row) { return (row - 1) * kScreenCols + (col - 1); }
+
+ private:
+  TermState& term_;
+  std::string& out_;
+  ColorDepth depth_;
+};
+
+}  // namespace
+
+int Nearest256(int red, int green, int blue) {
+  const int ri = CubeIndex(red), gi = CubeIndex(green), bi = CubeIndex(blue);
+  const int cube_dist = Square(kCubeLevels[ri] - red) + Square(kCubeLevels[gi] - green) +
+                        Square(kCubeLevels[bi] - blue);
+  // Grey ramp 232-255: 8, 18, ..., 238.
+  const int average = (red + green + blue) / 3;
+  int gi_ramp = average < 8 ? 0 : (average - 8 + 5) / 10;
+  if (gi_ramp > 23) gi_ramp = 23;
+  const int grey = 8 + 10 * gi_ramp;
+  const int grey_dist = Square(grey - red) + Square(grey - green) + Square(grey - blue);
+  if (grey_dist < cube_dist) return 232 + gi_ramp;
+  return 16 + 36 * ri + 6 * gi + bi;
+}
+
+TermColor ColorOf(const ScreenModel& model, int color, ColorDepth depth) {
+  if (depth == ColorDepth::k16) return static_cast<TermColor>(AnsiColor(color));
+  const RgbTriple rgb = model.Rgb(color);
+  const int r = To8Bit(rgb.red), g = To8Bit(rgb.green), b = To8Bit(rgb.blue);
+  if (depth == ColorDepth::k256) return static_cast<TermColor>(Nearest256(r, g, b));
+  return static_cast<TermColor>((r << 16) | (g << 8) | b);
+}
+
+std::string RenderFrame(TermState& term, const ScreenModel& model, const RenderOptions& options) {
+  std::array<TermColor, 16> colors;
+  for (int c = 0; c < 16; ++c) colors[c] = ColorOf(model, c, options.depth);
+
+  std::string out;
+  FrameWriter writer(term, out, options.depth);
+  bool hid_cursor = false;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int col = 1; col <= kScreenCols; ++col) {
+      const Cell& cell = model.at(col, row);
+      const TermColor fg = colors[cell.fg()], bg = colors[cell.bg()];
+      const uint8_t ch = cell.ch == 0 ? ' ' : cell.ch;
+      const TermState::Shown& shown = term.cells[FrameWriter::Index(col, row)];
+      if (term.screen_known && shown.ch == ch && shown.bg == bg &&
+          (IsBlank(ch) || shown.fg == fg)) {
+        continue;
+      }
+      // The cursor would be seen racing over the screen.
+      if (!hid_cursor && term.cursor_visible != 0) {
+        out += "\x1b[?25l";
+        term.cursor_visible = 0;
+        hid_cursor = true;
+      }
+      writer.Put(col, row, ch, fg, bg);
+    }
+  }
+  term.screen_known = true;
+
+  if (model.cursor_visible) {
+    writer.MoveTo(model.cursor_col, model.cursor_row);
+    if (term.cursor_visible != 1) {
+      out += "\x1b[?25h";
+      term.cursor_visible = 1;
+    }
+  } else if (term.cursor_visible != 0) {
+    out += "\x1b[?25l";
+    term.cursor_visible = 0;
+  }
+  return out;
+}
+
+std::string TakeOverBytes(const RenderOptions& options) {
+  // The blinking underline of the text screen; the Linux console's own
+  // cursor is an underline already.
+  std::string out = "\x1b[?1049h\x1b[?7l\x1b[0m";
+  if (options.cursor_shape) out += "\x1b[3 q";
+  // Cleared in black where the terminal clears in the colour in force.
+  AppendSgr(out, false, 0, true, ColorOf(ScreenModel{}, 0, options.depth), options.depth);
+  out += "\x1b[H\x1b[2J";
+  return out;
+}
+
+std::string RestoreBytes(const RenderOptions& options) {
+  std::string out = "\x1b[0m\x1b[?25h";
+  if (options.cursor_shape) out += "\x1b[0 q";
+  out += "\x1b[?7h\x1b[?1049l";
+  return out;
+}
+
+std::string TooSmallNotice(int cols, int rows) {
+  std::string text = "velmora needs a terminal of at least 80x25 (this one is " +
+                     std::to_string(cols) + "x" + std::to_string(rows) + ")";
+  if (cols >= 0 && static_cast<int>(text.size()) > cols) text.resize(cols);
+  return text;
+}
+
+std::string RenderTooSmall(int cols, int rows, const RenderOptions& options) {
+  const ScreenModel plain;
+  std::string out = "\x1b[?25l";
+  AppendSgr(out, true, ColorOf(plain, 7, options.depth), true, ColorOf(plain, 0, options.depth),
+            options.depth);
+  out += "\x1b[H\x1b[2J";
+  out += TooSmallNotice(cols, rows);
+  return out;
+}
+
+std::string RenderLines(const ScreenModel& model, int first_row, int last_row,
+                        const RenderOptions& options) {
+  std::string out;
+  for (int row = std::max(first_row, 1); row <= std::min(last_row, kScreenRows); ++row) {
+    int end = kScreenCols;
+    while (end >= 1 && IsBlank(model.at(end, row).ch) && model.at(end, row).bg() == 0) --end;
+    TermState term;
+    term.col = 1;
+    term.row = row;
+    FrameWriter writer(term, out, options.depth);
+    for (int col = 1; col <= end; ++col) {
+      const Cell& cell = model.at(col, row);
+      writer.Put(col, row, cell.ch, ColorOf(model, cell.fg(), options.depth),
+                 ColorOf(model, cell.bg(), options.depth));
+    }
+    out += "\x1b[0m\r\n";
+  }
+  return out;
+}
+
+}  // namespace velmora

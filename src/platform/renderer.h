@@ -1,0 +1,79 @@
+// The bytes that bring a terminal from what it shows to what the screen
+// model holds.  Pure: no input or output here; the terminal back end writes
+// the bytes.  The 80x25 screen stands at the terminal's top-left corner.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/color_depth.h"
+#include "screen/screen_model.h"
+
+namespace velmora {
+
+struct RenderOptions {
+  ColorDepth depth = ColorDepth::kTrueColor;
+  // DECSCUSR (CSI n SP q) is understood; the Linux console prints it.
+  bool cursor_shape = true;
+};
+
+// A colour as it is sent: 0xRRGGBB at 24 bits, the colour's number in the
+// 256 or 16 colours otherwise.
+using TermColor = uint32_t;
+
+// What the terminal shows, as far as the bytes sent to it tell.
+struct TermState {
+  struct Shown {
+    uint8_t ch = ' ';  // code page 437 byte; NUL is kept as a blank
+    TermColor fg = 0, bg = 0;
+  };
+  static constexpr int kUnknown = 0;
+  static constexpr int kPastEnd = kScreenCols + 1;  // after writing column 80
+
+  bool screen_known = false;  // false: the next frame sends every cell
+  std::array<Shown, kScreenCols * kScreenRows> cells{};
+  int col = kUnknown, row = kUnknown;  // the terminal's cursor
+  bool colors_known = false;
+  TermColor fg = 0, bg = 0;  // colours in force
+  int cursor_visible = -1;   // -1 unknown, 0 hidden, 1 shown
+
+  // Forget everything (the terminal was cleared, resized or left).
+  void Invalidate() { *this = TermState{}; }
+};
+
+// The colour that a text colour (0-15) of the model is sent as now.
+TermColor ColorOf(const ScreenModel& model, int color, ColorDepth depth);
+
+// The nearest of the xterm colours 16-255 (the 6x6x6 cube and the grey
+// ramp; 0-15 are left out because terminals theme them) to an 8-bit RGB.
+int Nearest256(int red, int green, int blue);
+
+// 6-bit palette intensity to 8 bits.
+inline int To8Bit(int v) {
+  return (v * 255 + 31) / 63;
+}
+
+// One frame: the cells that differ from `term`, then the cursor.  Updates
+// `term` to what the terminal shows once the bytes are written.
+std::string RenderFrame(TermState& term, const ScreenModel& model, const RenderOptions& options);
+
+// Taking the terminal over: the alternate screen, no automatic wrap (so the
+// bottom-right cell never scrolls), the cursor's shape, a cleared screen.
+std::string TakeOverBytes(const RenderOptions& options);
+// Giving it back: colours, cursor and wrap as the terminal had them by
+// default, the normal screen.
+std::string RestoreBytes(const RenderOptions& options);
+
+// In place of the screen when the terminal is smaller than 80x25: one line
+// that asks for a larger terminal, cut to the width.
+std::string TooSmallNotice(int cols, int rows);
+std::string RenderTooSmall(int cols, int rows, const RenderOptions& options);
+
+// Rows first_row..last_row of the model as lines printed at the cursor of
+// the normal screen, in their colours, trailing black blanks left out, each
+// ended by a line end.
+std::string RenderLines(const ScreenModel& model, int first_row, int last_row,
+                        const RenderOptions& options);
+
+}  // namespace velmora

@@ -1,0 +1,109 @@
+// The terminal back end: shows the screen model in the terminal of
+// /dev/tty, reads its keys, and paces display frames on the monotonic clock.
+//
+// The terminal is taken over at Acquire() (raw input, the alternate screen,
+// the cursor as the program wants it) and given back at Release(), at
+// Restore() and in the destructor, whichever comes first; while stopped by
+// SIGTSTP it is given back too.  Nothing is taken over before Acquire(), so
+// a run that only prints a few lines leaves the terminal untouched.
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "platform/key_decoder.h"
+#include "platform/renderer.h"
+#include "screen/backend.h"
+
+namespace velmora {
+
+class Terminal : public Display, public KeySource, public Clock {
+ public:
+  // Opens /dev/tty (tests: another terminal device).  Null, with the reason
+  // in `error`, when the process has no terminal.
+  static std::unique_ptr<Terminal> Open(std::string* error, const char* device = "/dev/tty");
+  ~Terminal() override;
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  Platform platform() { return Platform{*this, *this, *this}; }
+  const RenderOptions& options() const { return options_; }
+
+  // Display
+  void Acquire() override;
+  void Present(const ScreenModel& model) override;
+  void Beep() override;
+  void Release(const ScreenModel& model, int first_row, int last_row) override;
+
+  // KeySource
+  bool KeyReady() override;
+  bool WaitKey(int timeout_ms) override;
+  uint8_t ReadKey() override;
+  BreakKind TakeBreak() override;
+  void FlushKeys() override;
+
+  // Clock
+  void WaitFrame() override;
+  TimeOfDay Now() override;
+
+  // Gives the terminal back now, if it is held (an exception on its way out
+  // of the program).
+  void Restore() noexcept;
+  // The same for the terminal that is held, if any (std::terminate).
+  static void RestoreActive() noexcept;
+
+ private:
+  using SteadyClock = std::chrono::steady_clock;
+  Terminal(int fd, int wake_read, int wake_write, const termios& saved, RenderOptions options);
+
+  void TakeOver();
+  void GiveBack(bool flush_input) noexcept;
+  void ReadSize();
+  void Draw();
+  // Waits for input or a signal at most timeout_ms (-1: no limit), then
+  // reads what came.
+  void WaitIo(int timeout_ms);
+  // Acts on the signals that came and on an Escape whose wait is over.
+  void Service();
+  void Suspend();
+  void Gone();
+  void WriteAll(const std::string& bytes) noexcept;
+
+  int fd_;
+  int wake_read_, wake_write_;
+  termios saved_;
+  RenderOptions options_;
+
+  bool installed_ = false;  // signal handlers in place (from Acquire to Release)
+  bool held_ = false;       // raw mode and the alternate screen in force
+  bool gone_ = false;       // the terminal hung up or failed
+
+  TermState term_;
+  ScreenModel last_;
+  bool have_last_ = false;
+  bool clear_first_ = false;  // clear the whole terminal before the next frame
+  bool too_small_shown_ = false;
+  int cols_ = kScreenCols, rows_ = kScreenRows;
+
+  KeyDecoder decoder_;
+  SteadyClock::time_point escape_deadline_{};
+  std::deque<uint8_t> keys_;
+  BreakKind pending_break_ = BreakKind::kNone;
+
+  SteadyClock::time_point frame_epoch_{};
+  int64_t frame_index_ = 0;
+  bool frames_running_ = false;
+  bool skip_present_ = false;  // the frame is late: the next Present is dropped
+
+  static Terminal* active_;
+};
+
+// The local time of day.
+TimeOfDay LocalTimeOfDay();
+
+}  // namespace velmora

@@ -1,0 +1,193 @@
+// The program in a real terminal: each test starts build/velmora in a tmux
+// session of its own (a private server socket), types into it with
+// send-keys and reads the screen with capture-pane.  Skipped without tmux.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "support/fixture.h"
+#include "support/tmux_session.h"
+
+namespace velmora {
+namespace {
+
+using testing::ReadFile;
+using testing::ScratchDir;
+using namespace testing::tmux;
+
+const char* kBanner = "[velmora version 2.0b]";
+
+TEST(TerminalEndToEnd, TitleKeyMainMenuThenCtrlC) {
+  REQUIRE_TMUX();
+  ScratchDir dir;
+  testing::WriteIssue(dir.path(), testing::TestIssue());
+  Session s(dir.path(), 100, 30);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.WaitFor("title row 1")) << s.Screen();
+  EXPECT_NE(s.Screen().find("title row 25"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(dir / "TEMP"));
+  s.Keys("-l x");
+  ASSERT_TRUE(s.WaitFor("menu row 1")) << s.Screen();
+  EXPECT_TRUE(s.WaitGone("title row"));
+  s.Keys("C-c");
+  EXPECT_EQ(s.Status(), 255);
+  ExpectCooked(s.Stty());
+  EXPECT_FALSE(std::filesystem::exists(dir / "TEMP"));
+  // The normal screen again, with the banner left on it.
+  const std::string screen = s.Screen();
+  EXPECT_NE(screen.find(kBanner), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("menu row"), std::string::npos) << screen;
+}
+
+// The keys as a terminal sends them: arrows, Enter, a lone Escape.
+TEST(TerminalEndToEnd, KeysDriveTheMenusAndTheViewer) {
+  REQUIRE_TMUX();
+  ScratchDir dir;
+  testing::WriteIssue(dir.path(), testing::TestIssue());
+  Session s(dir.path(), 100, 30);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.WaitFor("title row 1")) << s.Screen();
+  s.Keys("-l x");
+  ASSERT_TRUE(s.WaitFor("quitter")) << s.Screen();
+  s.Keys("Enter");  // the first division
+  ASSERT_TRUE(s.WaitFor("second news")) << s.Screen();
+  s.Keys("Down Enter");  // its second article
+  ASSERT_TRUE(s.WaitFor("header row 4")) << s.Screen();
+  ASSERT_TRUE(s.WaitFor("line 1")) << s.Screen();
+  EXPECT_NE(s.Screen().find("second news"), std::string::npos);
+  s.Keys("Escape");
+  ASSERT_TRUE(s.WaitFor("quitter")) << s.Screen();
+  EXPECT_TRUE(s.WaitGone("line 1")) << s.Screen();
+  s.Keys("Down Down Down Enter");  // the quit item
+  EXPECT_EQ(s.Status(), 0);
+  ExpectCooked(s.Stty());
+  EXPECT_FALSE(std::filesystem::exists(dir / "TEMP"));
+  EXPECT_NE(s.Screen().find(kBanner), std::string::npos);
+}
+
+TEST(TerminalEndToEnd, SigtermEndsThroughTheExitHandler) {
+  REQUIRE_TMUX();
+  ScratchDir dir;
+  testing::WriteIssue(dir.path(), testing::TestIssue());
+  Session s(dir.path(), 100, 30);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.WaitFor("title row 1")) << s.Screen();
+  const pid_t pid = s.ProgramPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  EXPECT_EQ(s.Status(), 255);
+  ExpectCooked(s.Stty());
+  EXPECT_FALSE(std::filesystem::exists(dir / "TEMP"));
+  EXPECT_NE(s.Screen().find(kBanner), std::string::npos);
+}
+
+TEST(TerminalEndToEnd, HangUpStillCleansTheWorkDirectory) {
+  REQUIRE_TMUX();
+  ScratchDir dir;
+  testing::WriteIssue(dir.path(), testing::TestIssue());
+  Session s(dir.path(), 100, 30);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.WaitFor("title row 1")) << s.Screen();
+  const pid_t pid = s.ProgramPid();
+  ASSERT_GT(pid, 0);
+  s.KillServer();
+  // Ended: gone, or a zombie that nobody has reaped yet.
+  const auto ended = [&] {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || stat.compare(close, 4, ") Z ") == 0;
+  };
+  EXPECT_TRUE(WaitUntil(ended, kLimit)) << "still running";
+  EXPECT_FALSE(std::filesystem::exists(dir / "TEMP"));
+}
+
+TEST(TerminalEndToEnd, StoppedAndContinued) {
+  REQUIRE_TMUX();
+  ScratchDir dir;
+  testing::WriteIssue(dir.path(), testing::TestIssue());
+  Session s(dir.path(), 100, 30);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.WaitFor("title row 1")) << s.Screen();
+  const pid_t pid = s.ProgramPid();
+  ASSERT_GT(pid, 0);
+  // Stopped: the terminal is given back, so the shell's screen shows, in
+  // cooked mode.
+  ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+  ASSERT_TRUE(s.WaitStopped());
+  EXPECT_TRUE(s.WaitGone("title row 1")) << s.Screen();
+  // Continued by the shell: taken over and drawn again.
+  s.ContinueStopped();
+  EXPECT_TRUE(s.WaitFor("title row 1")) << s.Screen();
+  s.Keys("C-c");
+  EXPECT_EQ(s.Status(), 255);
+  ExpectCooked(s.Stty());
+}
+
+TEST(TerminalEndToEnd, TooSmallThenLargeEnough) {
+  REQUIRE_TMUX();
+  ScratchDir dir;
+  testing::WriteIssue(dir.path(), testing::TestIssue());
+  Session s(dir.path(), 70, 20);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.WaitFor("at least 80x25")) << s.Screen();
+  EXPECT_EQ(s.Screen().find("title row"), std::string::npos);
+  s.Resize(90, 26);
+  ASSERT_TRUE(s.WaitFor("title row 25")) << s.Screen();
+  EXPECT_EQ(s.Screen().find("at least 80x25"), std::string::npos);
+  s.Keys("C-c");
+  EXPECT_EQ(s.Status(), 255);
+}
+
+TEST(TerminalEndToEnd, MissingFilePrintsTwoLines) {
+  REQUIRE_TMUX();
+  ScratchDir dir;
+  Session s(dir.path(), 100, 30);
+  ASSERT_TRUE(s.started());
+  EXPECT_EQ(s.Status(), 0);
+  const std::string screen = s.Screen();
+  const size_t banner = screen.find(kBanner);
+  ASSERT_NE(banner, std::string::npos) << screen;
+  const size_t message = screen.find("\n[erreur] velmora.dat non trouve\n");
+  EXPECT_NE(message, std::string::npos) << screen;
+  EXPECT_GT(message, banner);
+  ExpectCooked(s.Stty());
+  EXPECT_FALSE(std::filesystem::exists(dir / "TEMP"));
+}
+
+// Without a terminal at all (no controlling terminal, as under a service
+// manager): one line on standard error and a failure status, except that the
+// missing-file lines are still printed.
+TEST(TerminalEndToEnd, NoTerminal) {
+  ScratchDir dir;
+  const std::string run =
+      "cd " + Quote(dir.path().string()) + " && setsid -w " + Quote(kBinary) + " </dev/null 2>err";
+  // Missing file first.
+  std::string out = Output("(" + run + "; echo status=$?)");
+  EXPECT_NE(out.find(kBanner), std::string::npos) << out;
+  EXPECT_NE(out.find("[erreur] velmora.dat non trouve"), std::string::npos) << out;
+  EXPECT_NE(out.find("status=0"), std::string::npos) << out;
+  testing::WriteIssue(dir.path(), testing::TestIssue());
+  out = Output("(" + run + "; echo status=$?)");
+  EXPECT_EQ(out, "status=1\n");
+  const std::string err = ReadFile(dir / "err");
+  EXPECT_NE(err.find("velmora: no terminal"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "TEMP"));
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,438 @@
+#include "build.h"
+
+#include <array>
+#include <map>
+#include <optional>
+
+#include "magazine/markers.h"
+#include "rules.h"
+#include "screen/codes.h"
+#include "source_text.h"
+
+namespace velmora::tool {
+namespace {
+
+struct Entry {
+  std::string key, value;
+  int line = 0;
+};
+
+struct ScreenFile {
+  const char* key;
+  const char* name;
+  int rows;
+};
+constexpr std::array<ScreenFile, 4> kScreenFiles = {{
+    {"title", "title screen", 25},
+    {"header", "article header screen", 6},
+    {"menu", "main menu screen", 25},
+    {"help", "help screen", 25},
+}};
+
+std::string MarkerRole(const Text& t) {
+  if (t == EndMarker()) return "the end of the section or article it stands in";
+  if (t == MarkerText("ansis")) return "the start of the screens";
+  if (t == MarkerText("divisions")) return "the start of the divisions";
+  if (t == MarkerText("language")) return "the start of the language lines";
+  return "the marker of article " + std::to_string(ArticleNumberOf(t));
+}
+
+class Builder {
+ public:
+  Builder(const SourceFiles& files, BuildResult& out)
+      : files_(files), out_(out), diag_(out.diagnostics) {}
+
+  void Run();
+
+ private:
+  Location At(const std::string& rel, int line) const { return {files_.Shown(rel), line}; }
+  std::optional<std::vector<std::string>> ReadLines(const std::string& rel, const Location& from);
+  std::optional<Text> Convert(std::string_view utf8, const Location& where, bool plain);
+  void Warn(const Location& where, const std::vector<Finding>& findings);
+
+  bool ReadManifest(std::vector<Entry>& entries);
+  void BuildPlain(const std::vector<Entry>& entries);
+  void BuildRecords(const std::vector<Entry>& entries);
+  std::optional<ArticleFile> ReadArticle(const std::string& rel, const Location& from, bool plain);
+
+  const SourceFiles& files_;
+  BuildResult& out_;
+  Diagnostics& diag_;
+};
+
+std::optional<std::vector<std::string>> Builder::ReadLines(const std::string& rel,
+                                                           const Location& from) {
+  std::optional<std::string> content = files_.Read(rel);
+  if (!content) {
+    diag_.Error(from, "cannot read " + files_.Shown(rel));
+    return std::nullopt;
+  }
+  return SplitLines(*content);
+}
+
+std::optional<Text> Builder::Convert(std::string_view utf8, const Location& where, bool plain) {
+  std::string bytes, error;
+  if (!SourceToCp437(utf8, bytes, error)) {
+    diag_.Error(where, error);
+    return std::nullopt;
+  }
+  if (bytes.size() > static_cast<size_t>(Text::kMax)) {
+    diag_.Error(where, "the line is " + std::to_string(bytes.size()) +
+                           " bytes long in code page 437; a record holds at most 255");
+    return std::nullopt;
+  }
+  Text t(bytes);
+  if (plain && IsMarkerText(t)) {
+    diag_.Error(where, "the line is the marker text " + Quoted(t) +
+                           ", which the reader takes for " + MarkerRole(t));
+  }
+  return t;
+}
+
+void Builder::Warn(const Location& where, const std::vector<Finding>& findings) {
+  for (const Finding& f : findings) {
+    if (f.error) {
+      diag_.Error(where, f.message);
+    } else {
+      diag_.Warning(where, f.message);
+    }
+  }
+}
+
+bool Builder::ReadManifest(std::vector<Entry>& entries) {
+  auto lines = ReadLines(kManifestName, At(kManifestName, 0));
+  if (!lines) return false;
+  for (size_t i = 0; i < lines->size(); ++i) {
+    const std::string& line = (*lines)[i];
+    if (line.empty() || line[0] == '#') continue;
+    Entry e;
+    e.line = static_cast<int>(i + 1);
+    if (!SplitKeyValue(line, e.key, e.value)) {
+      diag_.Error(At(kManifestName, e.line), "expected \"key: value\"");
+      continue;
+    }
+    entries.push_back(std::move(e));
+  }
+  return true;
+}
+
+void Builder::Run() {
+  std::vector<Entry> entries;
+  if (!ReadManifest(entries)) return;
+  const Entry* layout = nullptr;
+  for (const Entry& e : entries) {
+    if (e.key != "layout") continue;
+    if (layout) {
+      diag_.Error(At(kManifestName, e.line),
+                  "\"layout\" given twice (first on line " + std::to_string(layout->line) + ")");
+    }
+    layout = &e;
+  }
+  if (layout && layout->value != "records") {
+    diag_.Error(At(kManifestName, layout->line),
+                "unknown layout \"" + layout->value + "\" (the only one is \"records\")");
+    return;
+  }
+  if (layout) {
+    BuildRecords(entries);
+  } else {
+    BuildPlain(entries);
+  }
+}
+
+std::optional<ArticleFile> Builder::ReadArticle(const std::string& rel, const Location& from,
+                                                bool plain) {
+  auto lines = ReadLines(rel, from);
+  if (!lines) return std::nullopt;
+  ArticleFile a;
+  std::map<std::string, std::pair<Text*, int*>> fields = {
+      {"division", {&a.article.division, &a.division_line}},
+      {"author", {&a.article.author, &a.author_line}},
+      {"subject", {&a.article.subject, &a.subject_line}},
+      {"date", {&a.article.date, &a.date_line}},
+  };
+  bool ok = true;
+  size_t i = 0;
+  for (; i < lines->size() && !(*lines)[i].empty(); ++i) {
+    const int n = static_cast<int>(i + 1);
+    std::string key, value;
+    auto it = SplitKeyValue((*lines)[i], key, value) ? fields.find(key) : fields.end();
+    if (it == fields.end()) {
+      diag_.Error(At(rel, n),
+                  "expected a header line \"division: \", \"author: \", \"subject: \" or "
+                  "\"date: \" (an empty line ends the header)");
+      ok = false;
+      continue;
+    }
+    if (*it->second.second != 0) {
+      diag_.Error(At(rel, n), "\"" + key + "\" given twice (first on line " +
+                                  std::to_string(*it->second.second) + ")");
+      ok = false;
+      continue;
+    }
+    *it->second.second = n;
+    std::optional<Text> t = Convert(value, At(rel, n), plain);
+    if (!t) ok = false;
+    *it->second.first = t.value_or(Text());
+  }
+  for (const auto& [key, field] : fields) {
+    if (*field.second == 0) {
+      diag_.Error(At(rel, 0), "the header has no \"" + key +
+                                  ": \" line (it needs division, author, subject and date, "
+                                  "then an empty line)");
+      ok = false;
+    }
+  }
+  a.body_first_line = static_cast<int>(i + 2);
+  for (size_t j = i + 1; j < lines->size(); ++j) {
+    std::optional<Text> t = Convert((*lines)[j], At(rel, static_cast<int>(j + 1)), plain);
+    if (!t) {
+      ok = false;
+      continue;
+    }
+    a.article.body.push_back(*t);
+  }
+  if (!ok) return std::nullopt;
+  return a;
+}
+
+void Builder::BuildPlain(const std::vector<Entry>& entries) {
+  MagazineSource source;
+  const Location manifest = At(kManifestName, 0);
+  std::map<std::string, const Entry*> single;
+  std::vector<const Entry*> divisions, language, articles;
+  for (const Entry& e : entries) {
+    const Location where = At(kManifestName, e.line);
+    if (e.key == "division") {
+      divisions.push_back(&e);
+    } else if (e.key == "language") {
+      language.push_back(&e);
+    } else if (e.key == "article") {
+      articles.push_back(&e);
+    } else if (e.key == "label" || e.key == "title" || e.key == "header" || e.key == "menu" ||
+               e.key == "help") {
+      if (single.count(e.key)) {
+        diag_.Error(where, "\"" + e.key + "\" given twice (first on line " +
+                               std::to_string(single[e.key]->line) + ")");
+      } else {
+        single[e.key] = &e;
+      }
+    } else if (e.key == "records") {
+      diag_.Error(where, "\"records\" goes with \"layout: records\" only");
+    } else {
+      diag_.Error(where, "unknown key \"" + e.key + "\"");
+    }
+  }
+
+  if (!single.count("label")) {
+    diag_.Error(manifest, "no \"label: \" line (the issue label, record 0)");
+  } else {
+    const Location where = At(kManifestName, single["label"]->line);
+    if (auto t = Convert(single["label"]->value, where, true)) {
+      source.issue_label = *t;
+      Warn(where, LabelFindings(*t));
+    }
+  }
+
+  for (const ScreenFile& s : kScreenFiles) {
+    if (!single.count(s.key)) {
+      diag_.Error(manifest,
+                  std::string("no \"") + s.key + ": \" line (the file of the " + s.name + ")");
+      source.screen_lines.resize(source.screen_lines.size() + s.rows);
+      continue;
+    }
+    const std::string rel = single[s.key]->value;
+    auto lines = ReadLines(rel, At(kManifestName, single[s.key]->line));
+    std::vector<std::string> rows = lines.value_or(std::vector<std::string>());
+    if (static_cast<int>(rows.size()) > s.rows) {
+      diag_.Error(At(rel, s.rows + 1), std::string("the ") + s.name + " has " +
+                                           std::to_string(s.rows) + " rows; this file has " +
+                                           std::to_string(rows.size()) + " lines");
+    }
+    for (int r = 1; r <= s.rows; ++r) {
+      Text t;
+      if (r <= static_cast<int>(rows.size())) {
+        const Location where = At(rel, r);
+        t = Convert(rows[r - 1], where, true).value_or(Text());
+        Warn(where, ScreenLineFindings(t, r));
+      }
+      source.screen_lines.push_back(t);
+    }
+  }
+
+  std::vector<Text> upper_titles;
+  for (size_t i = 0; i < divisions.size(); ++i) {
+    const Location where = At(kManifestName, divisions[i]->line);
+    if (static_cast<int32_t>(i) == kMaxDivisionLines) {
+      diag_.Error(where, "more than " + std::to_string(kMaxDivisionLines) +
+                             " divisions: the reader's menu holds " +
+                             std::to_string(kMaxDivisionLines) + " and the quit item");
+    }
+    std::optional<Text> t = Convert(divisions[i]->value, where, true);
+    if (!t) continue;
+    if (DivisionTooLong(*t)) {
+      diag_.Error(where, "the division title has " + std::to_string(t->size()) +
+                             " characters; the menu holds at most " +
+                             std::to_string(kDivisionNameMax));
+    }
+    Warn(where, MenuItemFindings(*t));
+    source.divisions.push_back(*t);
+    upper_titles.push_back(UpperText(t->Cutted(kDivisionNameMax)));
+  }
+
+  for (const Entry* e : language) {
+    const Location where = At(kManifestName, e->line);
+    source.language.push_back(Convert(e->value, where, true).value_or(Text()));
+    if (source.language.size() == 1) Warn(where, MenuItemFindings(source.language[0]));
+  }
+  if (language.empty()) {
+    diag_.Error(manifest,
+                "no \"language: \" line: the first is the quit label, without which the reader "
+                "stops with error 100 at start-up");
+  } else {
+    for (size_t i = 0; i < divisions.size() && i < source.divisions.size(); ++i) {
+      if (source.divisions[i].Cutted(kDivisionNameMax) == source.language[0]) {
+        diag_.Warning(At(kManifestName, divisions[i]->line),
+                      "the division carries the quit label's text: picking it ends the program");
+      }
+    }
+  }
+
+  for (size_t i = 0; i < articles.size(); ++i) {
+    const Location from = At(kManifestName, articles[i]->line);
+    if (static_cast<int32_t>(i) == kMaxArticles) {
+      diag_.Error(from, "more than " + std::to_string(kMaxArticles) +
+                            " articles: the reader counts " + std::to_string(kMaxArticles));
+    }
+    const std::string& rel = articles[i]->value;
+    std::optional<ArticleFile> a = ReadArticle(rel, from, true);
+    if (!a) continue;
+    const ArticleSource& art = a->article;
+    Warn(At(rel, a->author_line), AuthorFindings(art.author));
+    Warn(At(rel, a->subject_line), SubjectFindings(art.subject));
+    Warn(At(rel, a->date_line), DateFindings(art.date));
+    for (size_t j = 0; j < art.body.size(); ++j) {
+      Warn(At(rel, a->body_first_line + static_cast<int>(j)), BodyLineFindings(art.body[j]));
+    }
+    const Text upper = UpperText(art.division);
+    bool listed = false;
+    for (const Text& title : upper_titles) listed = listed || title == upper;
+    if (!listed) {
+      diag_.Warning(At(rel, a->division_line),
+                    "no division is titled " + Quoted(art.division) +
+                        " (letters a-z compared as capitals): the article is never listed");
+    }
+    source.articles.push_back(art);
+  }
+
+  if (!diag_.HasErrors()) out_.data = LayOut(source);
+}
+
+void Builder::BuildRecords(const std::vector<Entry>& entries) {
+  std::string records_rel = kDefaultRecordsName;
+  Location from = At(kManifestName, 0);
+  for (const Entry& e : entries) {
+    if (e.key == "layout") continue;
+    if (e.key == "records") {
+      records_rel = e.value;
+      from = At(kManifestName, e.line);
+      continue;
+    }
+    diag_.Error(At(kManifestName, e.line),
+                "\"" + e.key + "\" is not used with \"layout: records\": " + records_rel +
+                    " gives every record");
+  }
+  auto lines = ReadLines(records_rel, from);
+  if (!lines) return;
+  MagazineWriter& w = out_.data;
+  bool tail_done = false;
+  for (size_t i = 0; i < lines->size(); ++i) {
+    const std::string& line = (*lines)[i];
+    if (line.empty() || line[0] == '#') continue;
+    const Location where = At(records_rel, static_cast<int>(i + 1));
+    std::string kind, value;
+    if (!SplitKeyValue(line, kind, value)) {
+      diag_.Error(where, "expected \"kind: value\"");
+      continue;
+    }
+    if (tail_done) {
+      diag_.Error(where, "records after the \"tail\"");
+      tail_done = false;
+    }
+    if (kind == "text") {
+      if (auto t = Convert(value, where, false)) w.Record(*t);
+    } else if (kind == "marker") {
+      std::string name, error;
+      if (!SourceToCp437(value, name, error)) {
+        diag_.Error(where, error);
+      } else if (name.size() > static_cast<size_t>(Text::kMax - 6)) {
+        diag_.Error(where, "the marker's name is too long for a record");
+      } else {
+        w.Marker(name);
+      }
+    } else if (kind == "empty") {
+      const int32_t n = TextToNum(Text(value));
+      if (n < 1 || value.empty() || value.find_first_not_of("0123456789") != std::string::npos) {
+        diag_.Error(where, "expected a count of empty records");
+      } else {
+        w.PadTo(w.RecordCount() + n);
+      }
+    } else if (kind == "lines") {
+      auto file = ReadLines(value, where);
+      if (!file) continue;
+      for (size_t j = 0; j < file->size(); ++j) {
+        if (auto t = Convert((*file)[j], At(value, static_cast<int>(j + 1)), false)) w.Record(*t);
+      }
+    } else if (kind == "article") {
+      if (std::optional<ArticleFile> a = ReadArticle(value, where, false)) {
+        const ArticleSource& art = a->article;
+        w.Record(art.division).Record(art.author).Record(art.subject).Record(art.date);
+        for (const Text& t : art.body) w.Record(t);
+      }
+    } else if (kind == "tail") {
+      std::string bytes;
+      bool ok = value.size() % 2 == 0 && !value.empty() && value.size() < 512;
+      for (size_t j = 0; ok && j < value.size(); j += 2) {
+        const std::string pair = value.substr(j, 2);
+        ok = pair.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+        if (ok) bytes += static_cast<char>(std::stoi(pair, nullptr, 16));
+      }
+      if (!ok) {
+        diag_.Error(where, "expected 1 to 255 bytes in hexadecimal, two digits a byte");
+      } else {
+        w.RawBytes(bytes);
+        tail_done = true;
+      }
+    } else {
+      diag_.Error(where,
+                  "unknown kind \"" + kind + "\" (text, marker, empty, lines, article or tail)");
+    }
+  }
+}
+
+}  // namespace
+
+bool SplitKeyValue(std::string_view line, std::string& key, std::string& value) {
+  size_t colon = line.find(':');
+  if (colon == 0 || colon == std::string_view::npos) return false;
+  for (size_t i = 0; i < colon; ++i) {
+    if (line[i] < 'a' || line[i] > 'z') return false;
+  }
+  if (colon + 1 == line.size()) {
+    value.clear();
+  } else if (line[colon + 1] == ' ') {
+    value = std::string(line.substr(colon + 2));
+  } else {
+    return false;
+  }
+  key = std::string(line.substr(0, colon));
+  return true;
+}
+
+BuildResult BuildMagazine(const SourceFiles& files) {
+  BuildResult result;
+  Builder(files, result).Run();
+  return result;
+}
+
+}  // namespace velmora::tool

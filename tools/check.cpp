@@ -1,0 +1,547 @@
+#include "check.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <istream>
+#include <map>
+
+#include "magazine/markers.h"
+#include "rules.h"
+#include "screen/codes.h"
+#include "source_text.h"
+
+namespace velmora::tool {
+namespace {
+
+enum class Kind { kNone, kAnsis, kDivisions, kLanguage, kEnd, kArticle };
+
+Kind KindOf(const Text& t, int& number) {
+  number = 0;
+  if (t.size() < 7 || t[0] != '-' || t[1] != '[') return Kind::kNone;
+  if (t == EndMarker()) return Kind::kEnd;
+  if (t == MarkerText("ansis")) return Kind::kAnsis;
+  if (t == MarkerText("divisions")) return Kind::kDivisions;
+  if (t == MarkerText("language")) return Kind::kLanguage;
+  number = ArticleNumberOf(t);
+  return number > 0 ? Kind::kArticle : Kind::kNone;
+}
+
+// Where screen line j (1-81) is drawn.
+struct ScreenRow {
+  const char* screen;
+  const char* when;
+  int row;
+};
+ScreenRow ScreenOf(int j) {
+  if (j <= 25) return {"title screen", "at start-up", j};
+  if (j <= 31) return {"article header", "when an article is opened", j - 25};
+  if (j <= 56) return {"main menu screen", "at start-up", j - 31};
+  return {"help screen", "when the help key is pressed", j - 56};
+}
+
+// A section with a closing "-[ end ]-": the divisions or the language lines.
+struct Section {
+  int32_t start = -1;
+  bool closed = false;
+  int32_t lines = 0;
+};
+
+// One article block as the viewer reads it: from the first record that
+// holds its marker, four header lines, body lines up to "-[ end ]-".
+struct Block {
+  int32_t number = 0;
+  int32_t start = 0;
+  int headers = 0;  // header lines seen
+  bool broken = false;
+};
+
+std::string Range(int32_t a, int32_t b) {
+  return a == b ? "article " + std::to_string(a)
+                : "articles " + std::to_string(a) + " to " + std::to_string(b);
+}
+
+constexpr std::array<const char*, 4> kFields = {"division", "author", "subject", "date"};
+
+}  // namespace
+
+struct Checker::State {
+  int32_t i = 0;  // the record being fed
+  std::vector<Problem> problems;
+  // Problems of article blocks, kept until the count is known: only the
+  // counted articles matter to the reader.
+  std::vector<std::pair<int32_t, Problem>> article_problems;
+
+  int32_t screens = -1;  // the screens marker's record
+  int screen_lines = 0;
+  bool screens_cut = false;
+  Section divisions, language;
+  std::vector<Text> titles;                     // upper-cased, cut to the menu's 60
+  std::vector<std::pair<int32_t, Text>> items;  // the menu's items and their records
+  Text quit_label;
+
+  int32_t count = 0;
+  std::vector<int32_t> counted_at;     // [k-1]: record of article k's counted marker
+  std::vector<int32_t> first_at;       // [n-1]: first record holding "-[ n ]-" (-1: none)
+  std::vector<int32_t> indexed_at;     // [k-1]: the index's record for article k
+  std::vector<Text> indexed_division;  // [k-1]: the division line the list compares
+  bool capture_division = false;
+  struct Uncounted {
+    int32_t record, number, count_then;
+  };
+  std::vector<Uncounted> uncounted;
+  std::vector<Block> open;  // blocks whose end record is still to come
+
+  void Add(int32_t record, bool error, std::string message) {
+    problems.push_back({record, error, std::move(message)});
+  }
+  void AddFindings(int32_t record, const std::string& what, const std::vector<Finding>& fs) {
+    for (const Finding& f : fs) Add(record, f.error, what + f.message);
+  }
+  void AddArticle(int32_t number, int32_t record, bool error, std::string message) {
+    article_problems.push_back({number, {record, error, std::move(message)}});
+  }
+
+  void Feed(const Text& t);
+  void SectionLine(Section& sec, const Text& t, Kind kind, int number, const char* name);
+  void BlockRecord(const Text& t, Kind kind, int number);
+  void FinishSections();
+  void FinishArticles();
+};
+
+void Checker::State::SectionLine(Section& sec, const Text& t, Kind kind, int number,
+                                 const char* name) {
+  if (kind == Kind::kEnd) {
+    sec.closed = true;
+    return;
+  }
+  ++sec.lines;
+  if (kind == Kind::kNone) return;
+  std::string effect;
+  if (kind == Kind::kArticle) {
+    effect = "the article count takes it for the marker of article " + std::to_string(number) +
+             " if that number comes next";
+  } else {
+    const int32_t first = kind == Kind::kAnsis       ? screens
+                          : kind == Kind::kDivisions ? divisions.start
+                                                     : language.start;
+    effect = first < 0 ? "being the first of its kind, it is where the reader starts that section"
+                       : "the section it names starts earlier, so here it only shows as a line";
+  }
+  Add(i, true,
+      std::string("line ") + std::to_string(sec.lines) + " of the " + name +
+          " is the marker text " + Quoted(t) + ", which is reserved: " + effect);
+}
+
+void Checker::State::Feed(const Text& t) {
+  int number = 0;
+  const Kind kind = KindOf(t, number);
+
+  if (i == 0) AddFindings(0, "", LabelFindings(t));
+
+  // The screens: the 81 records after the first "-[ ansis ]-".
+  if (screens >= 0 && screen_lines < kScreenLines) {
+    ++screen_lines;
+    const ScreenRow where = ScreenOf(screen_lines);
+    if (kind != Kind::kNone && !screens_cut) {
+      screens_cut = true;
+      Add(i, true,
+          "the screens section has only " + std::to_string(screen_lines - 1) +
+              " of its 81 lines before the marker text " + Quoted(t) +
+              ": the reader draws this record and the " + std::to_string(81 - screen_lines) +
+              " after it as screen lines, from row " + std::to_string(where.row) + " of the " +
+              where.screen);
+    }
+    AddFindings(i,
+                std::string("screen line ") + std::to_string(screen_lines) + " (" + where.screen +
+                    ", row " + std::to_string(where.row) + "): ",
+                ScreenLineFindings(t, where.row));
+  }
+
+  // The divisions and the language lines.
+  if (divisions.start >= 0 && !divisions.closed) {
+    SectionLine(divisions, t, kind, number, "divisions");
+    if (kind != Kind::kEnd) {
+      if (divisions.lines == kMaxDivisionLines + 1) {
+        Add(i, true,
+            "more than " + std::to_string(kMaxDivisionLines) +
+                " division lines: the reader's menu holds " + std::to_string(kMaxDivisionLines) +
+                " and leaves out this one and those after it");
+      }
+      if (divisions.lines <= kMaxDivisionLines) {
+        titles.push_back(UpperText(t.Cutted(kDivisionNameMax)));
+        items.emplace_back(i, t.Cutted(kDivisionNameMax));
+        const std::string what = "division " + std::to_string(divisions.lines) + ": ";
+        if (std::optional<Finding> f = DivisionTooLong(t)) Add(i, false, what + f->message);
+        AddFindings(i, what, MenuItemFindings(t));
+      }
+    }
+  }
+  if (language.start >= 0 && !language.closed) {
+    SectionLine(language, t, kind, number, "language section");
+    if (kind != Kind::kEnd && language.lines == 1) {
+      quit_label = t;
+      AddFindings(i, "the quit label: ", MenuItemFindings(t));
+    }
+  }
+
+  // The section markers: the first of each counts.
+  auto start = [&](int32_t& pos, const char* name) {
+    if (pos < 0) {
+      pos = i;
+    } else {
+      Add(i, false,
+          std::string("a second \"-[ ") + name +
+              " ]-\": the reader uses only the first, at record " + std::to_string(pos) +
+              ", and ignores this one");
+    }
+  };
+  if (kind == Kind::kAnsis) start(screens, "ansis");
+  if (kind == Kind::kDivisions) start(divisions.start, "divisions");
+  if (kind == Kind::kLanguage) start(language.start, "language");
+
+  // The article list compares the division line after the indexed marker.
+  if (capture_division) {
+    indexed_division.back() = t;
+    capture_division = false;
+  }
+
+  // Article blocks as the viewer reads them.
+  BlockRecord(t, kind, number);
+
+  if (kind == Kind::kArticle) {
+    if (number <= kMaxArticles && static_cast<int32_t>(first_at.size()) < number) {
+      first_at.resize(number, -1);
+    }
+    const bool first = number <= kMaxArticles && first_at[number - 1] < 0;
+    if (first) {
+      first_at[number - 1] = i;
+      open.push_back(Block{number, i});
+    }
+    // The count, from record 1.
+    if (i >= 1 && number == count + 1 && count < kMaxArticles) {
+      ++count;
+      counted_at.push_back(i);
+    } else if (i >= 1) {
+      uncounted.push_back({i, number, count});
+    }
+    // The index, from record 132.
+    const int32_t next = static_cast<int32_t>(indexed_at.size()) + 1;
+    if (i >= kFirstArticleRecord && number == next) {
+      indexed_at.push_back(i);
+      indexed_division.emplace_back();
+      capture_division = true;
+    }
+  }
+  ++i;
+}
+
+void Checker::State::BlockRecord(const Text& t, Kind kind, int number) {
+  if (open.empty()) return;
+  // Lines are reported once, for the block that began last.
+  for (size_t b = 0; b < open.size(); ++b) {
+    Block& blk = open[b];
+    const bool innermost = b + 1 == open.size();
+    if (blk.headers < 4) {
+      if (kind != Kind::kNone && !blk.broken) {
+        blk.broken = true;
+        AddArticle(blk.number, i, true,
+                   "article " + std::to_string(blk.number) + " has " + std::to_string(blk.headers) +
+                       " of its four header lines before the marker text " + Quoted(t) +
+                       ": the reader takes that record and those after it for its " +
+                       kFields[blk.headers] + (blk.headers < 3 ? " and the next ones" : "") +
+                       ", and the viewer's page goes wrong");
+      }
+      const int field = blk.headers++;
+      if (innermost && kind == Kind::kNone) {
+        const std::string what =
+            "article " + std::to_string(blk.number) + ", " + kFields[field] + ": ";
+        std::vector<Finding> fs;
+        if (field == 1) fs = AuthorFindings(t);
+        if (field == 2) fs = SubjectFindings(t);
+        if (field == 3) fs = DateFindings(t);
+        for (const Finding& f : fs) AddArticle(blk.number, i, f.error, what + f.message);
+      }
+      continue;
+    }
+    if (kind == Kind::kEnd) continue;
+    if (kind == Kind::kArticle && !blk.broken) {
+      blk.broken = true;
+      AddArticle(blk.number, i, true,
+                 "article " + std::to_string(blk.number) +
+                     " has no \"-[ end ]-\" before the marker "
+                     "of article " +
+                     std::to_string(number) +
+                     ": the viewer shows that marker and the lines after it, up to the next "
+                     "\"-[ end ]-\", as part of article " +
+                     std::to_string(blk.number));
+    }
+    if (innermost && kind == Kind::kNone) {
+      for (const Finding& f : BodyLineFindings(t)) {
+        AddArticle(blk.number, i, f.error,
+                   "article " + std::to_string(blk.number) + ": " + f.message);
+      }
+    }
+  }
+  // An end record closes every block whose four header lines are read.  One
+  // that comes as a header line ends the viewer's copy at once.
+  if (kind == Kind::kEnd) {
+    std::erase_if(open, [](const Block& b) { return b.headers >= 4; });
+  }
+}
+
+void Checker::State::FinishSections() {
+  if (screens < 0) {
+    Add(-1, true,
+        "no screens section (\"-[ ansis ]-\"): the reader stops with error 100 when it draws "
+        "the title screen at start-up");
+  } else if (screen_lines < kScreenLines) {
+    const ScreenRow where = ScreenOf(screen_lines + 1);
+    Add(screens, true,
+        "the file ends after " + std::to_string(screen_lines) +
+            " of the 81 screen lines: the reader stops with error 100 when it draws the " +
+            where.screen + " (" + where.when + ")");
+  }
+  auto closing = [&](const Section& sec, const char* marker, const char* what) {
+    if (sec.start < 0) {
+      Add(-1, true,
+          std::string("no ") + what + " (\"" + marker +
+              "\"): the reader stops with error 100 at start-up");
+    } else if (!sec.closed) {
+      Add(sec.start, true,
+          std::string("the ") + what +
+              " has no \"-[ end ]-\": the reader stops with error 100 at start-up");
+    }
+  };
+  closing(divisions, "-[ divisions ]-", "divisions section");
+  closing(language, "-[ language ]-", "language section");
+  if (language.start >= 0 && language.closed && language.lines == 0) {
+    Add(language.start, true,
+        "the language section has no line: the reader needs its first, the quit label, and "
+        "stops with error 100 at start-up");
+  }
+  // A division item equal to the whole quit label ends the program.
+  for (size_t k = 0; language.lines > 0 && k < items.size(); ++k) {
+    if (items[k].second == quit_label) {
+      Add(items[k].first, false,
+          "division " + std::to_string(k + 1) +
+              " carries the quit label's text: picking it ends the program");
+    }
+  }
+}
+
+void Checker::State::FinishArticles() {
+  // Blocks still open at the end of the file.
+  for (const Block& b : open) {
+    if (b.headers < 4) {
+      AddArticle(b.number, b.start, true,
+                 "the file ends before article " + std::to_string(b.number) +
+                     "'s date line: the reader stops with error 100 when the article list or the "
+                     "viewer reads it");
+    } else if (!b.broken) {
+      AddArticle(b.number, b.start, true,
+                 "article " + std::to_string(b.number) +
+                     " has no \"-[ end ]-\": the viewer stops with error 100 when it opens the "
+                     "article");
+    }
+  }
+  for (auto& [number, p] : article_problems) {
+    if (number <= count) problems.push_back(std::move(p));
+  }
+
+  // Articles before record 132 and articles that the index does not find.
+  if (count > 0 && counted_at[0] < kFirstArticleRecord) {
+    Add(counted_at[0], true,
+        "article 1's marker stands at record " + std::to_string(counted_at[0]) +
+            ", before record 132: the count includes it, but the article index starts its "
+            "search at record 132");
+  }
+  const int32_t indexed = std::min<int32_t>(count, static_cast<int32_t>(indexed_at.size()));
+  if (indexed < count) {
+    Add(indexed < 1 ? counted_at[0] : counted_at[indexed], true,
+        Range(indexed + 1, count) +
+            " cannot be found by the article index (it looks for them in order from record "
+            "132): the article lists never show them");
+  }
+  for (int32_t k = 1; k <= indexed; ++k) {
+    const int32_t listed = indexed_at[k - 1], viewed = first_at[k - 1];
+    if (listed != viewed) {
+      Add(listed, false,
+          "the article list shows the block at record " + std::to_string(listed) + " as article " +
+              std::to_string(k) + ", but the viewer opens the one at record " +
+              std::to_string(viewed));
+    }
+    const Text upper = UpperText(indexed_division[k - 1]);
+    if (std::find(titles.begin(), titles.end(), upper) == titles.end()) {
+      Add(listed + 1, false,
+          "article " + std::to_string(k) + "'s division " + Quoted(indexed_division[k - 1]) +
+              " matches no division title (letters a-z compared as capitals): the article is "
+              "never listed");
+    }
+  }
+
+  // Markers that the count passes over, in runs of following numbers.
+  for (size_t u = 0; u < uncounted.size();) {
+    const Uncounted& first = uncounted[u];
+    size_t v = u + 1;
+    while (v < uncounted.size() && uncounted[v].number == uncounted[v - 1].number + 1 &&
+           uncounted[v].count_then == first.count_then) {
+      ++v;
+    }
+    const int32_t last = uncounted[v - 1].number;
+    if (first.count_then >= kMaxArticles) {
+      Add(first.record, true,
+          "more than " + std::to_string(kMaxArticles) + " articles: the reader counts " +
+              std::to_string(kMaxArticles) + "; " + Range(first.number, last) +
+              " from here on are never listed nor reached");
+    } else if (first.number <= first.count_then) {
+      Add(first.record, false,
+          "a second marker of " + Range(first.number, last) +
+              " (the count took the earlier ones): the reader counts these blocks no more");
+    } else {
+      const std::string from =
+          first.count_then == 0
+              ? "the numbering starts at " + std::to_string(first.number) + " here, not at 1: "
+              : "the numbering jumps from " + std::to_string(first.count_then) + " to " +
+                    std::to_string(first.number) + " here: ";
+      Add(first.record, true,
+          from + Range(first.number, last) +
+              (v - u > 1 ? " (" + std::to_string(v - u) + " blocks from this record on) are"
+                         : " is") +
+              " never counted, listed or reached (the reader counts " + std::to_string(count) +
+              ")");
+    }
+    u = v;
+  }
+}
+
+Checker::Checker() : s_(std::make_unique<State>()) {}
+Checker::~Checker() = default;
+
+void Checker::Feed(const Text& record) {
+  s_->Feed(record);
+}
+
+CheckReport Checker::Finish(int64_t tail_bytes) {
+  State& s = *s_;
+  CheckReport r;
+  r.records = s.i;
+  r.bytes = static_cast<int64_t>(s.i) * Text::kRecordSize + tail_bytes;
+  r.articles = s.count;
+  r.divisions = s.divisions.lines;
+  if (s.i == 0) {
+    s.Add(-1, true,
+          "the file is shorter than one record: the reader stops with error 100 at start-up, "
+          "reading the issue label");
+  } else {
+    if (tail_bytes > 0) {
+      s.Add(-1, true,
+            "the size, " + std::to_string(r.bytes) +
+                " bytes, is not a multiple of 256: the reader stops with error 100 at start-up, "
+                "when the article count reads the last, partial record");
+    }
+    s.FinishSections();
+    s.FinishArticles();
+  }
+  std::stable_sort(s.problems.begin(), s.problems.end(),
+                   [](const Problem& a, const Problem& b) { return a.record < b.record; });
+  r.problems = std::move(s.problems);
+  s_ = std::make_unique<State>();
+  return r;
+}
+
+int CheckReport::errors() const {
+  return static_cast<int>(
+      std::count_if(problems.begin(), problems.end(), [](const Problem& p) { return p.error; }));
+}
+int CheckReport::warnings() const {
+  return static_cast<int>(problems.size()) - errors();
+}
+int CheckReport::ExitStatus() const {
+  return errors() > 0 ? 2 : warnings() > 0 ? 1 : 0;
+}
+
+CheckReport CheckBytes(const std::string& bytes) {
+  Checker c;
+  Text t;
+  size_t i = 0;
+  for (; i + Text::kRecordSize <= bytes.size(); i += Text::kRecordSize) {
+    std::memcpy(t.record(), bytes.data() + i, Text::kRecordSize);
+    c.Feed(t);
+  }
+  return c.Finish(static_cast<int64_t>(bytes.size() - i));
+}
+
+CheckReport CheckStream(std::istream& in) {
+  Checker c;
+  constexpr size_t kChunk = 4096 * Text::kRecordSize;
+  std::vector<char> buf(kChunk);
+  size_t have = 0;
+  Text t;
+  while (in) {
+    in.read(buf.data() + have, static_cast<std::streamsize>(kChunk - have));
+    have += static_cast<size_t>(in.gcount());
+    size_t used = 0;
+    for (; used + Text::kRecordSize <= have; used += Text::kRecordSize) {
+      std::memcpy(t.record(), buf.data() + used, Text::kRecordSize);
+      c.Feed(t);
+    }
+    std::memmove(buf.data(), buf.data() + used, have - used);
+    have -= used;
+  }
+  return c.Finish(static_cast<int64_t>(have));
+}
+
+std::string FormatText(const std::string& file, const CheckReport& r) {
+  std::string s;
+  for (const Problem& p : r.problems) {
+    s += file;
+    if (p.record >= 0) s += ":record " + std::to_string(p.record);
+    s += p.error ? ": error: " : ": warning: ";
+    s += p.message + "\n";
+  }
+  s += file + ": " + std::to_string(r.errors()) + " error(s), " + std::to_string(r.warnings()) +
+       " warning(s); " + std::to_string(r.records) + " records, " + std::to_string(r.articles) +
+       " articles, " + std::to_string(r.divisions) + " divisions\n";
+  return s;
+}
+
+namespace {
+std::string JsonString(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\u%04x", c);
+      out += b;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+}  // namespace
+
+std::string FormatJson(const std::string& file, const CheckReport& r) {
+  std::string s = "{\"file\": " + JsonString(file) + ", \"bytes\": " + std::to_string(r.bytes) +
+                  ", \"records\": " + std::to_string(r.records) +
+                  ", \"articles\": " + std::to_string(r.articles) +
+                  ", \"divisions\": " + std::to_string(r.divisions) +
+                  ", \"errors\": " + std::to_string(r.errors()) +
+                  ", \"warnings\": " + std::to_string(r.warnings()) + ", \"problems\": [";
+  for (size_t k = 0; k < r.problems.size(); ++k) {
+    const Problem& p = r.problems[k];
+    s += k ? ",\n  " : "\n  ";
+    s += "{\"record\": " + (p.record >= 0 ? std::to_string(p.record) : std::string("null")) +
+         ", \"severity\": \"" + (p.error ? "error" : "warning") +
+         "\", \"message\": " + JsonString(p.message) + "}";
+  }
+  s += r.problems.empty() ? "]}\n" : "\n]}\n";
+  return s;
+}
+
+}  // namespace velmora::tool

@@ -1,0 +1,324 @@
+#include "cli.h"
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <sstream>
+
+#include "build.h"
+#include "check.h"
+#include "export.h"
+#include "reader_view.h"
+#include "source_files.h"
+#include "unpack.h"
+
+namespace velmora::tool {
+namespace {
+
+int Usage(std::ostream& err, const std::string& problem) {
+  err << "velmora-mag: " << problem << "\n"
+      << "Try \"velmora-mag --help\".\n";
+  return 2;
+}
+
+int Build(const std::vector<std::string>& args, std::ostream& err) {
+  std::string dir, output;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "-o" && i + 1 < args.size()) {
+      output = args[++i];
+    } else if (dir.empty() && !args[i].empty() && args[i][0] != '-') {
+      dir = args[i];
+    } else {
+      return Usage(err, "build: unexpected argument \"" + args[i] + "\"");
+    }
+  }
+  if (dir.empty() || output.empty()) return Usage(err, "build needs SOURCE_DIR -o FILE");
+  BuildResult r = BuildMagazine(DiskSourceFiles(dir));
+  for (const Diagnostic& d : r.diagnostics.items()) err << Format(d) << "\n";
+  if (r.diagnostics.HasErrors()) {
+    err << "velmora-mag: " << r.diagnostics.Count(true) << " error(s); " << output
+        << " not written\n";
+    return 1;
+  }
+  std::error_code ec;
+  const std::filesystem::path out_path(output);
+  if (out_path.has_parent_path()) std::filesystem::create_directories(out_path.parent_path(), ec);
+  if (!r.data.WriteTo(out_path)) {
+    err << "velmora-mag: cannot write " << output << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return s.str();
+}
+
+// Makes DIR (a new or empty directory) and writes the files under it.
+bool WriteSources(const std::filesystem::path& dir, const MemorySourceFiles& files,
+                  std::ostream& err) {
+  std::error_code ec;
+  if (std::filesystem::exists(dir, ec) && !std::filesystem::is_empty(dir, ec)) {
+    err << "velmora-mag: " << dir.string() << " is not empty; unpack writes into a new directory\n";
+    return false;
+  }
+  for (const auto& [rel, content] : files.files) {
+    const std::filesystem::path p = dir / rel;
+    std::filesystem::create_directories(p.parent_path(), ec);
+    std::ofstream out(p, std::ios::binary);
+    out << content;
+    out.close();
+    if (!out) {
+      err << "velmora-mag: cannot write " << p.string() << "\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+int UnpackVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 2) return Usage(err, "unpack needs FILE DIR");
+  std::optional<std::string> bytes = ReadWholeFile(args[0]);
+  if (!bytes) {
+    err << "velmora-mag: cannot read " << args[0] << "\n";
+    return 1;
+  }
+  std::optional<UnpackResult> r = Unpack(SplitRecords(*bytes));
+  if (!r) {
+    err << "velmora-mag: " << args[0] << ": cannot write sources that give the same records\n";
+    return 1;
+  }
+  if (!WriteSources(args[1], r->files, err)) return 1;
+  out << args[1] << ": " << r->files.files.size() << " files"
+      << (r->records_layout
+              ? " (the file is not in the usual layout: records.txt lists every record)"
+              : "")
+      << "\n";
+  return 0;
+}
+
+int CheckVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::string file;
+  bool json = false;
+  for (const std::string& a : args) {
+    if (a == "--json") {
+      json = true;
+    } else if (file.empty() && !a.empty() && a[0] != '-') {
+      file = a;
+    } else {
+      return Usage(err, "check: unexpected argument \"" + a + "\"");
+    }
+  }
+  if (file.empty()) return Usage(err, "check needs FILE");
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    err << "velmora-mag: cannot read " << file << "\n";
+    return 2;
+  }
+  const CheckReport r = CheckStream(in);
+  if (in.bad()) {
+    err << "velmora-mag: error reading " << file << "\n";
+    return 2;
+  }
+  out << (json ? FormatJson(file, r) : FormatText(file, r));
+  return r.ExitStatus();
+}
+
+bool WritePages(const std::filesystem::path& dir, const Pages& pages, std::ostream& err) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  for (const auto& [name, content] : pages) {
+    std::ofstream out(dir / name, std::ios::binary);
+    out << content;
+    out.close();
+    if (!out) {
+      err << "velmora-mag: cannot write " << (dir / name).string() << "\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+int ExportVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::string file, html, text;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if ((args[i] == "--html" || args[i] == "--text") && i + 1 < args.size()) {
+      (args[i] == "--html" ? html : text) = args[i + 1];
+      ++i;
+    } else if (file.empty() && !args[i].empty() && args[i][0] != '-') {
+      file = args[i];
+    } else {
+      return Usage(err, "export: unexpected argument \"" + args[i] + "\"");
+    }
+  }
+  if (file.empty() || (html.empty() && text.empty())) {
+    return Usage(err, "export needs FILE and --html DIR or --text DIR");
+  }
+  std::optional<std::string> bytes = ReadWholeFile(file);
+  if (!bytes) {
+    err << "velmora-mag: cannot read " << file << "\n";
+    return 1;
+  }
+  const ReaderView view = ViewAsReader(SplitRecords(*bytes));
+  if (!html.empty()) {
+    const Pages pages = ExportHtml(view);
+    if (!WritePages(html, pages, err)) return 1;
+    out << html << ": " << pages.size() << " pages\n";
+  }
+  if (!text.empty()) {
+    const Pages pages = ExportText(view);
+    if (!WritePages(text, pages, err)) return 1;
+    out << text << ": " << pages.size() << " texts\n";
+  }
+  return 0;
+}
+
+}  // namespace
+
+const char* HelpText() {
+  return R"(velmora-mag: makes, checks, unpacks and exports the magazine's data files.
+
+Usage:
+  velmora-mag build SOURCE_DIR -o FILE   build a data file from its sources
+  velmora-mag check [--json] FILE        find what the reader will stumble on
+  velmora-mag unpack FILE DIR            write the sources of a data file
+  velmora-mag export FILE --html DIR     one web page per article and screen
+  velmora-mag export FILE --text DIR     one UTF-8 text per article
+  velmora-mag --help                     this text
+
+build
+  Reads SOURCE_DIR (the format below), converts every text to code page 437
+  and writes FILE.  Errors and warnings are printed as FILE:LINE: message.
+  Errors: a character that code page 437 lacks, a line over 255 bytes, a
+  line equal to a marker text ("-[ end ]-", "-[ 3 ]-", ...), a screen file
+  with more lines than its screen has rows, more than 199 divisions, a
+  division title over 60 characters, more than 5000 articles, no language
+  line, a malformed manifest or article header.  Warnings, for what the
+  reader will show otherwise than meant: an article whose division matches
+  no title (it is never listed), fields longer than the article list or the
+  viewer's header shows, lines of 80 or more columns, colour codes that do
+  not work.  Exit status: 0 built (warnings or not), 1 errors, 2 bad usage.
+
+check
+  Reads FILE once, from its first record to its last, follows it as the
+  reader does and prints one line a problem, then a summary:
+    FILE:record N: error|warning: message
+  Each message tells what the reader will do there ("stops with error 100
+  at start-up", "articles 7 to 12 are never counted, listed or reached").
+  --json prints the same as one JSON object.  Exit status: 0 clean,
+  1 warnings only, 2 errors (or a file that cannot be read).
+
+unpack
+  Writes into DIR (new or empty) the sources whose build gives back the
+  same texts in the same records.  A file laid out as build lays one out
+  gives the plain sources below; any other file (sections elsewhere or
+  missing, records outside the sections, odd article numbers, a size that
+  is no multiple of 256...) gives the record layout described at the end.
+  Exit status: 0 written, 1 failure, 2 bad usage.
+
+export
+  --html DIR writes index.html (the issue label, the divisions with their
+  articles, links to the screens), screen-title.html, screen-header.html,
+  screen-menu.html, screen-help.html and article-NNNN.html for each
+  article the reader counts: each drawn as the reader draws it, 80 columns
+  in the VGA colours and code page 437 glyphs, with links from article to
+  article.  The pages hold their style and need nothing else.
+  --text DIR writes article-NNNN.txt for each article: the head lines of a
+  saved article ("  [Auteur] ...", "  [Sujet] ...", "  [Date] ...") and the
+  body lines, without colour codes, in UTF-8.  Both options may be given.
+  Exit status: 0 written, 1 failure, 2 bad usage.
+
+THE SOURCE FORMAT
+  A source directory holds plain UTF-8 text files.  A line ends at a line
+  feed (a carriage return before it is dropped); the line end of a file's
+  last line does not add an empty line.
+
+  magazine.txt, the manifest: one "key: value" a line; the value is all
+  after the first ": ", kept as it stands, trailing blanks included ("key:"
+  alone gives an empty value).  Lines starting with # and empty lines are
+  ignored.  Paths are relative to the source directory.
+    label: V01                    the issue label (record 0); the status
+                                  bar shows 3 characters
+    title: screens/title.txt      title screen, at most 25 lines
+    header: screens/header.txt    article header, at most 6 lines
+    menu: screens/menu.txt        main menu screen, at most 25 lines
+    help: screens/help.txt        help screen, at most 25 lines
+    division: News                repeated, in menu order (at most 199, each
+                                  at most 60 characters)
+    language: Quit                repeated, in order; the first is the quit
+                                  item's text; at least one
+    article: articles/01-a.txt    repeated; the order numbers the articles
+  A screen file gives one row a line; rows missing at its end are empty.
+
+  An article file: four header lines in any order, an empty line, then the
+  body: every following line is one body line, empty lines included.
+    division: News                the division title it is filed under
+    author: Ann                   (the article list shows 15 characters)
+    subject: Hello                (the list 45, the viewer's header 20)
+    date: 01/02/24                (the list 8)
+
+    First body line.
+
+  Texts: each character is the code page 437 glyph it looks like (box and
+  block characters included).  A line holds at most 255 bytes in code page
+  437 and must not equal a marker text.  Control pictures stand for the
+  bytes 0 to 31: U+2400 "␀" is byte 0, U+2407 "␇" byte 7 (a beep),
+  U+2408 "␈" byte 8 (backspace), U+240A "␊" byte 10 (line feed), U+240D
+  "␍" byte 13 (carriage return), and so on; unpack writes those five so.
+  Colour codes, as the reader reads them: a backtick, a background 0-7 and
+  a foreground 0-9 or A-F ("`1F" white on blue, "`07" light grey on
+  black), or a bar and two characters read as a number 0-15, for that
+  foreground on black ("|14" yellow; 0, or characters that spell no
+  number, give dark grey).
+
+  The data file is laid out as: record 0 the label; "-[ ansis ]-" and the
+  81 screen lines (title, header, menu, help); "-[ divisions ]-", the
+  titles, "-[ end ]-"; "-[ language ]-", the language lines, "-[ end ]-";
+  empty records up to record 131; from record 132 each article as
+  "-[ n ]-", division, author, subject, date, body lines, "-[ end ]-".
+
+THE RECORD LAYOUT (written by unpack for files laid out otherwise)
+  magazine.txt holds "layout: records" and "records: records.txt"; no other
+  key.  records.txt lists every record of the file in order, one "kind:
+  value" a line (# lines and empty lines ignored):
+    text: ...                 one record holding this text (any text)
+    marker: end               one record "-[ end ]-" (ansis, 7, ...)
+    empty: 43                 so many empty records
+    lines: screens/title.txt  one record for each line of that file
+    article: articles/01.txt  an article file's division, author, subject
+                              and date lines, then its body lines (the
+                              marker and "-[ end ]-" stand around it)
+    tail: 0d0a1a              the bytes of a last, partial record, in
+                              hexadecimal; last of all
+  Texts are written as in the plain sources, control pictures included.
+
+Example:
+  velmora-mag build examples/sample -o VELMORA.DAT
+  velmora-mag check VELMORA.DAT
+  velmora-mag unpack OLD.DAT old-issue && velmora-mag build old-issue -o NEW.DAT
+  velmora-mag export VELMORA.DAT --html site --text texts
+)";
+}
+
+int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.empty()) return Usage(err, "no verb given");
+  const std::string& verb = args[0];
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (verb == "--help" || verb == "-h" || verb == "help") {
+    out << HelpText();
+    return 0;
+  }
+  if (verb == "build") return Build(rest, err);
+  if (verb == "check") return CheckVerb(rest, out, err);
+  if (verb == "export") return ExportVerb(rest, out, err);
+  if (verb == "unpack") return UnpackVerb(rest, out, err);
+  return Usage(err, "unknown verb \"" + verb + "\"");
+}
+
+}  // namespace velmora::tool

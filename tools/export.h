@@ -1,0 +1,45 @@
+// The export: an issue as HTML pages drawn as the reader draws them, or as
+// plain UTF-8 texts, one a file.
+#pragma once
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "reader_view.h"
+#include "screen/screen_model.h"
+
+namespace velmora::tool {
+
+// Rows of screen cells, 80 a row.
+using Rows = std::vector<std::array<Cell, kScreenCols>>;
+
+// A screen of the magazine drawn as the reader draws it: the window
+// cleared, line i written from column 1 of row i, the colours carried from
+// line to line.
+Rows DrawScreen(const std::vector<Text>& lines, int rows);
+// The viewer's header: the header screen with the subject and author.
+Rows DrawArticleHeader(const std::vector<Text>& header_lines, const Text& subject,
+                       const Text& author);
+// Body lines in the page's plain form, each from column 1 of a fresh row; a
+// line that reaches column 80 takes a second row, as on the page.
+Rows DrawBody(const std::vector<Text>& lines);
+
+// The text of the rows, one line a row, in UTF-8, trailing blanks cut.
+std::string RowsText(const Rows& rows);
+// HTML for the rows: a <pre> with one span a run of cells in one colour.
+std::string RowsHtml(const Rows& rows, const std::string& id);
+// Escapes &, <, > and quotes.
+std::string HtmlEscape(std::string_view utf8);
+
+// File name -> content.
+using Pages = std::map<std::string, std::string>;
+Pages ExportHtml(const ReaderView& view);
+Pages ExportText(const ReaderView& view);
+
+std::string ArticlePageName(int32_t number);
+std::string ArticleTextName(int32_t number);
+
+}  // namespace velmora::tool

@@ -1,0 +1,34 @@
+// The issue as the reader sees it: the records that each of its readers
+// takes, found the way the reader finds them (each section from record 0,
+// the articles counted from record 1, each opened at the first record that
+// holds its marker).  Whatever the file lacks is left empty.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/text.h"
+#include "unpack.h"
+
+namespace velmora::tool {
+
+struct ViewedArticle {
+  int32_t number = 0;
+  Text division, author, subject, date;
+  std::vector<Text> body;
+};
+
+struct ReaderView {
+  Text label;
+  std::vector<Text> screen_lines;  // the 81 after "-[ ansis ]-", fewer when the file ends
+  std::vector<Text> divisions;     // the menu's items but the quit item: cut to 60, at most 199
+  Text quit_label;
+  std::vector<ViewedArticle> articles;  // 1 to the count
+  // Index into `divisions` of the division an article is listed under; -1
+  // when none matches.
+  int DivisionOf(const ViewedArticle& a) const;
+};
+
+ReaderView ViewAsReader(const DataFile& file);
+
+}  // namespace velmora::tool
