@@ -65,9 +65,10 @@ fuzz: $(FUZZ_BUILD)/CMakeCache.txt
 fuzz-smoke: fuzz
 	fuzz/smoke.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# Writes the seed corpora again from the test fixtures.
-fuzz-seeds: fuzz
-	$(FUZZ_BUILD)/fuzz/fuzz_seeds fuzz/corpus
+# Writes the seed corpora again from the test fixtures and the sample.
+fuzz-seeds: fuzz build
+	$(BUILD)/velmora-mag build examples/sample -o $(FUZZ_BUILD)/sample.dat
+	$(FUZZ_BUILD)/fuzz/fuzz_seeds fuzz/corpus $(FUZZ_BUILD)/sample.dat
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "magazine/markers.h"
 #include "magazine/writer.h"
 #include "program_input.h"
 #include "support/fixture.h"
@@ -35,8 +37,8 @@ std::string Keys(const std::vector<std::string>& pieces) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: fuzz_seeds CORPUS_DIR\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: fuzz_seeds CORPUS_DIR [SAMPLE_DATA_FILE]\n");
     return 2;
   }
   const fs::path out = argv[1];
@@ -77,6 +79,25 @@ int main(int argc, char** argv) {
   Put(program / "feature-terminate",
       JoinInput(Keys({ScriptKey(' '), down, enter, enter, ScriptExtended(81), ScriptTerminate()}),
                 issue));
+  // The sample magazine, cut after its third article to keep the seed small:
+  // into an article, help, the next one, back, quit.
+  if (argc == 3) {
+    std::ifstream in(argv[2], std::ios::binary);
+    std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const velmora::Text fourth = velmora::ArticleMarker(4);
+    for (size_t at = 0; at + 256 <= sample.size(); at += 256) {
+      if (velmora::Text(std::string_view(sample).substr(
+              at + 1, static_cast<uint8_t>(sample[at]))) == fourth) {
+        sample.resize(at);
+        break;
+      }
+    }
+    Put(program / "sample",
+        JoinInput(Keys({ScriptKey(' '), enter, enter, down, ScriptExtended(81), ScriptExtended(59),
+                        esc, ScriptKey(']'), ScriptKey('['), esc, down, down, down, down, down,
+                        down, down, down, enter}),
+                  sample));
+  }
   // Malformed files: cut short, a size that is no multiple of 256.
   Put(program / "short", JoinInput(ScriptKey(' '), issue.substr(0, 200)));
   Put(program / "ragged", JoinInput(ScriptKey(' '), issue + "xyz"));
