@@ -236,7 +236,7 @@ int Main(int argc, char** argv) {
     rows.push_back({"bytes sent for a whole fade of a full screen, 256 colours",
                     Fmt("%.0f", wire->fade_256), "", ""});
   } else {
-    rows.push_back({"bytes sent to the terminal", "(no terminal back end)", "", ""});
+    rows.push_back({"bytes sent to the terminal", "(not measured)", "", ""});
   }
 
   std::fprintf(stderr, "bench: fade timing...\n");
@@ -246,7 +246,7 @@ int Main(int argc, char** argv) {
                     "0.914 s within 5%",
                     std::abs(off) <= 0.05 ? "met" : Fmt("missed: %+.1f%%", off * 100)});
   } else {
-    rows.push_back({"one fade", "(no terminal back end)", "", ""});
+    rows.push_back({"one fade", "(not measured)", "", ""});
   }
 
   std::fprintf(stderr, "bench: the real program, idle in the viewer (about 15 s)...\n");
@@ -263,7 +263,7 @@ int Main(int argc, char** argv) {
     rows.push_back({"exit status of build/velmora after Ctrl-C", Fmt("%.0f", real->status), "255",
                     real->status == 255 ? "met" : "missed"});
   } else {
-    rows.push_back({"the real program", "(no terminal back end)", "", ""});
+    rows.push_back({"the real program", "(not measured)", "", ""});
   }
 
   std::printf("| figure | measured | goal | |\n|---|---|---|---|\n");

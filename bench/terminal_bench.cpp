@@ -1,6 +1,5 @@
 #include "terminal_bench.h"
 
-#if __has_include("platform/terminal.h")
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -245,19 +244,3 @@ std::optional<RealRun> MeasureRealRun(const std::filesystem::path& dir, const ch
 }
 
 }  // namespace velmora::bench
-
-#else
-
-namespace velmora::bench {
-std::optional<WireBytes> MeasureWireBytes(const std::filesystem::path&) {
-  return std::nullopt;
-}
-std::optional<double> MeasureFadeSeconds() {
-  return std::nullopt;
-}
-std::optional<RealRun> MeasureRealRun(const std::filesystem::path&, const char*) {
-  return std::nullopt;
-}
-}  // namespace velmora::bench
-
-#endif

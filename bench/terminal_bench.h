@@ -24,9 +24,9 @@ struct RealRun {
   int status = -1;         // after Ctrl-C
 };
 
-// Empty where the terminal back end is not built.
+// Empty when the run does not go as planned.
 std::optional<WireBytes> MeasureWireBytes(const std::filesystem::path& dir);
-// Seconds for one fade (64 frames) on a pseudo-terminal.
+// Seconds for one fade (64 frames) on a pseudo-terminal; empty without one.
 std::optional<double> MeasureFadeSeconds();
 // build/velmora in `dir` on a pseudo-terminal: into the first article, idle.
 std::optional<RealRun> MeasureRealRun(const std::filesystem::path& dir, const char* program);
