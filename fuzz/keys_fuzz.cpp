@@ -20,12 +20,30 @@ namespace {
 }
 
 void CheckKeys(const std::string& keys) {
-  static const std::set<int> kScanCodes = {
-      velmora::scan::kCtrl2,  velmora::scan::kShiftTab, 59,  60, 61, 62, 63, 64, 65, 66, 67, 68,
-      velmora::scan::kHome,   velmora::scan::kUp,       velmora::scan::kPageUp,
-      velmora::scan::kLeft,   velmora::scan::kRight,    velmora::scan::kEnd,
-      velmora::scan::kDown,   velmora::scan::kPageDown, velmora::scan::kInsert,
-      velmora::scan::kDelete, velmora::scan::kF11,      velmora::scan::kF12};
+  static const std::set<int> kScanCodes = {velmora::scan::kCtrl2,
+                                           velmora::scan::kShiftTab,
+                                           59,
+                                           60,
+                                           61,
+                                           62,
+                                           63,
+                                           64,
+                                           65,
+                                           66,
+                                           67,
+                                           68,
+                                           velmora::scan::kHome,
+                                           velmora::scan::kUp,
+                                           velmora::scan::kPageUp,
+                                           velmora::scan::kLeft,
+                                           velmora::scan::kRight,
+                                           velmora::scan::kEnd,
+                                           velmora::scan::kDown,
+                                           velmora::scan::kPageDown,
+                                           velmora::scan::kInsert,
+                                           velmora::scan::kDelete,
+                                           velmora::scan::kF11,
+                                           velmora::scan::kF12};
   for (size_t i = 0; i < keys.size(); ++i) {
     if (keys[i] != '\0') continue;
     if (i + 1 == keys.size()) Die("an extended key without its scan code");
@@ -65,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (!expire_between && split.Pending() != pending_whole) Die("Pending() depends on the split");
   split.Expire(keys_split);
   CheckKeys(keys_split);
-  if (!expire_between && keys_split != keys_whole) Die("the keys depend on how the bytes were split");
+  if (!expire_between && keys_split != keys_whole)
+    Die("the keys depend on how the bytes were split");
   if (split.Pending() || whole.Pending()) Die("still pending after Expire()");
   return 0;
 }

@@ -70,24 +70,25 @@ std::string Trimmed(std::string s) {
   return s;
 }
 
-// Notes whether the break that ended the run came before the work directory
-// was made: the exit handler is installed only once it is, and then the
-// screen is left as it was.
+// Notes whether the break that ended the run came before the language work
+// file was made: the exit handler is installed only once the work directory
+// is there, just before that file is made (nothing in between looks for a
+// break), and without it the screen is left as it was.
 class Keyboard : public velmora::Headless {
  public:
-  explicit Keyboard(fs::path temp) : temp_(std::move(temp)) {}
+  explicit Keyboard(fs::path work_file) : work_file_(std::move(work_file)) {}
   velmora::BreakKind TakeBreak() override {
     const velmora::BreakKind b = Headless::TakeBreak();
     if (b != velmora::BreakKind::kNone && !broke_) {
       broke_ = true;
-      early_ = !fs::exists(temp_);
+      early_ = !fs::exists(work_file_);
     }
     return b;
   }
   bool EarlyBreak() const { return early_; }
 
  private:
-  fs::path temp_;
+  fs::path work_file_;
   bool broke_ = false, early_ = false;
 };
 
@@ -106,7 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (!out) Die("cannot write the data file");
   }
 
-  Keyboard h(dir / "TEMP");
+  const bool temp_before = velmora::fuzz::TempBefore(in.script);
+  const std::string notes = "the user's own notes";
+  if (temp_before) {
+    fs::create_directory(dir / "TEMP");
+    std::ofstream(dir / "TEMP" / "NOTES.TXT", std::ios::binary) << notes;
+  }
+  Keyboard h(dir / "TEMP" / "LANGUAGE.DAT");
   velmora::fuzz::Feed(h, in.script);
   velmora::RunResult r;
   try {
@@ -128,7 +135,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     Die("a report for status " + std::to_string(r.status) + ": " + r.report);
   }
   if (ReadAll(data) != in.data) Die("the data file was changed");
-  if (fs::exists(dir / "TEMP", ec)) Die("TEMP is left behind");
+  if (temp_before) {
+    if (ReadAll(dir / "TEMP" / "NOTES.TXT") != notes) Die("the user's file in TEMP was touched");
+    for (const char* work : {"LANGUAGE.DAT", "VIEWFILE.DAT"})
+      if (fs::exists(dir / "TEMP" / work, ec)) Die(std::string("a work file is left: ") + work);
+  } else if (fs::exists(dir / "TEMP", ec)) {
+    Die("TEMP is left behind");
+  }
   // What the run ended with, for the report of a failed check.
   const std::string end = "\nstatus " + std::to_string(r.status) + ", report \"" + r.report +
                           "\", script of " + std::to_string(in.script.size()) +

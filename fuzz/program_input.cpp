@@ -20,6 +20,10 @@ ProgramInput SplitInput(const uint8_t* bytes, size_t size) {
   return in;
 }
 
+bool TempBefore(std::string_view script) {
+  return script.substr(0, 2) == "\xFF\x03";
+}
+
 std::string JoinInput(std::string_view script, std::string_view data) {
   std::string out;
   out += static_cast<char>(script.size() & 0xFF);
@@ -47,6 +51,8 @@ void Feed(Headless& h, std::string_view script) {
     } else if (op == 0x02 && i + 2 < script.size()) {
       h.Idle(static_cast<uint8_t>(script[i + 2]) * 250);
       i += 2;
+    } else if (op == 0x03) {
+      ++i;  // TEMP before the start: the harness's business
     } else if (op == kEscape) {
       h.Key(kEscape);
       ++i;
@@ -67,6 +73,9 @@ std::string ScriptBreak() {
 }
 std::string ScriptTerminate() {
   return std::string("\xFF\x01", 2);
+}
+std::string ScriptTempBefore() {
+  return std::string("\xFF\x03", 2);
 }
 std::string ScriptIdle(uint8_t quarters) {
   return std::string("\xFF\x02", 2) + static_cast<char>(quarters);

@@ -6,6 +6,8 @@
 // except for the escape 0xFF:
 //   FF 00    a keyboard break        FF 01    a signal to end
 //   FF 02 n  n quarter-seconds idle  FF FF    the key byte FF
+//   FF 03    (first in the script) TEMP is there before the start, with a
+//            file of the user's in it
 // ('/' and '\' are dropped: a file name typed in the save prompt stays in
 // the run's own directory.)  When the script runs out the headless back end
 // ends the run as a break would.
@@ -26,6 +28,8 @@ struct ProgramInput {
 };
 
 ProgramInput SplitInput(const uint8_t* bytes, size_t size);
+// The script asks for a TEMP that is there before the start.
+bool TempBefore(std::string_view script);
 std::string JoinInput(std::string_view script, std::string_view data);
 
 // Puts the script's keys, breaks and pauses into the headless keyboard.
@@ -37,5 +41,6 @@ std::string ScriptExtended(uint8_t scan);
 std::string ScriptBreak();
 std::string ScriptTerminate();
 std::string ScriptIdle(uint8_t quarters);
+std::string ScriptTempBefore();
 
 }  // namespace velmora::fuzz

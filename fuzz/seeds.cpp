@@ -75,6 +75,9 @@ int main(int argc, char** argv) {
                                         down,
                                         enter}),
                                   issue));
+  // TEMP already there with a file of the user's; into an article and out.
+  Put(program / "temp-before",
+      JoinInput(Keys({ScriptTempBefore(), ScriptKey(' '), enter, enter, down, esc, esc}), issue));
   // The second division's article; a signal to end inside the viewer.
   Put(program / "feature-terminate",
       JoinInput(Keys({ScriptKey(' '), down, enter, enter, ScriptExtended(81), ScriptTerminate()}),
