@@ -6,7 +6,6 @@
 //   velmora_bench [DATA_DIR]     (default: build/bench-data)
 //   velmora_bench --rss DIR N    (internal: the peak memory of one run)
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +17,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -110,7 +109,7 @@ struct Open {
       ViewArticle(ctx, number);  // the script is empty: a break ends the view
     } catch (const ProgramEnd&) {
     }
-    if (!p.first_wait_) return -1;  // no viewer yet
+    if (!p.first_wait_) throw std::runtime_error("the viewer never waited for a key");
     return std::chrono::duration<double>(*p.first_wait_ - t0).count();
   }
   Probe p;
@@ -206,7 +205,6 @@ int Main(int argc, char** argv) {
       last = std::min(last, o.View(kCapacity.articles));
     }
   }
-  if (first < 0 || last < 0) first = last = -1;
   rows.push_back({"opening the first article", Ms(first), "", ""});
   rows.push_back({"opening the last article", Ms(last),
                   "at most the first + one read (" + Ms(first + cat) + ")",
