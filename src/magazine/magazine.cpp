@@ -11,11 +11,7 @@ std::filesystem::path Magazine::WorkFilePath(const char* name) const {
   return base / kWorkDirName / name;
 }
 
-void Magazine::SeekMarker(RecordFile& file, const Text& marker) {
-  do {
-    file.Read(LineBuf);
-  } while (!(LineBuf == marker));
-}
+void Magazine::SeekMarker(RecordFile& file, const Text& marker) { file.ReadUntil(marker, LineBuf); }
 
 void Magazine::CountArticles() {
   ArticleCount = 0;

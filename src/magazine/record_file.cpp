@@ -76,33 +76,55 @@ void RecordFile::Flush() {
   write_buf_.clear();
 }
 
+void RecordFile::Fill(int64_t at) {
+  if (at >= read_start_ && at + Text::kRecordSize <= read_start_ + read_len_) return;
+  read_buf_.resize(kReadChunk);
+  read_start_ = at;
+  read_len_ = 0;
+  while (read_len_ < Text::kRecordSize) {
+    ssize_t n = ::pread(fd_, read_buf_.data() + read_len_, kReadChunk - read_len_, at + read_len_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int e = errno;
+      read_len_ = 0;
+      FailWith(ErrorFromErrno(e), kOpRead);
+    }
+    if (n == 0) break;
+    read_len_ += n;
+  }
+  if (read_len_ < Text::kRecordSize) {
+    read_len_ = 0;
+    FailWith(err::kReadPastEnd, kOpRead);
+  }
+}
+
 void RecordFile::Read(Text& line) {
   if (fd_ < 0) FailWith(err::kFileNotOpen, kOpRead);
   if (!write_buf_.empty()) Flush();
   const int64_t at = static_cast<int64_t>(pos_) * Text::kRecordSize;
-  if (at < read_start_ || at + Text::kRecordSize > read_start_ + read_len_) {
-    read_buf_.resize(kReadChunk);
-    read_start_ = at;
-    read_len_ = 0;
-    while (read_len_ < Text::kRecordSize) {
-      ssize_t n = ::pread(fd_, read_buf_.data() + read_len_, kReadChunk - read_len_,
-                          at + read_len_);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        int e = errno;
-        read_len_ = 0;
-        FailWith(ErrorFromErrno(e), kOpRead);
-      }
-      if (n == 0) break;
-      read_len_ += n;
-    }
-    if (read_len_ < Text::kRecordSize) {
-      read_len_ = 0;
-      FailWith(err::kReadPastEnd, kOpRead);
-    }
-  }
+  Fill(at);
   std::memcpy(line.record(), read_buf_.data() + (at - read_start_), Text::kRecordSize);
   ++pos_;
+}
+
+void RecordFile::ReadUntil(const Text& marker, Text& line) {
+  if (fd_ < 0) FailWith(err::kFileNotOpen, kOpRead);
+  if (!write_buf_.empty()) Flush();
+  // The length byte and the text: what makes two records equal.
+  const size_t compared = static_cast<size_t>(marker.size()) + 1;
+  for (;;) {
+    int64_t at = static_cast<int64_t>(pos_) * Text::kRecordSize;
+    Fill(at);
+    const uint8_t* p = read_buf_.data() + (at - read_start_);
+    const uint8_t* const end = read_buf_.data() + read_len_;
+    for (; p + Text::kRecordSize <= end; p += Text::kRecordSize) {
+      ++pos_;
+      if (std::memcmp(p, marker.record(), compared) == 0) {
+        std::memcpy(line.record(), p, Text::kRecordSize);
+        return;
+      }
+    }
+  }
 }
 
 void RecordFile::Write(const Text& line) {

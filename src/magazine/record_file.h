@@ -30,6 +30,10 @@ class RecordFile {
   void Create(const std::filesystem::path& name);
   void Seek(int32_t n) { pos_ = n < 0 ? 0 : n; }
   void Read(Text& line);
+  // Reads records until one equals `marker` and leaves it in `line`, as
+  // repeated Reads would; the records before it are compared where they
+  // stand in the buffer instead of being copied out one by one.
+  void ReadUntil(const Text& marker, Text& line);
   void Write(const Text& line);
   int32_t Position() const { return pos_; }
   int32_t Size() const { return static_cast<int32_t>(size_bytes_ / Text::kRecordSize); }
@@ -45,6 +49,8 @@ class RecordFile {
  private:
   [[noreturn]] void FailWith(int code, Op op) const;
   void Flush();
+  // Makes the read buffer hold the record at byte offset `at`.
+  void Fill(int64_t at);
 
   uint16_t subsystem_;
   int fd_ = -1;
