@@ -1,9 +1,8 @@
 // Whole runs of the program on the headless back end.
 #include "shell/program.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "magazine/markers.h"
 #include "screen/codes.h"
@@ -18,12 +17,8 @@ using testing::ScratchDir;
 using testing::TestIssue;
 using testing::WriteIssue;
 
-std::string Trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-constexpr const char* kBannerText = "[velmora version 2.0b] a reader for text-mode magazines";
+using testing::kBannerText;
+using testing::Trimmed;
 
 void ExpectBannerAlone(const ScreenModel& m) {
   EXPECT_EQ(Trimmed(RowText(m, 1)), kBannerText);

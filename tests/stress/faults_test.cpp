@@ -22,12 +22,8 @@ using testing::ScratchDir;
 using testing::TestIssue;
 using testing::WriteIssue;
 
-std::string Trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-constexpr const char* kBannerText = "[velmora version 2.0b] a reader for text-mode magazines";
+using testing::kBannerText;
+using testing::Trimmed;
 
 // The headless back end, with something done to the files the first time
 // the program waits for a key or reads one: on the title screen, everything

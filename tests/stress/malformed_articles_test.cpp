@@ -13,10 +13,7 @@ using testing::DirEntries;
 using testing::ScratchDir;
 using testing::TestIssue;
 
-std::string Trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+using testing::Trimmed;
 
 // The test issue with its articles written by `articles` in place of the
 // usual blocks.

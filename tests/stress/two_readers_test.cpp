@@ -16,10 +16,7 @@ using testing::ScratchDir;
 using testing::TestIssue;
 using testing::WriteIssue;
 
-std::string Trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+using testing::Trimmed;
 
 // Runs `second` the first time the program waits for a key.
 class WithSecondReader : public Headless {

@@ -35,6 +35,16 @@ Text TestScreenLine(int i);
 // four articles.
 MagazineSource TestIssue();
 
+// The banner line as the screen shows it.
+inline constexpr const char* kBannerText =
+    "[velmora version 2.0b] a reader for text-mode magazines";
+
+// A screen row without its trailing blanks.
+inline std::string Trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
 // Writes the issue as VELMORA.DAT in `dir`.
 void WriteIssue(const std::filesystem::path& dir, const MagazineSource& source);
 void WriteIssue(const std::filesystem::path& dir, const MagazineWriter& records);
