@@ -51,15 +51,6 @@ int Build(const std::vector<std::string>& args, std::ostream& err) {
   return 0;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return s.str();
-}
-
 // Makes DIR (a new or empty directory) and writes the files under it.
 bool WriteSources(const std::filesystem::path& dir, const MemorySourceFiles& files,
                   std::ostream& err) {

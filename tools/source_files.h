@@ -9,6 +9,9 @@
 
 namespace velmora::tool {
 
+// The whole content of a file, or nothing when it cannot be read.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
+
 class SourceFiles {
  public:
   virtual ~SourceFiles() = default;

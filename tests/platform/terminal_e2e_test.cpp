@@ -31,6 +31,14 @@ using namespace testing::tmux;
 
 const char* kBanner = "[velmora version 2.0b]";
 
+// After the end: the terminal in cooked mode again, TEMP gone and the banner
+// left on the normal screen.
+void ExpectGivenBack(Session& s, const std::filesystem::path& dir) {
+  ExpectCooked(s.Stty());
+  EXPECT_FALSE(std::filesystem::exists(dir / "TEMP"));
+  EXPECT_NE(s.Screen().find(kBanner), std::string::npos) << s.Screen();
+}
+
 TEST(TerminalEndToEnd, TitleKeyMainMenuThenCtrlC) {
   REQUIRE_TMUX();
   ScratchDir dir;
@@ -74,9 +82,7 @@ TEST(TerminalEndToEnd, KeysDriveTheMenusAndTheViewer) {
   EXPECT_TRUE(s.WaitGone("line 1")) << s.Screen();
   s.Keys("Down Down Down Enter");  // the quit item
   EXPECT_EQ(s.Status(), 0);
-  ExpectCooked(s.Stty());
-  EXPECT_FALSE(std::filesystem::exists(dir / "TEMP"));
-  EXPECT_NE(s.Screen().find(kBanner), std::string::npos);
+  ExpectGivenBack(s, dir.path());
 }
 
 TEST(TerminalEndToEnd, SigtermEndsThroughTheExitHandler) {
@@ -90,9 +96,7 @@ TEST(TerminalEndToEnd, SigtermEndsThroughTheExitHandler) {
   ASSERT_GT(pid, 0);
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   EXPECT_EQ(s.Status(), 255);
-  ExpectCooked(s.Stty());
-  EXPECT_FALSE(std::filesystem::exists(dir / "TEMP"));
-  EXPECT_NE(s.Screen().find(kBanner), std::string::npos);
+  ExpectGivenBack(s, dir.path());
 }
 
 TEST(TerminalEndToEnd, HangUpStillCleansTheWorkDirectory) {
