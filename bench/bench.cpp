@@ -207,10 +207,8 @@ int Main(int argc, char** argv) {
   }
   rows.push_back({"opening the first article", Ms(first), "", ""});
   rows.push_back({"opening the last article", Ms(last),
-                  "at most the first + one read (" + Ms(first + cat) + ")",
-                  last <= first + cat
-                      ? "met"
-                      : Fmt("missed: %.2f reads more than the first", (last - first) / cat)});
+                  "at most 2 x the first (" + Ms(2 * first) + ")",
+                  last <= 2 * first ? "met" : Fmt("missed: %.2f x the first", last / first)});
 
   std::fprintf(stderr, "bench: memory...\n");
   const int64_t rss_small = PeakRssOfRun(small, kSmall.articles);

@@ -11,7 +11,9 @@ std::filesystem::path Magazine::WorkFilePath(const char* name) const {
   return base / kWorkDirName / name;
 }
 
-void Magazine::SeekMarker(RecordFile& file, const Text& marker) { file.ReadUntil(marker, LineBuf); }
+void Magazine::SeekMarker(RecordFile& file, const Text& marker) {
+  file.ReadUntil(marker, LineBuf);
+}
 
 void Magazine::CountArticles() {
   ArticleCount = 0;
@@ -20,8 +22,13 @@ void Magazine::CountArticles() {
   // where they stand, so that building the index reads the file no more.
   IndexSeen.clear();
   Text index_next = next;
+  // Opening an article reads from record 0, the label, which start-up has
+  // just read into LineBuf.
+  Openings.Start(MagFile.Stamp());
+  if (MagFile.Position() == 1) Openings.Note(LineBuf, 0);
   while (!MagFile.AtEnd()) {
     MagFile.Read(LineBuf);
+    Openings.Note(LineBuf, MagFile.Position() - 1);
     if (LineBuf == next && ArticleCount < kMaxArticles) {
       ++ArticleCount;
       next = ArticleMarker(ArticleCount + 1);
@@ -33,6 +40,21 @@ void Magazine::CountArticles() {
       index_next = ArticleMarker(static_cast<int32_t>(IndexSeen.size()) + 1);
     }
   }
+  Openings.Keep(ArticleCount);
+}
+
+void Magazine::SeekArticle(int32_t k) {
+  const Text marker = ArticleMarker(k);
+  const int32_t at = Openings.FirstRecordOf(k, MagFile.Stamp());
+  if (at >= 0) {
+    MagFile.Seek(at);
+    MagFile.Read(LineBuf);
+    if (LineBuf == marker) return;
+  }
+  // The file is not what start-up read: none of it is taken from before.
+  MagFile.DropReadBuffer();
+  MagFile.Seek(0);
+  SeekMarker(MagFile, marker);
 }
 
 void Magazine::ExtractSection(const char* file_name, std::string_view section_name) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "magazine/article_openings.h"
 #include "magazine/markers.h"
 #include "magazine/record_file.h"
 #include "screen/console.h"
@@ -27,6 +28,7 @@ struct Magazine {
   std::vector<Text> Divisions;        // items 1..DivisionCount at [0..]; the last is the quit item
   int32_t DivisionCount = 0;
   std::vector<int32_t> IndexSeen;  // from CountArticles to BuildArticleIndex
+  ArticleOpenings Openings;        // noted by CountArticles for SeekArticle
 
   int32_t ArticleStartOf(int32_t k) const {
     return k >= 1 && k <= static_cast<int32_t>(ArticleStart.size()) ? ArticleStart[k - 1] : 0;
@@ -42,6 +44,10 @@ struct Magazine {
   // Counts the articles from the file's position to its end (the record
   // after the label), noting on the way where the index finds them.
   void CountArticles();
+  // Leaves MagFile after article k's marker, with the marker in LineBuf, as
+  // reading from the first record until the marker does (a missing marker
+  // reads past the end: error 100).
+  void SeekArticle(int32_t k);
   void ExtractSection(const char* file_name, std::string_view section_name);
   void BuildArticleIndex();
   void LoadDivisions();

@@ -24,9 +24,13 @@ int ErrorForPath(int errno_value, const std::filesystem::path& path) {
   return ErrorFromErrno(errno_value);
 }
 
-RecordFile::~RecordFile() { CloseQuietly(); }
+RecordFile::~RecordFile() {
+  CloseQuietly();
+}
 
-void RecordFile::FailWith(int code, Op op) const { Fail(code, Place{subsystem_, op}); }
+void RecordFile::FailWith(int code, Op op) const {
+  Fail(code, Place{subsystem_, op});
+}
 
 void RecordFile::Open(const std::filesystem::path& name) {
   CloseQuietly();
@@ -130,9 +134,7 @@ void RecordFile::ReadUntil(const Text& marker, Text& line) {
 void RecordFile::Write(const Text& line) {
   if (fd_ < 0) FailWith(err::kFileNotOpen, kOpWrite);
   const int64_t at = static_cast<int64_t>(pos_) * Text::kRecordSize;
-  if (!write_buf_.empty() &&
-      at != write_start_ + static_cast<int64_t>(write_buf_.size()))
-    Flush();
+  if (!write_buf_.empty() && at != write_start_ + static_cast<int64_t>(write_buf_.size())) Flush();
   if (write_buf_.empty()) write_start_ = at;
   write_buf_.insert(write_buf_.end(), line.record(), line.record() + Text::kRecordSize);
   // What is read back must see this record.
@@ -156,6 +158,18 @@ void RecordFile::Close() {
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0 && errno != EINTR) FailWith(ErrorFromErrno(errno), kOpClose);
+}
+
+FileStamp RecordFile::Stamp() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return FileStamp{};
+  FileStamp s;
+  s.device = static_cast<uint64_t>(st.st_dev);
+  s.inode = static_cast<uint64_t>(st.st_ino);
+  s.size = st.st_size;
+  s.modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  s.changed_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return s;
 }
 
 void RecordFile::CloseQuietly() {

@@ -16,6 +16,14 @@
 
 namespace velmora {
 
+// What tells one state of a file from another without reading it: its
+// identity, size and times of change.  A write in place changes the times.
+struct FileStamp {
+  uint64_t device = 0, inode = 0;
+  int64_t size = 0, modified_ns = 0, changed_ns = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
 class RecordFile {
  public:
   // `subsystem` is the first half of the place in a failure report.
@@ -40,6 +48,12 @@ class RecordFile {
   bool AtEnd() const { return static_cast<int64_t>(pos_) * Text::kRecordSize >= size_bytes_; }
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
+  // The open file's stamp now; the empty stamp when it is not open or
+  // cannot be asked.
+  FileStamp Stamp() const;
+  // Forgets the records held in the read buffer, so that the next read sees
+  // the file as it is now (it has changed since they were read).
+  void DropReadBuffer() { read_len_ = 0; }
   // Closes without reporting anything (the end of the program's clean-up).
   void CloseQuietly();
 

@@ -128,8 +128,7 @@ void OpenArticle(Context& ctx, ViewerState& s, int32_t number) {
   s.TopLine = 1;
   s.CurLine = 1;
   s.WorkFile.Create(mag.WorkFilePath(kViewFileName));
-  mag.MagFile.Seek(0);
-  mag.SeekMarker(mag.MagFile, ArticleMarker(number));
+  mag.SeekArticle(number);
   mag.MagFile.Read(mag.LineBuf);  // the division: not shown here
   mag.MagFile.Read(mag.LineBuf);
   s.Author = mag.LineBuf;
