@@ -22,13 +22,6 @@ int Square(int v) {
   return v * v;
 }
 
-// Text colour (VGA order: blue before red) to the terminal's colour number
-// (red before blue).
-int AnsiColor(int color) {
-  static constexpr int kMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return kMap[color & 7] + (color & 8);
-}
-
 void AppendNumber(std::string& out, int n) {
   out += std::to_string(n);
 }
@@ -178,7 +171,7 @@ int Nearest256(int red, int green, int blue) {
 }
 
 TermColor ColorOf(const ScreenModel& model, int color, ColorDepth depth) {
-  if (depth == ColorDepth::k16) return static_cast<TermColor>(AnsiColor(color));
+  if (depth == ColorDepth::k16) return static_cast<TermColor>(TerminalColorOfText(color));
   const RgbTriple rgb = model.Rgb(color);
   const int r = To8Bit(rgb.red), g = To8Bit(rgb.green), b = To8Bit(rgb.blue);
   if (depth == ColorDepth::k256) return static_cast<TermColor>(Nearest256(r, g, b));
@@ -186,11 +179,12 @@ TermColor ColorOf(const ScreenModel& model, int color, ColorDepth depth) {
 }
 
 std::string RenderFrame(TermState& term, const ScreenModel& model, const RenderOptions& options) {
+  const ColorDepth depth = CellDepth(options);
   std::array<TermColor, 16> colors;
-  for (int c = 0; c < 16; ++c) colors[c] = ColorOf(model, c, options.depth);
+  for (int c = 0; c < 16; ++c) colors[c] = ColorOf(model, c, depth);
 
-  std::string out;
-  FrameWriter writer(term, out, options.depth);
+  std::string out = PaletteBytes(term.palette, model, options.palette);
+  FrameWriter writer(term, out, depth);
   bool hid_cursor = false;
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int col = 1; col <= kScreenCols; ++col) {
@@ -226,19 +220,29 @@ std::string RenderFrame(TermState& term, const ScreenModel& model, const RenderO
   return out;
 }
 
-std::string TakeOverBytes(const RenderOptions& options) {
+std::string TakeOverBytes(const RenderOptions& options, TermState& term) {
+  term.Invalidate();
   // The blinking underline of the text screen; the Linux console's own
   // cursor is an underline already.
   std::string out = "\x1b[?1049h\x1b[?7l\x1b[0m";
   if (options.cursor_shape) out += "\x1b[3 q";
+  const ScreenModel start;
+  out += PaletteBytes(term.palette, start, options.palette);
   // Cleared in black where the terminal clears in the colour in force.
-  AppendSgr(out, false, 0, true, ColorOf(ScreenModel{}, 0, options.depth), options.depth);
+  const ColorDepth depth = CellDepth(options);
+  AppendSgr(out, false, 0, true, ColorOf(start, 0, depth), depth);
   out += "\x1b[H\x1b[2J";
   return out;
 }
 
+std::string TakeOverBytes(const RenderOptions& options) {
+  TermState term;
+  return TakeOverBytes(options, term);
+}
+
 std::string RestoreBytes(const RenderOptions& options) {
-  std::string out = "\x1b[0m\x1b[?25h";
+  std::string out = PaletteResetBytes(options.palette);
+  out += "\x1b[0m\x1b[?25h";
   if (options.cursor_shape) out += "\x1b[0 q";
   out += "\x1b[?7h\x1b[?1049l";
   return out;
@@ -253,9 +257,9 @@ std::string TooSmallNotice(int cols, int rows) {
 
 std::string RenderTooSmall(int cols, int rows, const RenderOptions& options) {
   const ScreenModel plain;
+  const ColorDepth depth = CellDepth(options);
   std::string out = "\x1b[?25l";
-  AppendSgr(out, true, ColorOf(plain, 7, options.depth), true, ColorOf(plain, 0, options.depth),
-            options.depth);
+  AppendSgr(out, true, ColorOf(plain, 7, depth), true, ColorOf(plain, 0, depth), depth);
   out += "\x1b[H\x1b[2J";
   out += TooSmallNotice(cols, rows);
   return out;

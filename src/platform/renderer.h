@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/color_depth.h"
+#include "platform/palette_control.h"
 #include "screen/screen_model.h"
 
 namespace velmora {
@@ -16,7 +17,16 @@ struct RenderOptions {
   ColorDepth depth = ColorDepth::kTrueColor;
   // DECSCUSR (CSI n SP q) is understood; the Linux console prints it.
   bool cursor_shape = true;
+  // Set when the terminal's palette can be set: cells are then drawn in the
+  // 16 indexed colours and the fades change only the palette.
+  PaletteControl palette = PaletteControl::kNone;
 };
+
+// How cell colours are sent: in the 16 indexed colours when they go through
+// the terminal's palette, else at the terminal's depth.
+inline ColorDepth CellDepth(const RenderOptions& options) {
+  return options.palette == PaletteControl::kNone ? options.depth : ColorDepth::k16;
+}
 
 // A colour as it is sent: 0xRRGGBB at 24 bits, the colour's number in the
 // 256 or 16 colours otherwise.
@@ -37,6 +47,7 @@ struct TermState {
   bool colors_known = false;
   TermColor fg = 0, bg = 0;  // colours in force
   int cursor_visible = -1;   // -1 unknown, 0 hidden, 1 shown
+  ShownPalette palette;      // when the palette is set by the program
 
   // Forget everything (the terminal was cleared, resized or left).
   void Invalidate() { *this = TermState{}; }
@@ -54,15 +65,19 @@ inline int To8Bit(int v) {
   return (v * 255 + 31) / 63;
 }
 
-// One frame: the cells that differ from `term`, then the cursor.  Updates
+// One frame: the palette entries that differ (when the palette is set by
+// the program), the cells that differ from `term`, then the cursor.  Updates
 // `term` to what the terminal shows once the bytes are written.
 std::string RenderFrame(TermState& term, const ScreenModel& model, const RenderOptions& options);
 
 // Taking the terminal over: the alternate screen, no automatic wrap (so the
-// bottom-right cell never scrolls), the cursor's shape, a cleared screen.
+// bottom-right cell never scrolls), the cursor's shape, the palette set to
+// the text screen's colours when the program sets it, a cleared screen.
+// `term` is forgotten, then knows the palette sent.
+std::string TakeOverBytes(const RenderOptions& options, TermState& term);
 std::string TakeOverBytes(const RenderOptions& options);
-// Giving it back: colours, cursor and wrap as the terminal had them by
-// default, the normal screen.
+// Giving it back: the palette as the user configured it, colours, cursor and
+// wrap as the terminal had them by default, the normal screen.
 std::string RestoreBytes(const RenderOptions& options);
 
 // In place of the screen when the terminal is smaller than 80x25: one line

@@ -1,6 +1,9 @@
 #include "platform/terminal.h"
 
 #include <fcntl.h>
+#ifdef __linux__
+#include <linux/kd.h>
+#endif
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -31,6 +34,17 @@ int MillisUntil(std::chrono::steady_clock::time_point t) {
 
 bool StartsWith(const char* s, const char* prefix) {
   return s && std::strncmp(s, prefix, std::strlen(prefix)) == 0;
+}
+
+// A virtual console of the Linux kernel: it has a keyboard type.
+bool IsVirtualConsole(int fd) {
+#ifdef __linux__
+  char type = 0;
+  return ::ioctl(fd, KDGKBTYPE, &type) == 0;
+#else
+  (void)fd;
+  return false;
+#endif
 }
 
 }  // namespace
@@ -74,13 +88,28 @@ std::unique_ptr<Terminal> Terminal::Open(std::string* error, const char* device)
   }
   RenderOptions options;
   options.depth = DetectColorDepth();
-  options.cursor_shape = !StartsWith(std::getenv("TERM"), "linux");
-  return std::unique_ptr<Terminal>(new Terminal(fd, wake[0], wake[1], saved, options));
+  const bool linux_term = StartsWith(std::getenv("TERM"), "linux");
+  options.cursor_shape = !linux_term;
+  // The Linux console prints a question it does not know, so it is never
+  // asked; TERM=linux elsewhere (a console's session over SSH) is left as
+  // it is.
+  bool ask = false;
+  if (linux_term) {
+    if (IsVirtualConsole(fd)) options.palette = PaletteControl::kLinuxConsole;
+  } else {
+    ask = true;
+  }
+  return std::unique_ptr<Terminal>(new Terminal(fd, wake[0], wake[1], saved, options, ask));
 }
 
 Terminal::Terminal(int fd, int wake_read, int wake_write, const termios& saved,
-                   RenderOptions options)
-    : fd_(fd), wake_read_(wake_read), wake_write_(wake_write), saved_(saved), options_(options) {}
+                   RenderOptions options, bool ask_palette)
+    : fd_(fd),
+      wake_read_(wake_read),
+      wake_write_(wake_write),
+      saved_(saved),
+      options_(options),
+      ask_palette_(ask_palette) {}
 
 Terminal::~Terminal() {
   Restore();
@@ -124,11 +153,34 @@ void Terminal::TakeOver() {
   raw.c_cc[VTIME] = 0;
   if (::tcsetattr(fd_, TCSADRAIN, &raw) != 0 && errno == EIO) Gone();
   held_ = true;
-  WriteAll(TakeOverBytes(options_));
-  term_.Invalidate();
+  if (ask_palette_) AskPalette();
+  WriteAll(TakeOverBytes(options_, term_));
   too_small_shown_ = false;
   clear_first_ = false;
   ReadSize();
+}
+
+void Terminal::AskPalette() {
+  ask_palette_ = false;
+  palette_asked_ = true;
+  WriteAll(std::string(kPaletteQuery));
+  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(kPaletteAnswerMs);
+  // Keys typed meanwhile are kept; a break is acted on once the screen is
+  // taken over.
+  while (palette_replies_.Waiting() && !gone_ && !(signals::Pending() & signals::kTerminate)) {
+    const int left = MillisUntil(deadline);
+    if (left <= 0) break;
+    WaitIo(left);
+  }
+  // No answer in time counts as no palette.  A late answer is still taken
+  // out of the input (WaitIo) and changes nothing.
+  if (palette_replies_.verdict() == PaletteReplies::Verdict::kSettable) {
+    options_.palette = PaletteControl::kOsc;
+  } else if (palette_replies_.Waiting()) {
+    std::string keys;
+    decoder_.Feed(palette_replies_.GiveUp(), keys);
+    TakeKeys(keys);
+  }
 }
 
 void Terminal::GiveBack(bool flush_input) noexcept {
@@ -207,6 +259,8 @@ void Terminal::Draw() {
       too_small_shown_ = true;
       term_.Invalidate();
     }
+    // The notice is drawn through the palette too, and fades with it.
+    WriteAll(PaletteBytes(term_.palette, last_, options_.palette));
     return;
   }
   std::string bytes;
@@ -250,24 +304,34 @@ void Terminal::WaitIo(int timeout_ms) {
     char buf[4096];
     const ssize_t n = ::read(fd_, buf, sizeof buf);
     if (n > 0) {
+      std::string_view input(buf, static_cast<size_t>(n));
+      std::string not_answers;
+      if (palette_asked_ && palette_replies_.Waiting()) {
+        palette_replies_.Feed(input, not_answers);
+        input = not_answers;
+      }
       std::string keys;
-      decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), keys);
-      if (decoder_.Pending()) {
-        escape_deadline_ = SteadyClock::now() + std::chrono::milliseconds(kEscapeWaitMs);
-      }
-      for (char k : keys) {
-        if (k == 3) {
-          // Ctrl-C: the keyboard break.
-          if (pending_break_ == BreakKind::kNone) pending_break_ = BreakKind::kBreak;
-        } else {
-          keys_.push_back(static_cast<uint8_t>(k));
-        }
-      }
+      decoder_.Feed(input, keys);
+      TakeKeys(keys);
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       Gone();
     }
   } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
     Gone();
+  }
+}
+
+void Terminal::TakeKeys(const std::string& keys) {
+  if (decoder_.Pending()) {
+    escape_deadline_ = SteadyClock::now() + std::chrono::milliseconds(kEscapeWaitMs);
+  }
+  for (char k : keys) {
+    if (k == 3) {
+      // Ctrl-C: the keyboard break.
+      if (pending_break_ == BreakKind::kNone) pending_break_ = BreakKind::kBreak;
+    } else {
+      keys_.push_back(static_cast<uint8_t>(k));
+    }
   }
 }
 

@@ -2,10 +2,16 @@
 // /dev/tty, reads its keys, and paces display frames on the monotonic clock.
 //
 // The terminal is taken over at Acquire() (raw input, the alternate screen,
-// the cursor as the program wants it) and given back at Release(), at
-// Restore() and in the destructor, whichever comes first; while stopped by
-// SIGTSTP it is given back too.  Nothing is taken over before Acquire(), so
-// a run that only prints a few lines leaves the terminal untouched.
+// the cursor as the program wants it, the palette where it can be set) and
+// given back at Release(), at Restore() and in the destructor, whichever
+// comes first; while stopped by SIGTSTP it is given back too.  Nothing is
+// taken over before Acquire(), so a run that only prints a few lines leaves
+// the terminal untouched.
+//
+// Whether the palette can be set is found out at the first Acquire(): the
+// Linux console by TERM and an ioctl, any other terminal by asking it
+// (platform/palette_control.h), waiting at most kPaletteAnswerMs for the
+// answer.
 #pragma once
 
 #include <termios.h>
@@ -17,6 +23,7 @@
 #include <string>
 
 #include "platform/key_decoder.h"
+#include "platform/palette_control.h"
 #include "platform/renderer.h"
 #include "screen/backend.h"
 
@@ -24,6 +31,9 @@ namespace velmora {
 
 class Terminal : public Display, public KeySource, public Clock {
  public:
+  // How long the question about the palette waits for its answer.
+  static constexpr int kPaletteAnswerMs = 500;
+
   // Opens /dev/tty (tests: another terminal device).  Null, with the reason
   // in `error`, when the process has no terminal.
   static std::unique_ptr<Terminal> Open(std::string* error, const char* device = "/dev/tty");
@@ -59,15 +69,20 @@ class Terminal : public Display, public KeySource, public Clock {
 
  private:
   using SteadyClock = std::chrono::steady_clock;
-  Terminal(int fd, int wake_read, int wake_write, const termios& saved, RenderOptions options);
+  Terminal(int fd, int wake_read, int wake_write, const termios& saved, RenderOptions options,
+           bool ask_palette);
 
   void TakeOver();
+  // Asks whether the palette can be set (once, in raw mode).
+  void AskPalette();
   void GiveBack(bool flush_input) noexcept;
   void ReadSize();
   void Draw();
   // Waits for input or a signal at most timeout_ms (-1: no limit), then
   // reads what came.
   void WaitIo(int timeout_ms);
+  // Keys the decoder gave: into the queue, Ctrl-C as a break.
+  void TakeKeys(const std::string& keys);
   // Acts on the signals that came and on an Escape whose wait is over.
   void Service();
   void Suspend();
@@ -89,6 +104,10 @@ class Terminal : public Display, public KeySource, public Clock {
   bool clear_first_ = false;  // clear the whole terminal before the next frame
   bool too_small_shown_ = false;
   int cols_ = kScreenCols, rows_ = kScreenRows;
+
+  bool ask_palette_ = false;  // the palette question is still to be asked
+  PaletteReplies palette_replies_;
+  bool palette_asked_ = false;
 
   KeyDecoder decoder_;
   SteadyClock::time_point escape_deadline_{};
