@@ -231,18 +231,29 @@ int Main(int argc, char** argv) {
                     Fmt("%.0f", wire->fade_true), "", ""});
     rows.push_back({"bytes sent for a whole fade of a full screen, 256 colours",
                     Fmt("%.0f", wire->fade_256), "", ""});
+    rows.push_back({"bytes sent for a whole fade through the palette (OSC 4)",
+                    Fmt("%.0f", wire->fade_osc), "under 32 KB",
+                    wire->fade_osc < 32 * 1024 ? "met" : "missed"});
+    rows.push_back({"bytes sent for a whole fade through the Linux console's palette",
+                    Fmt("%.0f", wire->fade_linux), "under 32 KB",
+                    wire->fade_linux < 32 * 1024 ? "met" : "missed"});
   } else {
     rows.push_back({"bytes sent to the terminal", "(not measured)", "", ""});
   }
 
   std::fprintf(stderr, "bench: fade timing...\n");
-  if (const auto fade = MeasureFadeSeconds()) {
-    const double off = (*fade - 0.914) / 0.914;
-    rows.push_back({"one fade, 64 frames, on a pseudo-terminal", Fmt("%.3f s", *fade),
-                    "0.914 s within 5%",
-                    std::abs(off) <= 0.05 ? "met" : Fmt("missed: %+.1f%%", off * 100)});
-  } else {
-    rows.push_back({"one fade", "(not measured)", "", ""});
+  for (const bool through_palette : {false, true}) {
+    const char* how = through_palette ? "through the palette" : "cell by cell, 24-bit colour";
+    if (const auto fade = MeasureFade(through_palette)) {
+      const double off = (fade->seconds - 0.914) / 0.914;
+      rows.push_back({std::string("one fade, 64 frames, on a pseudo-terminal, ") + how,
+                      Fmt("%.3f s", fade->seconds), "0.914 s within 5%",
+                      std::abs(off) <= 0.05 ? "met" : Fmt("missed: %+.1f%%", off * 100)});
+      rows.push_back({std::string("bytes the back end wrote for that fade, ") + how,
+                      Fmt("%.0f", static_cast<double>(fade->bytes)), "", ""});
+    } else {
+      rows.push_back({std::string("one fade ") + how, "(not measured)", "", ""});
+    }
   }
 
   std::fprintf(stderr, "bench: the real program, idle in the viewer (about 15 s)...\n");

@@ -36,7 +36,10 @@ using SteadyClock = std::chrono::steady_clock;
 // renderer; the bytes are counted, and noted at each key read.
 class Wire : public Headless {
  public:
-  explicit Wire(ColorDepth depth) { options_.depth = depth; }
+  explicit Wire(ColorDepth depth, PaletteControl palette = PaletteControl::kNone) {
+    options_.depth = depth;
+    options_.palette = palette;
+  }
   void Present(const ScreenModel& model) override {
     bytes_ += static_cast<int64_t>(RenderFrame(term_, model, options_).size());
     Headless::Present(model);
@@ -53,8 +56,8 @@ class Wire : public Headless {
   RenderOptions options_;
 };
 
-int64_t FadeBytes(ColorDepth depth) {
-  Wire w(depth);
+int64_t FadeBytes(ColorDepth depth, PaletteControl palette = PaletteControl::kNone) {
+  Wire w(depth, palette);
   Console con(w.platform());
   Fader fader(con);
   fader.SavePalette();
@@ -69,16 +72,28 @@ int64_t FadeBytes(ColorDepth depth) {
   return w.bytes_ - before;
 }
 
-// Drains a pseudo-terminal's output so the program never blocks on it.
+// Drains a pseudo-terminal's output so the program never blocks on it;
+// answers the palette question as a terminal would, when told to.
 class Drain {
  public:
-  explicit Drain(int fd)
-      : fd_(fd), thread_([this] {
+  explicit Drain(int fd, bool answer_palette = false)
+      : fd_(fd), thread_([this, answer_palette] {
           char buf[65536];
+          std::string seen;
           for (;;) {
             const ssize_t n = ::read(fd_, buf, sizeof buf);
             if (n <= 0) break;
             bytes_ += n;
+            if (seen.size() < 4096) {
+              seen.append(buf, static_cast<size_t>(std::min<ssize_t>(n, 4096)));
+              if (seen.find(kPaletteQuery) != std::string::npos) {
+                seen.assign(4096, ' ');  // answered once
+                const std::string reply =
+                    std::string(answer_palette ? "\x1b]4;0;rgb:0000/0000/0000\x1b\\" : "") +
+                    "\x1b[?62;22c";
+                if (::write(fd_, reply.data(), reply.size()) < 0) break;
+              }
+            }
           }
         }) {}
   ~Drain() { thread_.join(); }
@@ -148,10 +163,12 @@ std::optional<WireBytes> MeasureWireBytes(const std::filesystem::path& dir) {
   }
   out.fade_true = FadeBytes(ColorDepth::kTrueColor);
   out.fade_256 = FadeBytes(ColorDepth::k256);
+  out.fade_osc = FadeBytes(ColorDepth::kTrueColor, PaletteControl::kOsc);
+  out.fade_linux = FadeBytes(ColorDepth::k16, PaletteControl::kLinuxConsole);
   return out;
 }
 
-std::optional<double> MeasureFadeSeconds() {
+std::optional<FadeRun> MeasureFade(bool palette_answered) {
   int master = -1, slave = -1;
   char name[256] = {};
   winsize ws{};
@@ -159,9 +176,13 @@ std::optional<double> MeasureFadeSeconds() {
   ws.ws_row = kScreenRows;
   if (::openpty(&master, &slave, name, nullptr, &ws) != 0) return std::nullopt;
   double seconds = -1;
+  int64_t bytes = 0;
   {
-    Drain drain(master);  // ends when the last end of the slave is closed
+    Drain drain(master, palette_answered);  // ends when the slave's last end is closed
     {
+      // A terminal of 24-bit colour, whatever runs the bench.
+      ::setenv("TERM", "xterm-256color", 1);
+      ::setenv("COLORTERM", "truecolor", 1);
       std::string why;
       std::unique_ptr<Terminal> term = Terminal::Open(&why, name);
       if (term) {
@@ -173,9 +194,14 @@ std::optional<double> MeasureFadeSeconds() {
         con.Present();
         double best = 1e9;
         for (int i = 0; i < 3; ++i) {
+          // What the fade sent is read once the pseudo-terminal has passed it on.
+          Sleep(0.2);
+          const int64_t before = drain.bytes();
           const auto t0 = SteadyClock::now();
           fader.FadeOut();
           best = std::min(best, std::chrono::duration<double>(SteadyClock::now() - t0).count());
+          Sleep(0.2);
+          bytes = drain.bytes() - before;
           fader.FadeIn();
         }
         seconds = best;
@@ -186,7 +212,7 @@ std::optional<double> MeasureFadeSeconds() {
   }
   ::close(master);
   if (seconds < 0) return std::nullopt;
-  return seconds;
+  return FadeRun{seconds, bytes};
 }
 
 std::optional<RealRun> MeasureRealRun(const std::filesystem::path& dir, const char* program) {

@@ -13,8 +13,15 @@ struct WireBytes {
   int64_t down = 0;         // a Down that moves the highlight
   int64_t scroll_down = 0;  // a Down on the page's last row: the page scrolls
   int64_t page_down = 0;
-  int64_t fade_true = 0;  // a whole fade of a full screen, 24-bit colour
-  int64_t fade_256 = 0;   // the same, 256 colours
+  int64_t fade_true = 0;   // a whole fade of a full screen, 24-bit colour
+  int64_t fade_256 = 0;    // the same, 256 colours
+  int64_t fade_osc = 0;    // the same through the palette, OSC 4
+  int64_t fade_linux = 0;  // the same through the Linux console's palette
+};
+
+struct FadeRun {
+  double seconds = -1;  // one fade, 64 frames
+  int64_t bytes = 0;    // sent for that fade
 };
 
 struct RealRun {
@@ -26,8 +33,9 @@ struct RealRun {
 
 // Empty when the run does not go as planned.
 std::optional<WireBytes> MeasureWireBytes(const std::filesystem::path& dir);
-// Seconds for one fade (64 frames) on a pseudo-terminal; empty without one.
-std::optional<double> MeasureFadeSeconds();
+// One fade (64 frames) on a pseudo-terminal whose other side answers the
+// palette question (or only the device attributes); empty without one.
+std::optional<FadeRun> MeasureFade(bool palette_answered);
 // build/velmora in `dir` on a pseudo-terminal: into the first article, idle.
 std::optional<RealRun> MeasureRealRun(const std::filesystem::path& dir, const char* program);
 

@@ -22,6 +22,7 @@ PaletteReplies::Verdict PaletteReplies::Feed(std::string_view bytes, std::string
 
 std::string PaletteReplies::GiveUp() {
   late_ = true;
+  if (verdict_ == Verdict::kWaiting) verdict_ = Verdict::kNotSettable;
   std::string held;
   if (state_ != State::kGround) held += kEsc;
   if (state_ == State::kCsi) held += '[';
@@ -81,7 +82,7 @@ void PaletteReplies::Byte(char b, std::string& other) {
         state_ = State::kGround;
         if (b == 'c' && seq_[0] == '?') {
           da_seen_ = true;
-          verdict_ = palette_seen_ ? Verdict::kSettable : Verdict::kNotSettable;
+          if (!late_) verdict_ = palette_seen_ ? Verdict::kSettable : Verdict::kNotSettable;
         } else {
           other += "\x1b[";  // a key's sequence
           other += seq_;

@@ -48,7 +48,7 @@ class PaletteReplies {
   // True while the device attributes' answer has not come: bytes must still
   // go through Feed, or a late answer would arrive as keys.
   bool Waiting() const { return !da_seen_; }
-  // The wait is over (the verdict stays kWaiting: no palette).  From now on
+  // The wait is over: without the answers so far, no palette.  From now on
   // an answer is taken out only when it comes whole within one Feed, so
   // that a lone Escape typed later is never held back; returns the bytes
   // held so far, which are keys.

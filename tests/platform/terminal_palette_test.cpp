@@ -1,0 +1,171 @@
+// The terminal back end asks about the palette on a pseudo-terminal whose
+// other side answers as a terminal would (or does not), and fades through
+// the palette only when the answer came.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/palette_control.h"
+#include "platform/renderer.h"
+#include "platform/signals.h"
+#include "platform/terminal.h"
+#include "screen/codes.h"
+#include "screen/console.h"
+#include "screen/palette.h"
+
+namespace velmora {
+namespace {
+
+enum class Answers { kBoth, kAttributesOnly, kNone };
+
+// The terminal's side of a pseudo-terminal: keeps what the program sends
+// and answers its questions.
+class AnsweringPty {
+ public:
+  explicit AnsweringPty(Answers answers) : answers_(answers) {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0) {
+      slave_ = ::ptsname(master_);
+    }
+    winsize ws{};
+    ws.ws_col = 80;
+    ws.ws_row = 25;
+    ::ioctl(master_, TIOCSWINSZ, &ws);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~AnsweringPty() {
+    stop_ = true;
+    thread_.join();
+    ::close(master_);
+  }
+  const char* slave() const { return slave_.c_str(); }
+  bool ok() const { return !slave_.empty(); }
+  std::string Output() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::lock_guard<std::mutex> lock(mutex_);
+    return output_;
+  }
+
+ private:
+  void Serve() {
+    char buf[4096];
+    size_t asked = 0;
+    while (!stop_) {
+      pollfd p{master_, POLLIN, 0};
+      if (::poll(&p, 1, 10) <= 0 || !(p.revents & POLLIN)) continue;
+      const ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n <= 0) continue;
+      std::lock_guard<std::mutex> lock(mutex_);
+      output_.append(buf, static_cast<size_t>(n));
+      // Each question is answered once, in the order asked.
+      const size_t q = output_.find(kPaletteQuery, asked);
+      if (q == std::string::npos) continue;
+      asked = q + kPaletteQuery.size();
+      std::string reply;
+      if (answers_ == Answers::kBoth) reply += "\x1b]4;0;rgb:1010/1010/1010\x1b\\";
+      if (answers_ != Answers::kNone) reply += "\x1b[?62;22c";
+      if (!reply.empty() && ::write(master_, reply.data(), reply.size()) < 0) break;
+    }
+  }
+
+  Answers answers_;
+  int master_ = -1;
+  std::string slave_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::string output_;
+};
+
+// A run of the back end: take over, draw a screen, fade out and in, give back.
+std::string RunBackEnd(Answers answers) {
+  AnsweringPty pty(answers);
+  EXPECT_TRUE(pty.ok());
+  std::string why;
+  std::unique_ptr<Terminal> term = Terminal::Open(&why, pty.slave());
+  EXPECT_NE(term, nullptr) << why;
+  if (!term) return "";
+  Console con(term->platform());
+  Fader fader(con);
+  term->Acquire();
+  fader.SavePalette();
+  SetColors(con, 14, 1);
+  con.PutText("palette");
+  con.Present();
+  fader.FadeOut();
+  fader.FadeIn();
+  EXPECT_FALSE(term->KeyReady()) << "the answers are no keys";
+  term->Release(con.model(), 1, 0);
+  term.reset();
+  signals::Reset();
+  return pty.Output();
+}
+
+size_t Count(const std::string& s, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
+
+class TerminalPalette : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* term = std::getenv("TERM");
+    saved_term_ = term ? term : "";
+    had_term_ = term != nullptr;
+    ::setenv("TERM", "xterm-256color", 1);
+    ::setenv("COLORTERM", "truecolor", 1);
+  }
+  void TearDown() override {
+    if (had_term_) {
+      ::setenv("TERM", saved_term_.c_str(), 1);
+    } else {
+      ::unsetenv("TERM");
+    }
+    ::unsetenv("COLORTERM");
+  }
+  std::string saved_term_;
+  bool had_term_ = false;
+};
+
+TEST_F(TerminalPalette, AnsweredTheFadesGoThroughThePalette) {
+  const std::string out = RunBackEnd(Answers::kBoth);
+  ASSERT_EQ(out.rfind(std::string(kPaletteQuery), 0), 0u) << "asked first";
+  const size_t taken = out.find("\x1b[?1049h");
+  const size_t set = out.find("\x1b]4;7;rgb:aa/aa/aa\x1b\\");
+  const size_t reset = out.find("\x1b]104;");
+  ASSERT_NE(taken, std::string::npos);
+  EXPECT_GT(set, taken) << "the text screen's colours set when taken over";
+  EXPECT_GT(reset, set) << "and given back at the end";
+  EXPECT_LT(reset, out.find("\x1b[?1049l"));
+  // Each step sets the entries again; no cell is drawn in 24-bit colour.
+  EXPECT_GT(Count(out, "\x1b]4;14;"), static_cast<size_t>(2 * kFadeSteps) - 4);
+  EXPECT_EQ(out.find("38;2;"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[93;44mp"), std::string::npos);
+}
+
+TEST_F(TerminalPalette, UnansweredTheOutputIsAsBefore) {
+  for (Answers answers : {Answers::kAttributesOnly, Answers::kNone}) {
+    const std::string out = RunBackEnd(answers);
+    ASSERT_EQ(out.rfind(std::string(kPaletteQuery), 0), 0u);
+    const std::string rest = out.substr(kPaletteQuery.size());
+    RenderOptions today;
+    today.depth = ColorDepth::kTrueColor;
+    EXPECT_EQ(rest.rfind(TakeOverBytes(today), 0), 0u);
+    EXPECT_EQ(rest.find("\x1b]"), std::string::npos) << "nothing of the palette";
+    // The fade goes through the cells, in 24-bit colour.
+    EXPECT_GT(Count(rest, "38;2;"), static_cast<size_t>(kFadeSteps));
+  }
+}
+
+}  // namespace
+}  // namespace velmora
