@@ -184,6 +184,7 @@ std::string RenderFrame(TermState& term, const ScreenModel& model, const RenderO
   for (int c = 0; c < 16; ++c) colors[c] = ColorOf(model, c, depth);
 
   std::string out = PaletteBytes(term.palette, model, options.palette);
+  const bool palette_changed = !out.empty();
   FrameWriter writer(term, out, depth);
   bool hid_cursor = false;
   for (int row = 1; row <= kScreenRows; ++row) {
@@ -217,6 +218,10 @@ std::string RenderFrame(TermState& term, const ScreenModel& model, const RenderO
     out += "\x1b[?25l";
     term.cursor_visible = 0;
   }
+  // Some terminals (xterm) show a changed palette entry in the cells only
+  // once a control sequence follows the change: the cursor's state, said
+  // again, is one that changes nothing.
+  if (palette_changed) out += term.cursor_visible == 1 ? "\x1b[?25h" : "\x1b[?25l";
   return out;
 }
 

@@ -94,6 +94,7 @@ TEST(PaletteBytes, SetsTheEntriesTheCellsNameOnlyWhenTheyChange) {
 // A screen of every colour on every background, and the terminal that shows it.
 ScreenModel Colourful() {
   ScreenModel m;
+  m.cursor_visible = false;
   for (int i = 0; i < kScreenCols * kScreenRows; ++i) {
     m.cells[i].ch = static_cast<uint8_t>('A' + i % 26);
     m.cells[i].attr = MakeAttr(static_cast<uint8_t>(i % 16), static_cast<uint8_t>(i / 80 % 8));
@@ -116,7 +117,13 @@ TEST(PaletteFade, EveryStepShowsTheColoursOfTwentyFourBitOutputInFewBytes) {
       FadeInStep(m.palette, saved);
     }
     const std::string frame = RenderFrame(term, m, options);
-    EXPECT_EQ(frame.find("\x1b["), std::string::npos) << "no cell is drawn again";
+    // No cell is drawn again; the frame ends by saying the cursor is hidden
+    // (a terminal may show the new entries only after a control sequence).
+    if (!frame.empty()) {
+      ASSERT_GE(frame.size(), 6u);
+      EXPECT_EQ(frame.substr(frame.size() - 6), "\x1b[?25l");
+      EXPECT_EQ(frame.find("\x1b["), frame.size() - 6);
+    }
     bytes += frame.size();
     for (int c = 0; c < 16; ++c) {
       ASSERT_EQ(term.palette.rgb[TerminalColorOfText(c)], ColorOf(m, c, ColorDepth::kTrueColor))
