@@ -121,17 +121,14 @@ int CheckVerb(const std::vector<std::string>& args, std::ostream& out, std::ostr
   return r.ExitStatus();
 }
 
-bool WritePages(const std::filesystem::path& dir, const Pages& pages, std::ostream& err) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  for (const auto& [name, content] : pages) {
-    std::ofstream out(dir / name, std::ios::binary);
-    out << content;
-    out.close();
-    if (!out) {
-      err << "velmora-mag: cannot write " << (dir / name).string() << "\n";
-      return false;
-    }
+bool WritePage(const std::filesystem::path& dir, const std::string& name,
+               const std::string& content, std::ostream& err) {
+  std::ofstream out(dir / name, std::ios::binary);
+  out << content;
+  out.close();
+  if (!out) {
+    err << "velmora-mag: cannot write " << (dir / name).string() << "\n";
+    return false;
   }
   return true;
 }
@@ -151,22 +148,33 @@ int ExportVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (file.empty() || (html.empty() && text.empty())) {
     return Usage(err, "export needs FILE and --html DIR or --text DIR");
   }
-  std::optional<std::string> bytes = ReadWholeFile(file);
-  if (!bytes) {
+  // The file is read record by record: once for everything but the
+  // bodies, then each body just before its page.
+  FileRecords records;
+  if (!records.Open(file)) {
     err << "velmora-mag: cannot read " << file << "\n";
     return 1;
   }
-  const ReaderView view = ViewAsReader(SplitRecords(*bytes));
-  if (!html.empty()) {
-    const Pages pages = ExportHtml(view);
-    if (!WritePages(html, pages, err)) return 1;
-    out << html << ": " << pages.size() << " pages\n";
-  }
-  if (!text.empty()) {
-    const Pages pages = ExportText(view);
-    if (!WritePages(text, pages, err)) return 1;
-    out << text << ": " << pages.size() << " texts\n";
-  }
+  ReaderView view = ViewHeads(records);
+  const BodyLoader load = [&records](ViewedArticle& a) { LoadBody(records, a); };
+  const auto write_to = [&](const std::filesystem::path& dir, const char* what, auto&& stream) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    size_t written = 0;
+    const PageSink sink = [&](const std::string& name, const std::string& content) {
+      ++written;
+      return WritePage(dir, name, content, err);
+    };
+    if (!stream(view, load, sink)) return false;
+    if (records.failed()) {
+      err << "velmora-mag: error reading " << file << "\n";
+      return false;
+    }
+    out << dir.string() << ": " << written << " " << what << "\n";
+    return true;
+  };
+  if (!html.empty() && !write_to(html, "pages", StreamHtml)) return 1;
+  if (!text.empty() && !write_to(text, "texts", StreamText)) return 1;
   return 0;
 }
 

@@ -243,31 +243,67 @@ std::string ArticleTextName(int32_t number) {
   return b;
 }
 
-Pages ExportHtml(const ReaderView& v) {
-  Pages pages;
-  pages["index.html"] = IndexPage(v);
+bool StreamHtml(ReaderView& v, const BodyLoader& load, const PageSink& sink) {
+  if (!sink("index.html", IndexPage(v))) return false;
   for (const ScreenPage& s : kScreens) {
     const std::string body =
         "<nav>" + Link("index.html", "Contents") + "</nav>\n" +
         RowsHtml(DrawScreen(ScreenLines(v, s.skip, s.rows), s.rows), "screen") + "\n";
-    pages[std::string("screen-") + s.name + ".html"] =
-        Page(s.title + std::string(" · ") + IssueName(v), body);
+    if (!sink(std::string("screen-") + s.name + ".html",
+              Page(s.title + std::string(" · ") + IssueName(v), body))) {
+      return false;
+    }
   }
   for (size_t k = 0; k < v.articles.size(); ++k) {
-    pages[ArticlePageName(v.articles[k].number)] = ArticlePage(v, k);
+    load(v.articles[k]);
+    const std::string page = ArticlePage(v, k);
+    std::vector<Text>().swap(v.articles[k].body);
+    if (!sink(ArticlePageName(v.articles[k].number), page)) return false;
+  }
+  return true;
+}
+
+bool StreamText(ReaderView& v, const BodyLoader& load, const PageSink& sink) {
+  for (ViewedArticle& a : v.articles) {
+    load(a);
+    std::string s = "\n  [Auteur] " + Plain(a.author) + "\n\n  [Sujet] " + Plain(a.subject) +
+                    "\n  [Date] " + Plain(a.date) + "\n\n";
+    for (const Text& line : a.body) s += Plain(line) + "\n";
+    std::vector<Text>().swap(a.body);
+    if (!sink(ArticleTextName(a.number), s)) return false;
+  }
+  return true;
+}
+
+namespace {
+
+Pages Collect(const ReaderView& view, bool html) {
+  ReaderView copy = view;
+  Pages pages;
+  // The bodies are in the view already: each is put back before its page.
+  const BodyLoader keep = [&view](ViewedArticle& a) {
+    a.body = view.articles[static_cast<size_t>(a.number - 1)].body;
+  };
+  const PageSink into = [&pages](const std::string& name, const std::string& content) {
+    pages[name] = content;
+    return true;
+  };
+  if (html) {
+    StreamHtml(copy, keep, into);
+  } else {
+    StreamText(copy, keep, into);
   }
   return pages;
 }
 
+}  // namespace
+
+Pages ExportHtml(const ReaderView& v) {
+  return Collect(v, true);
+}
+
 Pages ExportText(const ReaderView& v) {
-  Pages pages;
-  for (const ViewedArticle& a : v.articles) {
-    std::string s = "\n  [Auteur] " + Plain(a.author) + "\n\n  [Sujet] " + Plain(a.subject) +
-                    "\n  [Date] " + Plain(a.date) + "\n\n";
-    for (const Text& line : a.body) s += Plain(line) + "\n";
-    pages[ArticleTextName(a.number)] = s;
-  }
-  return pages;
+  return Collect(v, false);
 }
 
 }  // namespace velmora::tool

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,6 +39,15 @@ std::string HtmlEscape(std::string_view utf8);
 using Pages = std::map<std::string, std::string>;
 Pages ExportHtml(const ReaderView& view);
 Pages ExportText(const ReaderView& view);
+
+// The same, one page at a time: each goes to `sink` as soon as it is made
+// (a false from the sink stops the export, which then returns false).  An
+// article's body is read by `load` just before its page and dropped after
+// it, so no more than one body is held at once.
+using PageSink = std::function<bool(const std::string& name, const std::string& content)>;
+using BodyLoader = std::function<void(ViewedArticle& article)>;
+bool StreamHtml(ReaderView& view, const BodyLoader& load, const PageSink& sink);
+bool StreamText(ReaderView& view, const BodyLoader& load, const PageSink& sink);
 
 std::string ArticlePageName(int32_t number);
 std::string ArticleTextName(int32_t number);

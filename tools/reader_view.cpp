@@ -5,26 +5,6 @@
 #include "screen/codes.h"
 
 namespace velmora::tool {
-namespace {
-
-// The first record from record 0 that equals the text, or the size.
-size_t Find(const std::vector<Text>& r, const Text& t, size_t from = 0) {
-  for (size_t i = from; i < r.size(); ++i) {
-    if (r[i] == t) return i;
-  }
-  return r.size();
-}
-
-// The lines after a section marker up to its "-[ end ]-".
-std::vector<Text> SectionLines(const std::vector<Text>& r, std::string_view name) {
-  std::vector<Text> lines;
-  for (size_t i = Find(r, MarkerText(name)) + 1; i < r.size() && !(r[i] == EndMarker()); ++i) {
-    lines.push_back(r[i]);
-  }
-  return lines;
-}
-
-}  // namespace
 
 int ReaderView::DivisionOf(const ViewedArticle& a) const {
   const Text upper = UpperText(a.division);
@@ -34,47 +14,98 @@ int ReaderView::DivisionOf(const ViewedArticle& a) const {
   return -1;
 }
 
-ReaderView ViewAsReader(const DataFile& file) {
-  const std::vector<Text>& r = file.records;
-  ReaderView v;
-  if (r.empty()) return v;
-  v.label = r[0];
-  for (size_t i = Find(r, MarkerText("ansis")) + 1;
-       i < r.size() && v.screen_lines.size() < static_cast<size_t>(kScreenLines); ++i) {
-    v.screen_lines.push_back(r[i]);
+namespace {
+
+// The lines after the first record that equals a section's marker, up to
+// its "-[ end ]-" or the file's end.
+class SectionReader {
+ public:
+  explicit SectionReader(std::string_view name) : marker_(MarkerText(name)) {}
+  // Record i, in order; true when it is one of the section's lines.
+  bool Take(const Text& t) {
+    if (state_ == kBefore) {
+      if (t == marker_) state_ = kIn;
+      return false;
+    }
+    if (state_ == kIn && t == EndMarker()) state_ = kAfter;
+    return state_ == kIn;
   }
-  for (const Text& t : SectionLines(r, "divisions")) {
-    if (v.divisions.size() < static_cast<size_t>(kMaxDivisionLines)) {
+
+ private:
+  enum { kBefore, kIn, kAfter } state_ = kBefore;
+  Text marker_;
+};
+
+}  // namespace
+
+ReaderView ViewHeads(RecordSource& r) {
+  ReaderView v;
+  const size_t n = r.size();
+  if (n == 0) return v;
+  bool screens_seen = false;
+  SectionReader divisions("divisions"), language("language");
+  bool quit_seen = false;
+  int32_t count = 0;
+  // Article k's head, when its first marker has been seen.
+  std::vector<ViewedArticle> heads;
+  std::vector<size_t> open;  // articles whose four head lines are still coming
+  for (size_t i = 0; i < n; ++i) {
+    const Text& t = r.at(i);
+    if (i == 0) v.label = t;
+    if (screens_seen && v.screen_lines.size() < static_cast<size_t>(kScreenLines)) {
+      v.screen_lines.push_back(t);
+    }
+    if (!screens_seen && t == MarkerText("ansis")) screens_seen = true;
+    if (divisions.Take(t) && v.divisions.size() < static_cast<size_t>(kMaxDivisionLines)) {
       v.divisions.push_back(t.Cutted(kDivisionNameMax));
     }
+    if (language.Take(t) && !quit_seen) {
+      v.quit_label = t;
+      quit_seen = true;
+    }
+    for (size_t j = 0; j < open.size();) {
+      ViewedArticle& a = heads[open[j]];
+      Text* head[] = {&a.division, &a.author, &a.subject, &a.date};
+      const size_t slot = i - a.marker_at - 1;
+      *head[slot] = t;
+      if (slot == 3) {
+        open.erase(open.begin() + static_cast<std::ptrdiff_t>(j));
+      } else {
+        ++j;
+      }
+    }
+    const int number = ArticleNumberOf(t);
+    if (number < 1 || number > kMaxArticles) continue;
+    if (heads.size() < static_cast<size_t>(number)) heads.resize(number);
+    ViewedArticle& a = heads[number - 1];
+    if (a.number == 0) {
+      a.number = number;
+      a.marker_at = i;
+      open.push_back(static_cast<size_t>(number - 1));
+    }
+    if (i >= 1 && number == count + 1) ++count;
   }
-  const std::vector<Text> language = SectionLines(r, "language");
-  if (!language.empty()) v.quit_label = language[0];
+  heads.resize(count);
+  v.articles = std::move(heads);
+  return v;
+}
 
-  int32_t count = 0;
-  std::vector<size_t> first_at;  // [n-1]: the first record holding article n's marker
-  for (size_t i = 0; i < r.size(); ++i) {
-    const int n = ArticleNumberOf(r[i]);
-    if (n < 1 || n > kMaxArticles) continue;
-    if (first_at.size() < static_cast<size_t>(n)) first_at.resize(n, r.size());
-    if (first_at[n - 1] == r.size()) first_at[n - 1] = i;
-    if (i >= 1 && n == count + 1) ++count;
+void LoadBody(RecordSource& r, ViewedArticle& a) {
+  a.body.clear();
+  // The viewer copies from the date line on while the last record copied
+  // is not "-[ end ]-".
+  if (a.date == EndMarker()) return;
+  for (size_t i = a.marker_at + 5; i < r.size(); ++i) {
+    const Text& t = r.at(i);
+    if (t == EndMarker()) break;
+    a.body.push_back(t);
   }
-  for (int32_t k = 1; k <= count; ++k) {
-    ViewedArticle a;
-    a.number = k;
-    size_t i = first_at[k - 1] + 1;
-    Text* head[] = {&a.division, &a.author, &a.subject, &a.date};
-    for (Text* h : head) {
-      if (i < r.size()) *h = r[i++];
-    }
-    // The viewer copies from the date line on while the last record copied
-    // is not "-[ end ]-".
-    if (!(a.date == EndMarker())) {
-      for (; i < r.size() && !(r[i] == EndMarker()); ++i) a.body.push_back(r[i]);
-    }
-    v.articles.push_back(std::move(a));
-  }
+}
+
+ReaderView ViewAsReader(const DataFile& file) {
+  MemoryRecords records(file.records);
+  ReaderView v = ViewHeads(records);
+  for (ViewedArticle& a : v.articles) LoadBody(records, a);
   return v;
 }
 

@@ -8,14 +8,16 @@
 #include <vector>
 
 #include "base/text.h"
+#include "record_source.h"
 #include "unpack.h"
 
 namespace velmora::tool {
 
 struct ViewedArticle {
   int32_t number = 0;
+  size_t marker_at = 0;  // the first record that holds its marker
   Text division, author, subject, date;
-  std::vector<Text> body;
+  std::vector<Text> body;  // filled by LoadBody, or by ViewAsReader
 };
 
 struct ReaderView {
@@ -29,6 +31,11 @@ struct ReaderView {
   int DivisionOf(const ViewedArticle& a) const;
 };
 
+// Everything but the articles' bodies, in one pass over the records.
+ReaderView ViewHeads(RecordSource& records);
+// The body of one article, as the viewer copies it.
+void LoadBody(RecordSource& records, ViewedArticle& article);
+// The whole view, bodies included.
 ReaderView ViewAsReader(const DataFile& file);
 
 }  // namespace velmora::tool
