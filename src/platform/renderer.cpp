@@ -99,13 +99,14 @@ class FrameWriter {
   FrameWriter(TermState& term, std::string& out, ColorDepth depth)
       : term_(term), out_(out), depth_(depth) {}
 
-  // Writes one cell at (col, row) in the given colours.
-  void Put(int col, int row, uint8_t ch, TermColor fg, TermColor bg) {
+  // Writes one cell at (col, row) in the given colours.  `fg_shows`: the
+  // foreground is seen even on a blank (the cursor's cell).
+  void Put(int col, int row, uint8_t ch, TermColor fg, TermColor bg, bool fg_shows = false) {
     MoveTo(col, row);
     const bool blank = IsBlank(ch);
     const bool set_bg = !term_.colors_known || term_.bg != bg;
     // A blank shows no foreground: the one in force does.
-    const bool set_fg = !term_.colors_known || (!blank && term_.fg != fg);
+    const bool set_fg = !term_.colors_known || ((!blank || fg_shows) && term_.fg != fg);
     AppendSgr(out_, set_fg, fg, set_bg, bg, depth_);
     if (set_fg) term_.fg = fg;
     term_.bg = bg;
@@ -132,11 +133,16 @@ class FrameWriter {
         bool same_colors = true;
         for (int c = term_.col; c < col && same_colors; ++c) {
           const TermState::Shown& s = term_.cells[Index(c, row)];
-          same_colors = s.bg == term_.bg && (IsBlank(s.ch) || s.fg == term_.fg);
+          same_colors = s.bg == term_.bg &&
+                        ((IsBlank(s.ch) && Index(c, row) != cursor_cell_) || s.fg == term_.fg);
           cost += GlyphBytes(s.ch);
         }
         if (same_colors && cost <= static_cast<int>(forward.size())) {
-          for (int c = term_.col; c < col; ++c) AppendGlyph(out_, term_.cells[Index(c, row)].ch);
+          for (int c = term_.col; c < col; ++c) {
+            TermState::Shown& s = term_.cells[Index(c, row)];
+            AppendGlyph(out_, s.ch);
+            s.fg = term_.fg;  // a blank takes the foreground in force
+          }
           term_.col = col;
           return;
         }
@@ -155,10 +161,15 @@ class FrameWriter {
 
   static int Index(int col, int row) { return (row - 1) * kScreenCols + (col - 1); }
 
+  // The cell of the visible cursor, whose blank keeps its foreground when
+  // the cells around it are written again.
+  void SetCursorCell(int col, int row) { cursor_cell_ = Index(col, row); }
+
  private:
   TermState& term_;
   std::string& out_;
   ColorDepth depth_;
+  int cursor_cell_ = -1;
 };
 
 }  // namespace
@@ -191,6 +202,7 @@ std::string RenderFrame(TermState& term, const ScreenModel& model, const RenderO
 
   std::string out;
   FrameWriter writer(term, out, options.depth);
+  if (model.cursor_visible) writer.SetCursorCell(model.cursor_col, model.cursor_row);
   bool hid_cursor = false;
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int col = 1; col <= kScreenCols; ++col) {
@@ -198,8 +210,11 @@ std::string RenderFrame(TermState& term, const ScreenModel& model, const RenderO
       const TermColor fg = colors[cell.fg()], bg = colors[cell.bg()];
       const uint8_t ch = cell.ch == 0 ? ' ' : cell.ch;
       const TermState::Shown& shown = term.cells[FrameWriter::Index(col, row)];
-      if (term.screen_known && shown.ch == ch && shown.bg == bg &&
-          (IsBlank(ch) || shown.fg == fg)) {
+      // Terminals draw the cursor in the colours of its cell, so there even
+      // a blank's foreground is seen.
+      const bool fg_shows = !IsBlank(ch) || (model.cursor_visible && col == model.cursor_col &&
+                                             row == model.cursor_row);
+      if (term.screen_known && shown.ch == ch && shown.bg == bg && (!fg_shows || shown.fg == fg)) {
         continue;
       }
       // The cursor would be seen racing over the screen.
@@ -208,7 +223,7 @@ std::string RenderFrame(TermState& term, const ScreenModel& model, const RenderO
         term.cursor_visible = 0;
         hid_cursor = true;
       }
-      writer.Put(col, row, ch, fg, bg);
+      writer.Put(col, row, ch, fg, bg, fg_shows);
     }
   }
   term.screen_known = true;

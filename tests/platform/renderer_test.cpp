@@ -224,6 +224,10 @@ void ExpectShows(const MiniTerminal& t, const ScreenModel& m, ColorDepth depth,
   if (m.cursor_visible) {
     EXPECT_EQ(t.col(), m.cursor_col) << when;
     EXPECT_EQ(t.row(), m.cursor_row) << when;
+    // The cursor is drawn in its cell's colours: a blank's foreground shows.
+    const Cell& c = m.at(m.cursor_col, m.cursor_row);
+    EXPECT_TRUE(t.at(m.cursor_col, m.cursor_row).fg == Expected(m, c.fg(), depth))
+        << when << ": the cursor's cell";
   }
 }
 
@@ -300,6 +304,47 @@ TEST(Renderer, LaterFramesSendOnlyWhatChanged) {
     m.cursor_visible = false;
     t.Apply(RenderFrame(term, m, opt));
     ExpectShows(t, m, depth, "cursor hidden");
+  }
+}
+
+// The save prompt: a text in dark grey on blue, then the empty field in
+// white on blue with the cursor on its first blank.  Blanks elsewhere keep
+// whatever foreground is in force; the cursor's blank does not.
+TEST(Renderer, TheCursorsBlankCarriesItsForeground) {
+  for (ColorDepth depth : kDepths) {
+    SCOPED_TRACE(ColorDepthName(depth));
+    const RenderOptions opt{depth, true};
+    MiniTerminal t(kScreenCols, kScreenRows);
+    t.Apply(TakeOverBytes(opt));
+    TermState term;
+    ScreenModel m;
+    m.cursor_visible = false;
+    t.Apply(RenderFrame(term, m, opt));
+
+    const std::string prompt = "nom du fichier :";
+    for (int col = 1; col <= kScreenCols; ++col) m.at(col, 25) = Cell{' ', MakeAttr(15, 1)};
+    for (size_t i = 0; i < prompt.size(); ++i)
+      m.at(24 + static_cast<int>(i), 25) = Cell{static_cast<uint8_t>(prompt[i]), MakeAttr(8, 1)};
+    m.at(40, 25) = Cell{' ', MakeAttr(8, 1)};
+    m.cursor_visible = true;
+    m.cursor_col = 41;
+    m.cursor_row = 25;
+    t.Apply(RenderFrame(term, m, opt));
+    ExpectShows(t, m, depth, "the prompt");
+    EXPECT_TRUE(t.at(41, 25).fg == Expected(m, 15, depth));
+
+    // A character typed and rubbed out: the cursor moves over blanks drawn
+    // before, and each one it stands on is given its foreground.
+    m.at(41, 25) = Cell{'A', MakeAttr(8, 1)};
+    m.cursor_col = 42;
+    t.Apply(RenderFrame(term, m, opt));
+    ExpectShows(t, m, depth, "typed");
+    m.at(41, 25) = Cell{' ', MakeAttr(15, 1)};
+    m.cursor_col = 41;
+    t.Apply(RenderFrame(term, m, opt));
+    ExpectShows(t, m, depth, "rubbed out");
+    // The cursor's foreground costs nothing where it is already right.
+    EXPECT_EQ(RenderFrame(term, m, opt), "");
   }
 }
 
