@@ -94,10 +94,15 @@ std::string Cup(int col, int row) {
   return s;
 }
 
+void AppendBlanks(std::string& out, int n) {
+  out.append(static_cast<size_t>(std::max(n, 0)), ' ');
+}
+
 class FrameWriter {
  public:
-  FrameWriter(TermState& term, std::string& out, ColorDepth depth)
-      : term_(term), out_(out), depth_(depth) {}
+  // `left`, `top`: where the screen stands in the terminal.
+  FrameWriter(TermState& term, std::string& out, ColorDepth depth, int left = 0, int top = 0)
+      : term_(term), out_(out), depth_(depth), left_(left), top_(top) {}
 
   // Writes one cell at (col, row) in the given colours.  `fg_shows`: the
   // foreground is seen even on a blank (the cursor's cell).
@@ -148,12 +153,12 @@ class FrameWriter {
         }
       }
       out_ += forward;
-    } else if (col == 1 && term_.row == row - 1 && term_.col != TermState::kUnknown) {
+    } else if (col == 1 && left_ == 0 && term_.row == row - 1 && term_.col != TermState::kUnknown) {
       out_ += "\r\n";
-    } else if (col == 1 && term_.row == row && term_.col != TermState::kUnknown) {
+    } else if (col == 1 && left_ == 0 && term_.row == row && term_.col != TermState::kUnknown) {
       out_ += '\r';
     } else {
-      out_ += Cup(col, row);
+      out_ += Cup(col + left_, row + top_);
     }
     term_.col = col;
     term_.row = row;
@@ -169,6 +174,7 @@ class FrameWriter {
   TermState& term_;
   std::string& out_;
   ColorDepth depth_;
+  int left_, top_;
   int cursor_cell_ = -1;
 };
 
@@ -201,7 +207,7 @@ std::string RenderFrame(TermState& term, const ScreenModel& model, const RenderO
   for (int c = 0; c < 16; ++c) colors[c] = ColorOf(model, c, options.depth);
 
   std::string out;
-  FrameWriter writer(term, out, options.depth);
+  FrameWriter writer(term, out, options.depth, options.left, options.top);
   if (model.cursor_visible) writer.SetCursorCell(model.cursor_col, model.cursor_row);
   bool hid_cursor = false;
   for (int row = 1; row <= kScreenRows; ++row) {
@@ -259,20 +265,71 @@ std::string RestoreBytes(const RenderOptions& options) {
   return out;
 }
 
+int CentredLeft(int cols) {
+  return std::max(0, (cols - kScreenCols) / 2);
+}
+
+int CentredTop(int rows) {
+  return std::max(0, (rows - kScreenRows) / 2);
+}
+
+std::string RenderMargin(int cols, int rows, const RenderOptions& options) {
+  const int right = cols - options.left - kScreenCols;
+  const int bottom = rows - options.top - kScreenRows;
+  if (options.left <= 0 && options.top <= 0 && right <= 0 && bottom <= 0) return "";
+  std::string out = "\x1b[?25l";
+  const TermColor black = ColorOf(ScreenModel{}, 0, options.depth);
+  AppendSgr(out, false, 0, true, black, options.depth);
+  for (int row = 1; row <= rows; ++row) {
+    if (row <= options.top || row > options.top + kScreenRows) {
+      out += Cup(1, row);
+      AppendBlanks(out, cols);
+      continue;
+    }
+    if (options.left > 0) {
+      out += Cup(1, row);
+      AppendBlanks(out, options.left);
+    }
+    if (right > 0) {
+      out += Cup(options.left + kScreenCols + 1, row);
+      AppendBlanks(out, right);
+    }
+  }
+  return out;
+}
+
 std::string TooSmallNotice(int cols, int rows) {
-  std::string text = "velmora needs a terminal of at least 80x25 (this one is " +
-                     std::to_string(cols) + "x" + std::to_string(rows) + ")";
-  if (cols >= 0 && static_cast<int>(text.size()) > cols) text.resize(cols);
-  return text;
+  const std::string size = std::to_string(cols) + "x" + std::to_string(rows);
+  const std::string texts[] = {
+      "Terminal trop petit (" + size + ") : il faut au moins 80x25",
+      "Trop petit (" + size + ") : il faut 80x25",
+      "Il faut 80x25",
+      "80x25",
+  };
+  for (const std::string& text : texts) {
+    if (static_cast<int>(text.size()) <= cols) return text;
+  }
+  return texts[3].substr(0, static_cast<size_t>(std::max(cols, 0)));
 }
 
 std::string RenderTooSmall(int cols, int rows, const RenderOptions& options) {
   const ScreenModel plain;
+  const std::string notice = TooSmallNotice(cols, rows);
+  const int notice_row = (rows + 1) / 2;
+  const int before = (cols - static_cast<int>(notice.size())) / 2;
   std::string out = "\x1b[?25l";
   AppendSgr(out, true, ColorOf(plain, 7, options.depth), true, ColorOf(plain, 0, options.depth),
             options.depth);
-  out += "\x1b[H\x1b[2J";
-  out += TooSmallNotice(cols, rows);
+  for (int row = 1; row <= rows; ++row) {
+    out += Cup(1, row);
+    if (row == notice_row) {
+      AppendBlanks(out, before);
+      out += notice;
+      AppendBlanks(out, cols - before - static_cast<int>(notice.size()));
+    } else {
+      AppendBlanks(out, cols);
+    }
+  }
   return out;
 }
 
