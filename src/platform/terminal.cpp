@@ -254,9 +254,6 @@ void Terminal::WaitIo(int timeout_ms) {
     if (n > 0) {
       std::string keys;
       decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), keys);
-      if (decoder_.Pending()) {
-        escape_deadline_ = SteadyClock::now() + std::chrono::milliseconds(kEscapeWaitMs);
-      }
       TakeKeys(keys);
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       Gone();
@@ -267,6 +264,9 @@ void Terminal::WaitIo(int timeout_ms) {
 }
 
 void Terminal::TakeKeys(const std::string& keys) {
+  if (decoder_.Pending()) {
+    escape_deadline_ = SteadyClock::now() + std::chrono::milliseconds(kEscapeWaitMs);
+  }
   for (size_t i = 0; i < keys.size(); ++i) {
     // An extended key is 0 and its scan code: the scan code 3 (Ctrl-@) is
     // no Ctrl-C.

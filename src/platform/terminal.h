@@ -67,8 +67,9 @@ class Terminal : public Display, public KeySource, public Clock {
   // The terminal is smaller than the screen: a notice stands in its place.
   bool Hidden() const { return cols_ < kScreenCols || rows_ < kScreenRows; }
   void Draw();
-  // Keys from the decoder: Ctrl-C becomes the break; the others are queued,
-  // or dropped while the screen is hidden, so no key acts unseen.
+  // Keys from the decoder (and the wait for an Escape's sequence to go on):
+  // Ctrl-C becomes the break; the others are queued, or dropped while the
+  // screen is hidden, so no key acts unseen.
   void TakeKeys(const std::string& keys);
   // Waits for input or a signal at most timeout_ms (-1: no limit), then
   // reads what came.
