@@ -108,9 +108,7 @@ void Console::CheckBreak() {
   }
 }
 
-bool Console::KeyWaiting() {
-  return platform_.keys.KeyReady();
-}
+bool Console::KeyWaiting() { return platform_.keys.KeyReady(); }
 
 bool Console::WaitForKey(int timeout_ms) {
   CheckBreak();
