@@ -100,9 +100,14 @@ void AppendBlanks(std::string& out, int n) {
 
 class FrameWriter {
  public:
-  // `left`, `top`: where the screen stands in the terminal.
-  FrameWriter(TermState& term, std::string& out, ColorDepth depth, int left = 0, int top = 0)
-      : term_(term), out_(out), depth_(depth), left_(left), top_(top) {}
+  FrameWriter(TermState& term, std::string& out, ColorDepth depth)
+      : term_(term), out_(out), depth_(depth) {}
+
+  // Where the screen stands in the terminal: the columns and rows before it.
+  void Place(int left, int top) {
+    left_ = left;
+    top_ = top;
+  }
 
   // Writes one cell at (col, row) in the given colours.  `fg_shows`: the
   // foreground is seen even on a blank (the cursor's cell).
@@ -174,7 +179,7 @@ class FrameWriter {
   TermState& term_;
   std::string& out_;
   ColorDepth depth_;
-  int left_, top_;
+  int left_ = 0, top_ = 0;
   int cursor_cell_ = -1;
 };
 
@@ -207,9 +212,10 @@ std::string RenderFrame(TermState& term, const ScreenModel& model, const RenderO
   for (int c = 0; c < 16; ++c) colors[c] = ColorOf(model, c, options.depth);
 
   std::string out;
-  FrameWriter writer(term, out, options.depth, options.left, options.top);
-  if (model.cursor_visible) writer.SetCursorCell(model.cursor_col, model.cursor_row);
+  FrameWriter writer(term, out, options.depth);
   bool hid_cursor = false;
+  writer.Place(options.left, options.top);
+  if (model.cursor_visible) writer.SetCursorCell(model.cursor_col, model.cursor_row);
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int col = 1; col <= kScreenCols; ++col) {
       const Cell& cell = model.at(col, row);

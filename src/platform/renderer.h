@@ -21,11 +21,6 @@ struct RenderOptions {
   int left = 0, top = 0;
 };
 
-// RenderOptions::left and top that centre the screen in a terminal of
-// cols x rows (0 when it is not larger).
-int CentredLeft(int cols);
-int CentredTop(int rows);
-
 // A colour as it is sent: 0xRRGGBB at 24 bits, the colour's number in the
 // 256 or 16 colours otherwise.
 using TermColor = uint32_t;
@@ -72,6 +67,11 @@ std::string TakeOverBytes(const RenderOptions& options);
 // Giving it back: colours, cursor and wrap as the terminal had them by
 // default, the normal screen.
 std::string RestoreBytes(const RenderOptions& options);
+
+// RenderOptions::left and top that centre the screen in a terminal of
+// cols x rows (0 when it is not larger).
+int CentredLeft(int cols);
+int CentredTop(int rows);
 
 // The terminal outside the screen (at options.left, options.top) painted
 // black: blanks written in black, since not every terminal clears in the
