@@ -6,6 +6,7 @@
 //   velmora_bench [DATA_DIR]     (default: build/bench-data)
 //   velmora_bench --rss DIR N    (internal: the peak memory of one run)
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,6 +157,37 @@ int64_t PeakRssOfRun(const fs::path& dir, int32_t n) {
   return got > 0 ? std::atoll(buf) : -1;
 }
 
+// The magazine tool run as its user runs it: seconds and peak resident
+// memory (kB) of the child, or nothing when it fails.
+struct ToolRun {
+  double seconds = -1;
+  int64_t peak_kb = -1;
+};
+std::optional<ToolRun> RunTool(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  std::string tool = VELMORA_TOOL;
+  argv.push_back(tool.data());
+  std::vector<std::string> copy = args;
+  for (std::string& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const auto t0 = SteadyClock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (::wait4(pid, &status, 0, &usage) != pid) return std::nullopt;
+  const double seconds = Since(t0);
+  // check: 0 clean, 1 warnings only.
+  if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return std::nullopt;
+  return ToolRun{seconds, usage.ru_maxrss};
+}
+
 struct Row {
   std::string figure, measured, goal, verdict;
 };
@@ -220,6 +252,36 @@ int Main(int argc, char** argv) {
   rows.push_back({"peak resident memory, capacity magazine, last article open",
                   Fmt("%.1f MB", rss_cap / 1024.0), "under 8 MB, as the small one",
                   rss_ok ? "met" : "missed"});
+
+  std::fprintf(stderr, "bench: the magazine tool on the capacity magazine...\n");
+  {
+    const fs::path out = data / "tool-out";
+    const std::string file = cap_file.string();
+    struct Verb {
+      const char* name;
+      std::vector<std::string> args;
+    };
+    const Verb verbs[] = {
+        {"check", {"check", file}},
+        {"unpack", {"unpack", file, (out / "sources").string()}},
+        {"build", {"build", (out / "sources").string(), "-o", (out / "built.dat").string()}},
+        {"export --html", {"export", file, "--html", (out / "html").string()}},
+        {"export --text", {"export", file, "--text", (out / "text").string()}},
+    };
+    std::error_code ec;
+    fs::remove_all(out, ec);
+    for (const Verb& v : verbs) {
+      const auto run = RunTool(v.args);
+      if (!run) {
+        rows.push_back({std::string("velmora-mag ") + v.name, "(failed)", "", ""});
+        continue;
+      }
+      rows.push_back({std::string("velmora-mag ") + v.name + ": time, peak resident memory",
+                      Fmt("%.2f s, ", run->seconds) + Fmt("%.1f MB", run->peak_kb / 1024.0),
+                      "under 32 MB", run->peak_kb < 32 * 1024 ? "met" : "missed"});
+    }
+    fs::remove_all(out, ec);
+  }
 
   std::fprintf(stderr, "bench: bytes to the terminal...\n");
   if (const auto wire = MeasureWireBytes(cap)) {

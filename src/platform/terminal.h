@@ -77,12 +77,16 @@ class Terminal : public Display, public KeySource, public Clock {
   void AskPalette();
   void GiveBack(bool flush_input) noexcept;
   void ReadSize();
+  // The terminal is smaller than the screen: a notice stands in its place.
+  bool Hidden() const { return cols_ < kScreenCols || rows_ < kScreenRows; }
   void Draw();
+  // Keys from the decoder (and the wait for an Escape's sequence to go on):
+  // Ctrl-C becomes the break; the others are queued, or dropped while the
+  // screen is hidden, so no key acts unseen.
+  void TakeKeys(const std::string& keys);
   // Waits for input or a signal at most timeout_ms (-1: no limit), then
   // reads what came.
   void WaitIo(int timeout_ms);
-  // Keys the decoder gave: into the queue, Ctrl-C as a break.
-  void TakeKeys(const std::string& keys);
   // Acts on the signals that came and on an Escape whose wait is over.
   void Service();
   void Suspend();
@@ -101,7 +105,7 @@ class Terminal : public Display, public KeySource, public Clock {
   TermState term_;
   ScreenModel last_;
   bool have_last_ = false;
-  bool clear_first_ = false;  // clear the whole terminal before the next frame
+  bool clear_first_ = false;  // paint the margin and redraw all before the next frame
   bool too_small_shown_ = false;
   int cols_ = kScreenCols, rows_ = kScreenRows;
 
