@@ -1,4 +1,5 @@
-// How many colours the terminal shows, and so how cell colours are sent:
+// How many colours the terminal shows, and so how cell colours are sent
+// where the terminal's palette cannot be set (platform/palette_control.h):
 // as 24-bit RGB, as the nearest of the 256 xterm colours, or as the 16
 // standard colours (in which case the fades are only waits).
 #pragma once
