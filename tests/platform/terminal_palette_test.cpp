@@ -167,5 +167,14 @@ TEST_F(TerminalPalette, UnansweredTheOutputIsAsBefore) {
   }
 }
 
+TEST_F(TerminalPalette, TermLinuxIsNeverAskedAndOffAConsoleKeepsTheCells) {
+  // The Linux console would print the question; a pseudo-terminal with
+  // TERM=linux (a console's session elsewhere) is no virtual console.
+  ::setenv("TERM", "linux", 1);
+  const std::string out = RunBackEnd(Answers::kBoth);
+  EXPECT_EQ(out.find("\x1b]"), std::string::npos);
+  EXPECT_EQ(out.rfind("\x1b[?1049h", 0), 0u);
+}
+
 }  // namespace
 }  // namespace velmora
