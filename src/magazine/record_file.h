@@ -9,10 +9,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "base/failure.h"
 #include "base/text.h"
+#include "magazine/byte_source.h"
 
 namespace velmora {
 
@@ -24,7 +26,8 @@ class RecordFile {
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
-  // Opens an existing file for reading; position 0.
+  // Opens an existing file for reading; position 0.  A file that a
+  // ByteSource serves is read through it.
   void Open(const std::filesystem::path& name);
   // Creates the file, or empties an existing one; read and write; position 0.
   void Create(const std::filesystem::path& name);
@@ -39,7 +42,7 @@ class RecordFile {
   int32_t Size() const { return static_cast<int32_t>(size_bytes_ / Text::kRecordSize); }
   bool AtEnd() const { return static_cast<int64_t>(pos_) * Text::kRecordSize >= size_bytes_; }
   void Close();
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return fd_ >= 0 || source_ != nullptr; }
   // Closes without reporting anything (the end of the program's clean-up).
   void CloseQuietly();
 
@@ -54,6 +57,7 @@ class RecordFile {
 
   uint16_t subsystem_;
   int fd_ = -1;
+  std::unique_ptr<ByteSource> source_;  // instead of fd_ for a served file
   int32_t pos_ = 0;
   int64_t size_bytes_ = 0;
   // Read buffer: bytes [read_start_, read_start_ + read_len_) of the file.
