@@ -60,6 +60,19 @@ std::string Base64(const std::string& bytes) {
   return out;
 }
 
+std::string TrimRecords(const std::string& bytes) {
+  std::string out;
+  for (size_t at = 0; at < bytes.size(); at += Text::kRecordSize) {
+    const size_t n = std::min<size_t>(Text::kRecordSize, bytes.size() - at);
+    size_t kept = n;
+    while (kept > 0 && bytes[at + kept - 1] == '\0') --kept;
+    if (kept >= 255) kept = n;  // the count 255: all of it
+    out += static_cast<char>(kept >= 255 ? 255 : kept);
+    out.append(bytes, at, kept);
+  }
+  return out;
+}
+
 std::optional<std::string> MakeWebPage(const std::string& page_template, const std::string& label,
                                        int64_t size, const std::string& embedded) {
   const size_t title_at = page_template.find(kTitle);
@@ -74,7 +87,7 @@ std::optional<std::string> MakeWebPage(const std::string& page_template, const s
   page.append(page_template, title_at + kTitle.size(), magazine_at - title_at - kTitle.size());
   page += R"(<script type="application/octet-stream" id="magazine" data-label=")" + shown_label +
           R"(" data-size=")" + std::to_string(size) + "\">";
-  if (!embedded.empty()) page += "\n" + Base64(embedded) + "\n";
+  if (!embedded.empty()) page += "\n" + Base64(TrimRecords(embedded)) + "\n";
   page += "</script>";
   page.append(page_template, magazine_at + kMagazine.size());
   return page;

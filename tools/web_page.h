@@ -33,4 +33,10 @@ std::optional<std::string> MakeWebPage(const std::string& page_template, const s
 // Standard base64, with padding, in lines of 76 characters.
 std::string Base64(const std::string& bytes);
 
+// The data file with each record's trailing zero bytes left out, which the
+// page puts back (most of a record is unused): for each 256 bytes (the last
+// group may be shorter), a count c and c bytes, where c = 255 stands for
+// the whole 256.  The page knows the file's size.
+std::string TrimRecords(const std::string& bytes);
+
 }  // namespace velmora::tool

@@ -21,7 +21,10 @@ const velmoraPage = (() => {
 
   // Figures for the benchmarks and the browser test.
   const stats = { start: performance.now(), firstFrame: null, frames: 0, presents: 0,
-                  steps: [], keyTimes: [], downloads: [], status: null, runs: 0 };
+                  steps: [], keyTimes: [], downloads: [], status: null, runs: 0,
+                  // True when every key has been read, the program waits for
+                  // the next one and the screen shows its last present.
+                  idle: () => keys.length === 0 && (keyWaiter !== null || !running) && !frameQueued };
   window.velmoraStats = stats;
 
   let screenEl, canvas, ctx, textEl, panel;
@@ -408,14 +411,22 @@ const velmoraPage = (() => {
     module.ccall('velmora_web_run', 'number', [], [], { async: true });
   }
 
-  function embeddedMagazine(el) {
+  // The magazine inside the page: base64 of its records without their
+  // trailing zero bytes, each after its count (255: the whole record).
+  function embeddedMagazine(el, size) {
     const b64 = el.textContent.replace(/\s+/g, '');
     if (!b64) return null;
     const bin = atob(b64);
-    const bytes = new Uint8Array(bin.length);
-    for (let i = 0; i < bin.length; ++i) bytes[i] = bin.charCodeAt(i);
     el.textContent = '';
-    return { blob: new Blob([bytes]), size: bytes.length };
+    const out = new Uint8Array(size);
+    let i = 0;
+    for (let at = 0; at < size && i < bin.length; at += 256) {
+      const whole = Math.min(256, size - at);
+      let count = bin.charCodeAt(i++);
+      if (count === 255) count = whole;
+      for (let k = 0; k < count; ++k) out[at + k] = bin.charCodeAt(i++);
+    }
+    return { blob: new Blob([out]), size };
   }
 
   function pickMagazine(file) {
@@ -447,7 +458,7 @@ const velmoraPage = (() => {
     const el = document.getElementById('magazine');
     const label = el.dataset.label || '';
     const size = Number(el.dataset.size || 0);
-    magazine = embeddedMagazine(el);
+    magazine = embeddedMagazine(el, size);
     createVelmora({ velmora: hooks, noInitialRun: true, print: () => {}, printErr: () => {} })
       .then((m) => {
         module = m;
