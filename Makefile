@@ -91,6 +91,11 @@ web: $(WEB_BUILD)/CMakeCache.txt build
 	$(BUILD)/velmora-mag build examples/sample -o $(WEB_BUILD)/sample.dat
 	$(BUILD)/velmora-mag export $(WEB_BUILD)/sample.dat --web $(WEB_BUILD)/sample.html
 
+# The page in Debian's chromium (tests/web/run.sh): skipped with a message
+# where emscripten, chromium or puppeteer-core cannot be installed.
+test-web:
+	BUILD=$(BUILD) WEB_BUILD=$(WEB_BUILD) JOBS=$(JOBS) tests/web/run.sh
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
