@@ -96,6 +96,14 @@ web: $(WEB_BUILD)/CMakeCache.txt build
 test-web:
 	BUILD=$(BUILD) WEB_BUILD=$(WEB_BUILD) JOBS=$(JOBS) tests/web/run.sh
 
+# The web page's figures (README, "Benchmarks"): the sample's page, and the
+# capacity magazine picked from disk, in Debian's chromium.
+bench-web: web
+	$(BUILD)/bench/velmora_bench_issue $(BUILD)/bench-data/capacity >/dev/null
+	test -d tests/web/node_modules/puppeteer-core || \
+	  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+	node bench/web_bench.mjs $(WEB_BUILD) $(BUILD)
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 

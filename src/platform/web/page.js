@@ -20,8 +20,12 @@ const velmoraPage = (() => {
   let textDirty = false;
 
   // Figures for the benchmarks and the browser test.
+  // presentTimes: when the program presented a screen and whether all its
+  // colours were black (the last 1024);
+  // steps: the presents that changed the colours, as fades do.
   const stats = { start: performance.now(), firstFrame: null, frames: 0, presents: 0,
-                  steps: [], keyTimes: [], downloads: [], status: null, runs: 0,
+                  presentTimes: [], steps: [], keyTimes: [], downloads: [], status: null,
+                  runs: 0, memoryBytes: () => (module && module.HEAP8 ? module.HEAP8.length : 0),
                   // True when every key has been read, the program waits for
                   // the next one and the screen shows its last present.
                   idle: () => keys.length === 0 && (keyWaiter !== null || !running) && !frameQueued };
@@ -250,6 +254,8 @@ const velmoraPage = (() => {
   const hooks = {
     present(cells, colors, text, col, row, cursor) {
       const now = performance.now();
+      stats.presentTimes.push({ t: now, black: colors.every((v) => v === 0) });
+      if (stats.presentTimes.length > 1024) stats.presentTimes.splice(0, 512);
       if (!sameColors(colors, shown.colors)) {
         stats.steps.push(now);
         if (stats.steps.length > 512) stats.steps.splice(0, 256);

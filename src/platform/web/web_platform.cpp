@@ -56,8 +56,7 @@ namespace velmora {
 namespace {
 
 constexpr double kFrameMs = 1000.0 / 70;
-// A wait that started this late after the last frame starts a new run of
-// frames instead of catching up.
+// Frames this far behind are not made up.
 constexpr double kFrameRestartMs = 200;
 
 }  // namespace
@@ -163,7 +162,13 @@ void WebPlatform::FlushKeys() {
 
 void WebPlatform::WaitFrame() {
   const double now = velmora_js_now_ms();
-  if (!frames_running_ || now > frame_epoch_ms_ + frame_index_ * kFrameMs + kFrameRestartMs) {
+  // Frames follow one another from the first of a run, so a wait that the
+  // browser ends late is made up by the next ones and a fade keeps its
+  // length.  A run ends when the program did something else than wait for
+  // frames for a while (a fade after a key starts a new one), or when the
+  // browser has fallen far behind.
+  if (!frames_running_ || now - last_frame_ms_ > 2 * kFrameMs ||
+      now > frame_epoch_ms_ + frame_index_ * kFrameMs + kFrameRestartMs) {
     frame_epoch_ms_ = now;
     frame_index_ = 0;
     frames_running_ = true;
@@ -172,6 +177,7 @@ void WebPlatform::WaitFrame() {
   // Always through the browser's event loop, even when the frame is due:
   // the page draws and takes keys meanwhile.
   velmora_js_sleep_until(frame_epoch_ms_ + frame_index_ * kFrameMs);
+  last_frame_ms_ = velmora_js_now_ms();
 }
 
 TimeOfDay WebPlatform::Now() {

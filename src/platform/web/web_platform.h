@@ -50,6 +50,7 @@ class WebPlatform : public Display, public KeySource, public Clock {
   BreakKind pending_break_ = BreakKind::kNone;
   bool frames_running_ = false;
   double frame_epoch_ms_ = 0;
+  double last_frame_ms_ = 0;  // when the last WaitFrame returned
   int64_t frame_index_ = 0;
 };
 
