@@ -124,6 +124,9 @@ bool WebPlatform::KeyReady() {
 }
 
 bool WebPlatform::WaitKey(int timeout_ms) {
+  // The next fade is the answer to a key: its 64 frames are counted from
+  // its own start, not on from the last fade's.
+  frames_running_ = false;
   const double deadline = velmora_js_now_ms() + timeout_ms;
   for (;;) {
     Pump();
@@ -164,9 +167,9 @@ void WebPlatform::WaitFrame() {
   const double now = velmora_js_now_ms();
   // Frames follow one another from the first of a run, so a wait that the
   // browser ends late is made up by the next ones and a fade keeps its
-  // length.  A run ends when the program did something else than wait for
-  // frames for a while (a fade after a key starts a new one), or when the
-  // browser has fallen far behind.
+  // length.  A run ends when the program waited for a key or did something
+  // else than wait for frames for a while, or when the browser has fallen
+  // far behind.
   if (!frames_running_ || now - last_frame_ms_ > 2 * kFrameMs ||
       now > frame_epoch_ms_ + frame_index_ * kFrameMs + kFrameRestartMs) {
     frame_epoch_ms_ = now;
