@@ -24,13 +24,9 @@ int ErrorForPath(int errno_value, const std::filesystem::path& path) {
   return ErrorFromErrno(errno_value);
 }
 
-RecordFile::~RecordFile() {
-  CloseQuietly();
-}
+RecordFile::~RecordFile() { CloseQuietly(); }
 
-void RecordFile::FailWith(int code, Op op) const {
-  Fail(code, Place{subsystem_, op});
-}
+void RecordFile::FailWith(int code, Op op) const { Fail(code, Place{subsystem_, op}); }
 
 void RecordFile::Open(const std::filesystem::path& name) {
   CloseQuietly();
@@ -145,7 +141,9 @@ void RecordFile::Write(const Text& line) {
   if (!IsOpen()) FailWith(err::kFileNotOpen, kOpWrite);
   if (source_) FailWith(ErrorFromErrno(EBADF), kOpWrite);  // opened for reading
   const int64_t at = static_cast<int64_t>(pos_) * Text::kRecordSize;
-  if (!write_buf_.empty() && at != write_start_ + static_cast<int64_t>(write_buf_.size())) Flush();
+  if (!write_buf_.empty() &&
+      at != write_start_ + static_cast<int64_t>(write_buf_.size()))
+    Flush();
   if (write_buf_.empty()) write_start_ = at;
   write_buf_.insert(write_buf_.end(), line.record(), line.record() + Text::kRecordSize);
   // What is read back must see this record.

@@ -9,6 +9,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -18,6 +19,8 @@ const root = path.resolve(import.meta.dirname, '../..');
 const PAGE = process.env.VELMORA_PAGE || path.join(root, 'build-web/sample.html');
 const DATA = process.env.VELMORA_DATA || path.join(root, 'build-web/sample.dat');
 const REFERENCE = process.env.VELMORA_REFERENCE || path.join(root, 'build/velmora_web_reference');
+// The page without an issue, which asks for one.
+const EMPTY_PAGE = process.env.VELMORA_EMPTY_PAGE || path.join(root, 'build-web/velmora-web.html');
 
 const typed = 'art.txt'.split('');
 const STEPS = [
@@ -95,5 +98,48 @@ test('the sample issue in chromium shows what the headless back end shows', asyn
   } finally {
     await browser.close();
     fs.rmSync(downloads, { recursive: true, force: true });
+  }
+});
+
+test('the page works from a static web server too', async () => {
+  const server = http.createServer((req, res) => {
+    if (req.url !== '/issue.html') {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(fs.readFileSync(PAGE));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const browser = await launch();
+  try {
+    const page = await browser.newPage();
+    await page.goto(`http://127.0.0.1:${server.address().port}/issue.html`);
+    await settle(page);
+    assert.match(await screenText(page), /appuyez sur une touche/);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+});
+
+test('a page without its issue reads the file picked, then starts again', async () => {
+  const want = reference();
+  const browser = await launch();
+  try {
+    const page = await openPage(browser, EMPTY_PAGE);
+    const input = await page.waitForSelector('#pick', { visible: true });
+    await input.uploadFile(DATA);
+    await settle(page);
+    assert.equal(masked(await screenText(page)), masked(want.steps.title));
+    await press(page, ['Control+c']);
+    await page.waitForFunction(() => window.velmoraStats.status === 255);
+    assert.equal(await page.evaluate(() => document.getElementById('panel-pick').hidden), false,
+                 'another file may be picked');
+    await page.click('#again');
+    await settle(page);
+    assert.equal(masked(await screenText(page)), masked(want.steps.title));
+    assert.deepEqual(page.velmoraErrors, []);
+  } finally {
+    await browser.close();
   }
 });

@@ -33,5 +33,5 @@ make web BUILD="$BUILD" WEB_BUILD="$WEB_BUILD" JOBS="$JOBS"
 web=$(realpath "$WEB_BUILD")
 native=$(realpath "$BUILD")
 cd tests/web
-VELMORA_PAGE="$web/sample.html" VELMORA_DATA="$web/sample.dat" \
+VELMORA_PAGE="$web/sample.html" VELMORA_DATA="$web/sample.dat" VELMORA_EMPTY_PAGE="$web/velmora-web.html" \
   VELMORA_REFERENCE="$native/velmora_web_reference" node --test browser_test.mjs

@@ -316,7 +316,7 @@ const velmoraPage = (() => {
       offerSavedFiles();
       showPanel({
         message: `The reader has ended (status ${status}). Its last screen stays above.`,
-        report, again: true,
+        report, again: true, pick: magazine && magazine.picked,
       });
     },
   };
@@ -436,7 +436,7 @@ const velmoraPage = (() => {
   }
 
   function pickMagazine(file) {
-    magazine = { blob: file, size: file.size };
+    magazine = { blob: file, size: file.size, picked: true };
     run();
   }
 
