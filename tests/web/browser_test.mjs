@@ -47,7 +47,14 @@ const masked = (text) => text.replace(/\b\d\d:\d\d\b/g, 'hh:mm');
 function reference() {
   const steps = STEPS.map(([name, keys]) => [name, ...keys].join('\t')).join('\n') + '\n' +
     ['end', ...QUIT].join('\t') + '\n';
-  return JSON.parse(execFileSync(REFERENCE, [DATA], { input: steps, encoding: 'utf8' }));
+  const got = JSON.parse(execFileSync(REFERENCE, [DATA], { input: steps, encoding: 'utf8' }));
+  const text = (b64) => Buffer.from(b64, 'base64').toString('utf8');
+  return {
+    steps: Object.fromEntries(Object.entries(got.steps).map(([k, v]) => [k, text(v)])),
+    status: got.status,
+    final: text(got.final),
+    files: got.files,
+  };
 }
 
 async function waitForFile(file, timeout = 10000) {

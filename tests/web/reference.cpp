@@ -8,7 +8,8 @@
 // One step a line: its name, then its key events, all separated by tabs; a
 // key event is a key value with "Control+" before it when Ctrl is held.
 // Prints one JSON object: {"steps": {name: screen text}, "status": N,
-// "final": screen text, "files": {name: base64}}.
+// "final": screen text, "files": {name: bytes}}, every text and bytes in
+// base64.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,42 +21,22 @@
 #include "platform/headless.h"
 #include "platform/web_keys.h"
 #include "shell/program.h"
+#include "web_page.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Json(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
+// The texts go as base64 (no escaping to get wrong); the step and file
+// names are plain ASCII.
+std::string Json(const std::string& text) {
+  std::string b64 = velmora::tool::Base64(text);
+  std::erase(b64, '\n');
+  return "\"" + b64 + "\"";
 }
 
-std::string Base64(const std::string& bytes) {
-  static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    const size_t n = std::min<size_t>(3, bytes.size() - i);
-    uint32_t v = static_cast<uint8_t>(bytes[i]) << 16;
-    if (n > 1) v |= static_cast<uint8_t>(bytes[i + 1]) << 8;
-    if (n > 2) v |= static_cast<uint8_t>(bytes[i + 2]);
-    out += kDigits[(v >> 18) & 63];
-    out += kDigits[(v >> 12) & 63];
-    out += n > 1 ? kDigits[(v >> 6) & 63] : '=';
-    out += n > 2 ? kDigits[v & 63] : '=';
-  }
-  return out;
+std::string Name(const std::string& name) {
+  return "\"" + name + "\"";
 }
 
 }  // namespace
@@ -100,7 +81,7 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string text =
         headless.HasSnapshot(names[i]) ? velmora::ScreenText(headless.SnapshotOf(names[i])) : "";
-    std::cout << (i ? ",\n" : "\n") << Json(names[i]) << ": " << Json(text);
+    std::cout << (i ? ",\n" : "\n") << Name(names[i]) << ": " << Json(text);
   }
   std::cout << "},\n\"status\": " << result.status
             << ",\n\"final\": " << Json(velmora::ScreenText(headless.Screen()))
@@ -112,7 +93,7 @@ int main(int argc, char** argv) {
     std::ifstream in(entry.path(), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    std::cout << (first ? "\n" : ",\n") << Json(name) << ": " << Json(Base64(bytes.str()));
+    std::cout << (first ? "\n" : ",\n") << Name(name) << ": " << Json(bytes.str());
     first = false;
   }
   std::cout << "}}\n";
