@@ -382,6 +382,9 @@ const velmoraPage = (() => {
     // Ctrl-C copies what is selected in the screen's text; without a
     // selection it is the program's break, as on a terminal.
     if (e.ctrlKey && !e.altKey && (e.key === 'c' || e.key === 'C') && selectionInScreen()) return;
+    // Tab, which the reader has no use for, moves the focus out of the
+    // screen as on any page: the keyboard is never trapped.
+    if (e.key === 'Tab') return;
     e.preventDefault();
     const mods = (e.ctrlKey ? 1 : 0) | (e.altKey ? 2 : 0) | (e.shiftKey ? 4 : 0);
     keys.push({ key: e.key, mods });
