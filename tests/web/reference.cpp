@@ -64,12 +64,11 @@ int main(int argc, char** argv) {
         mods = velmora::web_mod::kCtrl;
         key.erase(0, 8);
       }
-      for (char b : velmora::WebKeyBytes(key, mods)) {
-        if (b == 3) {
-          headless.Break();
-        } else {
-          headless.Key(static_cast<uint8_t>(b));
-        }
+      const std::string bytes = velmora::WebKeyBytes(key, mods);
+      if (bytes == "\x03") {
+        headless.Break();  // as the page's back end takes Ctrl-C
+      } else {
+        headless.Keys(bytes);
       }
     }
     headless.Snapshot(name);

@@ -107,13 +107,13 @@ void WebPlatform::Pump() {
   for (;;) {
     const int mods = velmora_js_next_key(key, sizeof key);
     if (mods < 0) return;
-    for (char k : WebKeyBytes(key, static_cast<unsigned>(mods))) {
-      if (k == 3) {
-        // Ctrl-C: the keyboard break, as on the terminal.
-        if (pending_break_ == BreakKind::kNone) pending_break_ = BreakKind::kBreak;
-      } else {
-        keys_.push_back(static_cast<uint8_t>(k));
-      }
+    const std::string bytes = WebKeyBytes(key, static_cast<unsigned>(mods));
+    if (bytes == "\x03") {
+      // Ctrl-C: the keyboard break, as on the terminal.  (Ctrl-@ is 0 and
+      // the scan code 3: a key, no break.)
+      if (pending_break_ == BreakKind::kNone) pending_break_ = BreakKind::kBreak;
+    } else {
+      keys_.insert(keys_.end(), bytes.begin(), bytes.end());
     }
   }
 }
