@@ -34,6 +34,13 @@ void RecordFile::FailWith(int code, Op op) const {
 
 void RecordFile::Open(const std::filesystem::path& name) {
   CloseQuietly();
+  if ((source_ = OpenByteSource(name))) {
+    pos_ = 0;
+    size_bytes_ = source_->Size();
+    read_len_ = 0;
+    write_buf_.clear();
+    return;
+  }
   int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) FailWith(ErrorForPath(errno, name), kOpOpen);
   struct stat st {};
@@ -86,10 +93,13 @@ void RecordFile::Fill(int64_t at) {
   read_start_ = at;
   read_len_ = 0;
   while (read_len_ < Text::kRecordSize) {
-    ssize_t n = ::pread(fd_, read_buf_.data() + read_len_, kReadChunk - read_len_, at + read_len_);
-    if (n < 0 && errno == EINTR) continue;
+    uint8_t* const into = read_buf_.data() + read_len_;
+    const int64_t want = kReadChunk - read_len_;
+    int64_t n = source_ ? source_->ReadAt(at + read_len_, into, want)
+                        : ::pread(fd_, into, static_cast<size_t>(want), at + read_len_);
+    if (n < 0 && !source_ && errno == EINTR) continue;
     if (n < 0) {
-      int e = errno;
+      int e = source_ ? static_cast<int>(-n) : errno;
       read_len_ = 0;
       FailWith(ErrorFromErrno(e), kOpRead);
     }
@@ -103,7 +113,7 @@ void RecordFile::Fill(int64_t at) {
 }
 
 void RecordFile::Read(Text& line) {
-  if (fd_ < 0) FailWith(err::kFileNotOpen, kOpRead);
+  if (!IsOpen()) FailWith(err::kFileNotOpen, kOpRead);
   if (!write_buf_.empty()) Flush();
   const int64_t at = static_cast<int64_t>(pos_) * Text::kRecordSize;
   Fill(at);
@@ -112,7 +122,7 @@ void RecordFile::Read(Text& line) {
 }
 
 void RecordFile::ReadUntil(const Text& marker, Text& line) {
-  if (fd_ < 0) FailWith(err::kFileNotOpen, kOpRead);
+  if (!IsOpen()) FailWith(err::kFileNotOpen, kOpRead);
   if (!write_buf_.empty()) Flush();
   // The length byte and the text: what makes two records equal.
   const size_t compared = static_cast<size_t>(marker.size()) + 1;
@@ -132,7 +142,8 @@ void RecordFile::ReadUntil(const Text& marker, Text& line) {
 }
 
 void RecordFile::Write(const Text& line) {
-  if (fd_ < 0) FailWith(err::kFileNotOpen, kOpWrite);
+  if (!IsOpen()) FailWith(err::kFileNotOpen, kOpWrite);
+  if (source_) FailWith(ErrorFromErrno(EBADF), kOpWrite);  // opened for reading
   const int64_t at = static_cast<int64_t>(pos_) * Text::kRecordSize;
   if (!write_buf_.empty() && at != write_start_ + static_cast<int64_t>(write_buf_.size())) Flush();
   if (write_buf_.empty()) write_start_ = at;
@@ -145,7 +156,11 @@ void RecordFile::Write(const Text& line) {
 }
 
 void RecordFile::Close() {
-  if (fd_ < 0) FailWith(err::kFileNotOpen, kOpClose);
+  if (!IsOpen()) FailWith(err::kFileNotOpen, kOpClose);
+  if (source_) {
+    source_.reset();
+    return;
+  }
   if (!write_buf_.empty()) {
     try {
       Flush();
@@ -161,6 +176,12 @@ void RecordFile::Close() {
 }
 
 FileStamp RecordFile::Stamp() const {
+  if (source_) {
+    FileStamp s;
+    s.inode = 1;  // known
+    s.size = source_->Size();
+    return s;
+  }
   struct stat st {};
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) return FileStamp{};
   FileStamp s;
@@ -173,6 +194,7 @@ FileStamp RecordFile::Stamp() const {
 }
 
 void RecordFile::CloseQuietly() {
+  source_.reset();
   if (fd_ < 0) return;
   write_buf_.clear();
   ::close(fd_);

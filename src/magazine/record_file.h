@@ -9,10 +9,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "base/failure.h"
 #include "base/text.h"
+#include "magazine/byte_source.h"
 
 namespace velmora {
 
@@ -32,7 +34,8 @@ class RecordFile {
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
-  // Opens an existing file for reading; position 0.
+  // Opens an existing file for reading; position 0.  A file that a
+  // ByteSource serves is read through it.
   void Open(const std::filesystem::path& name);
   // Creates the file, or empties an existing one; read and write; position 0.
   void Create(const std::filesystem::path& name);
@@ -47,9 +50,10 @@ class RecordFile {
   int32_t Size() const { return static_cast<int32_t>(size_bytes_ / Text::kRecordSize); }
   bool AtEnd() const { return static_cast<int64_t>(pos_) * Text::kRecordSize >= size_bytes_; }
   void Close();
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return fd_ >= 0 || source_ != nullptr; }
   // The open file's stamp now; the empty stamp when it is not open or
-  // cannot be asked.
+  // cannot be asked.  A served file cannot change while it is open: its
+  // stamp is its size.
   FileStamp Stamp() const;
   // Forgets the records held in the read buffer, so that the next read sees
   // the file as it is now (it has changed since they were read).
@@ -68,6 +72,7 @@ class RecordFile {
 
   uint16_t subsystem_;
   int fd_ = -1;
+  std::unique_ptr<ByteSource> source_;  // instead of fd_ for a served file
   int32_t pos_ = 0;
   int64_t size_bytes_ = 0;
   // Read buffer: bytes [read_start_, read_start_ + read_len_) of the file.
