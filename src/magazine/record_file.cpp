@@ -12,6 +12,8 @@ namespace {
 
 constexpr int64_t kReadChunk = 64 * 1024;
 constexpr size_t kWriteChunk = 64 * 1024;
+// Well within a display frame (1/70 s).
+constexpr std::chrono::milliseconds kCheckEvery{4};
 
 }  // namespace
 
@@ -24,9 +26,13 @@ int ErrorForPath(int errno_value, const std::filesystem::path& path) {
   return ErrorFromErrno(errno_value);
 }
 
-RecordFile::~RecordFile() { CloseQuietly(); }
+RecordFile::~RecordFile() {
+  CloseQuietly();
+}
 
-void RecordFile::FailWith(int code, Op op) const { Fail(code, Place{subsystem_, op}); }
+void RecordFile::FailWith(int code, Op op) const {
+  Fail(code, Place{subsystem_, op});
+}
 
 void RecordFile::Open(const std::filesystem::path& name) {
   CloseQuietly();
@@ -78,6 +84,14 @@ void RecordFile::Flush() {
 
 void RecordFile::Fill(int64_t at) {
   if (at >= read_start_ && at + Text::kRecordSize <= read_start_ + read_len_) return;
+  if (check_) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_check_ >= kCheckEvery) {
+      last_check_ = now;
+      read_len_ = 0;  // what was read stays consistent if the check throws
+      check_();
+    }
+  }
   read_buf_.resize(kReadChunk);
   read_start_ = at;
   read_len_ = 0;
@@ -130,9 +144,7 @@ void RecordFile::ReadUntil(const Text& marker, Text& line) {
 void RecordFile::Write(const Text& line) {
   if (fd_ < 0) FailWith(err::kFileNotOpen, kOpWrite);
   const int64_t at = static_cast<int64_t>(pos_) * Text::kRecordSize;
-  if (!write_buf_.empty() &&
-      at != write_start_ + static_cast<int64_t>(write_buf_.size()))
-    Flush();
+  if (!write_buf_.empty() && at != write_start_ + static_cast<int64_t>(write_buf_.size())) Flush();
   if (write_buf_.empty()) write_start_ = at;
   write_buf_.insert(write_buf_.end(), line.record(), line.record() + Text::kRecordSize);
   // What is read back must see this record.

@@ -104,7 +104,15 @@ void Console::CheckBreak() {
   }
 }
 
-bool Console::KeyWaiting() { return platform_.keys.KeyReady(); }
+void Console::PollBreak() {
+  if (!break_checks_) return;
+  platform_.keys.KeyReady();
+  CheckBreak();
+}
+
+bool Console::KeyWaiting() {
+  return platform_.keys.KeyReady();
+}
 
 bool Console::WaitForKey(int timeout_ms) {
   CheckBreak();
