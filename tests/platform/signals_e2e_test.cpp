@@ -1,0 +1,179 @@
+// Every way a signal can end the program, in a real terminal (a tmux session
+// of its own, as in terminal_e2e_test.cpp): the terminal's modes after the
+// end are those before the start, and the work directory is gone.  Skipped
+// without tmux.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "support/fixture.h"
+#include "support/tmux_session.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScratchDir;
+using namespace testing::tmux;
+
+struct SignalCase {
+  int signo;
+  const char* name;
+};
+
+std::string CaseName(const ::testing::TestParamInfo<SignalCase>& info) {
+  return info.param.name;
+}
+
+// Signals whose default ends the process: the end runs through the exit
+// handler, as on SIGTERM.
+class EndingSignal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(EndingSignal, EndsThroughTheExitHandler) {
+  REQUIRE_TMUX();
+  ScratchDir dir;
+  testing::WriteIssue(dir.path(), testing::TestIssue());
+  Session s(dir.path(), 100, 30);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.WaitFor("title row 1")) << s.Screen();
+  const pid_t pid = s.ProgramPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, GetParam().signo), 0);
+  EXPECT_EQ(s.Status(), 255);
+  EXPECT_EQ(s.Stty(), s.SttyBefore());
+  EXPECT_FALSE(fs::exists(dir / "TEMP"));
+  EXPECT_NE(s.Screen().find("[velmora version 2.0b]"), std::string::npos) << s.Screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
+                         ::testing::Values(SignalCase{SIGUSR1, "USR1"}, SignalCase{SIGUSR2, "USR2"},
+                                           SignalCase{SIGALRM, "ALRM"},
+                                           SignalCase{SIGVTALRM, "VTALRM"},
+                                           SignalCase{SIGPROF, "PROF"}, SignalCase{SIGIO, "IO"},
+                                           SignalCase{SIGXCPU, "XCPU"}),
+                         CaseName);
+
+TEST(EndingSignal, RealTimeSignal) {
+  REQUIRE_TMUX();
+  ScratchDir dir;
+  testing::WriteIssue(dir.path(), testing::TestIssue());
+  Session s(dir.path(), 100, 30);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.WaitFor("title row 1")) << s.Screen();
+  const pid_t pid = s.ProgramPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGRTMIN + 3), 0);
+  EXPECT_EQ(s.Status(), 255);
+  EXPECT_EQ(s.Stty(), s.SttyBefore());
+  EXPECT_FALSE(fs::exists(dir / "TEMP"));
+}
+
+// SIGPIPE and SIGXFSZ are ignored: the reader goes on.
+TEST(IgnoredSignal, PipeAndFileSizeChangeNothing) {
+  REQUIRE_TMUX();
+  ScratchDir dir;
+  testing::WriteIssue(dir.path(), testing::TestIssue());
+  Session s(dir.path(), 100, 30);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.WaitFor("title row 1")) << s.Screen();
+  const pid_t pid = s.ProgramPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGPIPE), 0);
+  ASSERT_EQ(::kill(pid, SIGXFSZ), 0);
+  s.Keys("-l x");
+  ASSERT_TRUE(s.WaitFor("menu row 1")) << s.Screen();
+  s.Keys("Down Down Down Enter");  // the quit item
+  EXPECT_EQ(s.Status(), 0);
+  EXPECT_EQ(s.Stty(), s.SttyBefore());
+  EXPECT_FALSE(fs::exists(dir / "TEMP"));
+}
+
+// A fault of the program itself: the terminal is given back from the
+// signal handler, then the process dies of the signal.
+class FaultSignal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(FaultSignal, GivesTheTerminalBackAndDiesOfIt) {
+  REQUIRE_TMUX();
+  ScratchDir dir;
+  testing::WriteIssue(dir.path(), testing::TestIssue());
+  Session s(dir.path(), 100, 30);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.WaitFor("title row 1")) << s.Screen();
+  const pid_t pid = s.ProgramPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, GetParam().signo), 0);
+  EXPECT_EQ(s.Status(), 128 + GetParam().signo);
+  EXPECT_EQ(s.Stty(), s.SttyBefore());
+  // The shell's own screen again, not the program's.
+  EXPECT_TRUE(s.WaitGone("title row 1")) << s.Screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, FaultSignal,
+                         ::testing::Values(SignalCase{SIGSEGV, "SEGV"}, SignalCase{SIGBUS, "BUS"},
+                                           SignalCase{SIGFPE, "FPE"}, SignalCase{SIGILL, "ILL"},
+                                           SignalCase{SIGABRT, "ABRT"}),
+                         CaseName);
+
+// A data file that takes minutes to scan (a sparse file of 20 GB; a link to
+// an endless file of the system): a break or a signal during start-up's
+// scan ends the program at once, as it does anywhere else.
+struct ScanCase {
+  const char* name;
+  bool endless;    // a link to /proc/self/pagemap instead of a sparse file
+  bool terminate;  // SIGTERM instead of Ctrl-C
+};
+
+class LongScan : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(LongScan, ABreakOrASignalEndsItAtOnce) {
+  REQUIRE_TMUX();
+  ScratchDir dir;
+  if (GetParam().endless) {
+    fs::create_symlink("/proc/self/pagemap", dir / "VELMORA.DAT");
+  } else {
+    testing::WriteIssue(dir.path(), testing::TestIssue());
+    fs::resize_file(dir / "VELMORA.DAT", 20ull << 30);
+  }
+  Session s(dir.path(), 100, 30);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.WaitFor("chargement en cours")) << s.Screen();
+  // Well into the scan.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(fs::exists(dir / "TEMP"));
+  const auto start = std::chrono::steady_clock::now();
+  if (GetParam().terminate) {
+    const pid_t pid = s.ProgramPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  } else {
+    s.Keys("C-c");
+  }
+  EXPECT_EQ(s.Status(), 255);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  // The scan alone would take minutes; the end, with its fade, a second
+  // (most of it the session's own polling).
+  EXPECT_LT(took.count(), 5000);
+  EXPECT_EQ(s.Stty(), s.SttyBefore());
+  EXPECT_FALSE(fs::exists(dir / "TEMP"));
+  const std::string screen = s.Screen();
+  EXPECT_NE(screen.find("[velmora version 2.0b]"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Runtime error"), std::string::npos) << screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scan, LongScan,
+                         ::testing::Values(ScanCase{"SparseBreak", false, false},
+                                           ScanCase{"SparseTerminate", false, true},
+                                           ScanCase{"EndlessBreak", true, false},
+                                           ScanCase{"EndlessTerminate", true, true}),
+                         [](const ::testing::TestParamInfo<ScanCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace velmora
