@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -91,6 +92,18 @@ TEST(IgnoredSignal, PipeAndFileSizeChangeNothing) {
   EXPECT_EQ(s.Status(), 0);
   EXPECT_EQ(s.Stty(), s.SttyBefore());
   EXPECT_FALSE(fs::exists(dir / "TEMP"));
+}
+
+// Standard output a pipe that nobody reads any more: the lines are simply
+// not printed, and the status is the documented one (not a death by
+// SIGPIPE).  Without a terminal, so no tmux is needed.
+TEST(IgnoredSignal, AClosedPipeOnStandardOutputKeepsTheStatus) {
+  ScratchDir dir;
+  const std::string run = "cd " + Quote(dir.path().string()) + " && (sleep 0.3; setsid -w " +
+                          Quote(kBinary) + " </dev/null 2>/dev/null; echo $? > status) | true";
+  ASSERT_EQ(std::system(run.c_str()), 0);
+  // No data file: the banner and the missing-file message would be printed.
+  EXPECT_EQ(testing::ReadFile(dir / "status"), "0\n");
 }
 
 // A fault of the program itself: the terminal is given back from the
