@@ -134,8 +134,9 @@ std::string Trimmed(std::string s) {
 
 // Notes whether the break that ended the run came before the language work
 // file was made: the exit handler is installed only once the work directory
-// is there, just before that file is made (nothing in between looks for a
-// break), and without it the screen is left as it was.
+// is there, just before that file is made (in between, only a read of the
+// magazine longer than a few milliseconds looks for a break), and without it
+// the screen is left as it was.
 class Keyboard : public velmora::Headless {
  public:
   explicit Keyboard(fs::path work_file) : work_file_(std::move(work_file)) {}

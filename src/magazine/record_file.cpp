@@ -49,6 +49,7 @@ void RecordFile::Open(const std::filesystem::path& name) {
   size_bytes_ = st.st_size;
   read_len_ = 0;
   write_buf_.clear();
+  last_check_ = std::chrono::steady_clock::now();
 }
 
 void RecordFile::Create(const std::filesystem::path& name) {
@@ -60,6 +61,7 @@ void RecordFile::Create(const std::filesystem::path& name) {
   size_bytes_ = 0;
   read_len_ = 0;
   write_buf_.clear();
+  last_check_ = std::chrono::steady_clock::now();
 }
 
 void RecordFile::Flush() {
