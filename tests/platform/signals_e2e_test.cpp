@@ -94,6 +94,23 @@ TEST(IgnoredSignal, PipeAndFileSizeChangeNothing) {
   EXPECT_FALSE(fs::exists(dir / "TEMP"));
 }
 
+// A file size limit (ulimit -f) that the language work file goes past: the
+// write fails as on a full disk, with its report and status, instead of the
+// signal killing the reader with the terminal raw.
+TEST(IgnoredSignal, AFileSizeLimitIsAFailedWrite) {
+  REQUIRE_TMUX();
+  ScratchDir dir;
+  MagazineSource issue = testing::TestIssue();
+  for (int i = 0; i < 20; ++i) issue.language.push_back(Text("more"));  // 5 KB of work file
+  testing::WriteIssue(dir.path(), issue);
+  Session s(dir.path(), 100, 30, {}, "ulimit -f 2");
+  ASSERT_TRUE(s.started());
+  EXPECT_EQ(s.Status(), 101);
+  EXPECT_EQ(s.Stty(), s.SttyBefore());
+  EXPECT_FALSE(fs::exists(dir / "TEMP"));
+  EXPECT_NE(s.Screen().find("Runtime error 101 at 0002:0004."), std::string::npos) << s.Screen();
+}
+
 // Standard output a pipe that nobody reads any more: the lines are simply
 // not printed, and the status is the documented one (not a death by
 // SIGPIPE).  Without a terminal, so no tmux is needed.
