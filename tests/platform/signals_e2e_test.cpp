@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -31,24 +32,44 @@ std::string CaseName(const ::testing::TestParamInfo<SignalCase>& info) {
   return info.param.name;
 }
 
+// The test issue's reader at its title screen, in a session of its own.
+class AtTitle {
+ public:
+  AtTitle() {
+    testing::WriteIssue(dir_.path(), testing::TestIssue());
+    session_.emplace(dir_.path(), 100, 30);
+  }
+  // Waits for the title screen and finds the program's process.
+  bool Ready() {
+    return s().started() && s().WaitFor("title row 1") && (pid_ = s().ProgramPid()) > 0;
+  }
+  Session& s() { return *session_; }
+  const fs::path& dir() const { return dir_.path(); }
+  bool Signal(int signo) { return ::kill(pid_, signo) == 0; }
+  // Ended with `status`, the terminal's modes as before the start, TEMP gone.
+  void ExpectGivenBack(int status) {
+    EXPECT_EQ(s().Status(), status);
+    EXPECT_EQ(s().Stty(), s().SttyBefore());
+    EXPECT_FALSE(fs::exists(dir() / "TEMP"));
+  }
+
+ private:
+  ScratchDir dir_;
+  std::optional<Session> session_;
+  pid_t pid_ = -1;
+};
+
 // Signals whose default ends the process: the end runs through the exit
 // handler, as on SIGTERM.
 class EndingSignal : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(EndingSignal, EndsThroughTheExitHandler) {
   REQUIRE_TMUX();
-  ScratchDir dir;
-  testing::WriteIssue(dir.path(), testing::TestIssue());
-  Session s(dir.path(), 100, 30);
-  ASSERT_TRUE(s.started());
-  ASSERT_TRUE(s.WaitFor("title row 1")) << s.Screen();
-  const pid_t pid = s.ProgramPid();
-  ASSERT_GT(pid, 0);
-  ASSERT_EQ(::kill(pid, GetParam().signo), 0);
-  EXPECT_EQ(s.Status(), 255);
-  EXPECT_EQ(s.Stty(), s.SttyBefore());
-  EXPECT_FALSE(fs::exists(dir / "TEMP"));
-  EXPECT_NE(s.Screen().find("[velmora version 2.0b]"), std::string::npos) << s.Screen();
+  AtTitle r;
+  ASSERT_TRUE(r.Ready()) << r.s().Screen();
+  ASSERT_TRUE(r.Signal(GetParam().signo));
+  r.ExpectGivenBack(255);
+  EXPECT_NE(r.s().Screen().find("[velmora version 2.0b]"), std::string::npos) << r.s().Screen();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
@@ -56,42 +77,21 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
                                            SignalCase{SIGALRM, "ALRM"},
                                            SignalCase{SIGVTALRM, "VTALRM"},
                                            SignalCase{SIGPROF, "PROF"}, SignalCase{SIGIO, "IO"},
-                                           SignalCase{SIGXCPU, "XCPU"}),
+                                           SignalCase{SIGXCPU, "XCPU"},
+                                           SignalCase{SIGRTMIN + 3, "RTMIN3"}),
                          CaseName);
-
-TEST(EndingSignal, RealTimeSignal) {
-  REQUIRE_TMUX();
-  ScratchDir dir;
-  testing::WriteIssue(dir.path(), testing::TestIssue());
-  Session s(dir.path(), 100, 30);
-  ASSERT_TRUE(s.started());
-  ASSERT_TRUE(s.WaitFor("title row 1")) << s.Screen();
-  const pid_t pid = s.ProgramPid();
-  ASSERT_GT(pid, 0);
-  ASSERT_EQ(::kill(pid, SIGRTMIN + 3), 0);
-  EXPECT_EQ(s.Status(), 255);
-  EXPECT_EQ(s.Stty(), s.SttyBefore());
-  EXPECT_FALSE(fs::exists(dir / "TEMP"));
-}
 
 // SIGPIPE and SIGXFSZ are ignored: the reader goes on.
 TEST(IgnoredSignal, PipeAndFileSizeChangeNothing) {
   REQUIRE_TMUX();
-  ScratchDir dir;
-  testing::WriteIssue(dir.path(), testing::TestIssue());
-  Session s(dir.path(), 100, 30);
-  ASSERT_TRUE(s.started());
-  ASSERT_TRUE(s.WaitFor("title row 1")) << s.Screen();
-  const pid_t pid = s.ProgramPid();
-  ASSERT_GT(pid, 0);
-  ASSERT_EQ(::kill(pid, SIGPIPE), 0);
-  ASSERT_EQ(::kill(pid, SIGXFSZ), 0);
-  s.Keys("-l x");
-  ASSERT_TRUE(s.WaitFor("menu row 1")) << s.Screen();
-  s.Keys("Down Down Down Enter");  // the quit item
-  EXPECT_EQ(s.Status(), 0);
-  EXPECT_EQ(s.Stty(), s.SttyBefore());
-  EXPECT_FALSE(fs::exists(dir / "TEMP"));
+  AtTitle r;
+  ASSERT_TRUE(r.Ready()) << r.s().Screen();
+  ASSERT_TRUE(r.Signal(SIGPIPE));
+  ASSERT_TRUE(r.Signal(SIGXFSZ));
+  r.s().Keys("-l x");
+  ASSERT_TRUE(r.s().WaitFor("menu row 1")) << r.s().Screen();
+  r.s().Keys("Down Down Down Enter");  // the quit item
+  r.ExpectGivenBack(0);
 }
 
 // A file size limit (ulimit -f) that the language work file goes past: the
@@ -129,18 +129,13 @@ class FaultSignal : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(FaultSignal, GivesTheTerminalBackAndDiesOfIt) {
   REQUIRE_TMUX();
-  ScratchDir dir;
-  testing::WriteIssue(dir.path(), testing::TestIssue());
-  Session s(dir.path(), 100, 30);
-  ASSERT_TRUE(s.started());
-  ASSERT_TRUE(s.WaitFor("title row 1")) << s.Screen();
-  const pid_t pid = s.ProgramPid();
-  ASSERT_GT(pid, 0);
-  ASSERT_EQ(::kill(pid, GetParam().signo), 0);
-  EXPECT_EQ(s.Status(), 128 + GetParam().signo);
-  EXPECT_EQ(s.Stty(), s.SttyBefore());
+  AtTitle r;
+  ASSERT_TRUE(r.Ready()) << r.s().Screen();
+  ASSERT_TRUE(r.Signal(GetParam().signo));
+  EXPECT_EQ(r.s().Status(), 128 + GetParam().signo);
+  EXPECT_EQ(r.s().Stty(), r.s().SttyBefore());
   // The shell's own screen again, not the program's.
-  EXPECT_TRUE(s.WaitGone("title row 1")) << s.Screen();
+  EXPECT_TRUE(r.s().WaitGone("title row 1")) << r.s().Screen();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, FaultSignal,

@@ -2,13 +2,12 @@
 // files, and every file it writes takes its name only once it is whole,
 // replacing a link of that name instead of writing through it.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <fstream>
 
 #include "build.h"
+#include "support/file_size_limit.h"
 #include "support/fixture.h"
 #include "tools/tool_fixture.h"
 
@@ -75,20 +74,13 @@ TEST(ToolFiles, AFailedBuildKeepsThePreviousIssue) {
   testing::WriteTree(dir / "src", testing::SmallSources());
   const std::string previous(4096, 'p');
   std::ofstream(dir / "ISSUE.DAT") << previous;
-  struct sigaction ignore {
-  }, before{};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGXFSZ, &ignore, &before);
-  rlimit old_limit{};
-  ::getrlimit(RLIMIT_FSIZE, &old_limit);
-  rlimit limit = old_limit;
-  limit.rlim_cur = 8192;  // the build is larger (140 records at least)
-  ::setrlimit(RLIMIT_FSIZE, &limit);
   std::string err;
-  const int status = testing::RunCli(
-      {"build", (dir / "src").string(), "-o", (dir / "ISSUE.DAT").string()}, nullptr, &err);
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  ::sigaction(SIGXFSZ, &before, nullptr);
+  int status;
+  {
+    velmora::testing::FileSizeLimit limit(8192);  // the build is larger (140 records at least)
+    status = testing::RunCli({"build", (dir / "src").string(), "-o", (dir / "ISSUE.DAT").string()},
+                             nullptr, &err);
+  }
   EXPECT_EQ(status, 1);
   EXPECT_NE(err.find("cannot write " + (dir / "ISSUE.DAT").string()), std::string::npos) << err;
   EXPECT_EQ(ReadFile(dir / "ISSUE.DAT"), previous);

@@ -1,12 +1,11 @@
 #include "viewer/save_article.h"
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 
+#include "support/file_size_limit.h"
 #include "viewer/viewer.h"
 #include "viewer/viewer_fixture.h"
 
@@ -179,20 +178,12 @@ TEST_F(SaveTest, AFailedWriteKeepsTheOldFileAndLeavesNothingBehind) {
   std::ofstream(dir / "OLD") << "the old file\n";
   ::chmod((dir / "OLD").c_str(), 0600);
   const auto entries = DirEntries(dir.path());
-  struct sigaction ignore {
-  }, previous{};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGXFSZ, &ignore, &previous);
-  rlimit old_limit{};
-  ::getrlimit(RLIMIT_FSIZE, &old_limit);
-  rlimit limit = old_limit;
-  limit.rlim_cur = 40 * 1024;
-  ::setrlimit(RLIMIT_FSIZE, &limit);
   h().Down().Snapshot("before");
   Save("old").Snapshot("after").Escape();
-  View(1);
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  ::sigaction(SIGXFSZ, &previous, nullptr);
+  {
+    FileSizeLimit limit(40 * 1024);
+    View(1);
+  }
   EXPECT_EQ(h().Beeps(), 1);
   EXPECT_EQ(ReadFile(dir / "OLD"), "the old file\n");
   EXPECT_EQ(DirEntries(dir.path()), entries);
