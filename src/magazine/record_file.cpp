@@ -26,13 +26,9 @@ int ErrorForPath(int errno_value, const std::filesystem::path& path) {
   return ErrorFromErrno(errno_value);
 }
 
-RecordFile::~RecordFile() {
-  CloseQuietly();
-}
+RecordFile::~RecordFile() { CloseQuietly(); }
 
-void RecordFile::FailWith(int code, Op op) const {
-  Fail(code, Place{subsystem_, op});
-}
+void RecordFile::FailWith(int code, Op op) const { Fail(code, Place{subsystem_, op}); }
 
 void RecordFile::Open(const std::filesystem::path& name) {
   CloseQuietly();
@@ -146,7 +142,9 @@ void RecordFile::ReadUntil(const Text& marker, Text& line) {
 void RecordFile::Write(const Text& line) {
   if (fd_ < 0) FailWith(err::kFileNotOpen, kOpWrite);
   const int64_t at = static_cast<int64_t>(pos_) * Text::kRecordSize;
-  if (!write_buf_.empty() && at != write_start_ + static_cast<int64_t>(write_buf_.size())) Flush();
+  if (!write_buf_.empty() &&
+      at != write_start_ + static_cast<int64_t>(write_buf_.size()))
+    Flush();
   if (write_buf_.empty()) write_start_ = at;
   write_buf_.insert(write_buf_.end(), line.record(), line.record() + Text::kRecordSize);
   // What is read back must see this record.

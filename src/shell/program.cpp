@@ -14,9 +14,7 @@
 namespace velmora {
 namespace {
 
-void WholeScreen(Console& con) {
-  con.SetWindow(1, 1, kScreenCols, kScreenRows);
-}
+void WholeScreen(Console& con) { con.SetWindow(1, 1, kScreenCols, kScreenRows); }
 
 void MainLoop(Context& ctx) {
   for (;;) {
