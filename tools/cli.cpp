@@ -6,6 +6,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "base/file_replacer.h"
 #include "base/text.h"
 #include "build.h"
 #include "check.h"
@@ -64,10 +65,7 @@ bool WriteSources(const std::filesystem::path& dir, const MemorySourceFiles& fil
   for (const auto& [rel, content] : files.files) {
     const std::filesystem::path p = dir / rel;
     std::filesystem::create_directories(p.parent_path(), ec);
-    std::ofstream out(p, std::ios::binary);
-    out << content;
-    out.close();
-    if (!out) {
+    if (ReplaceFile(p, content) != 0) {
       err << "velmora-mag: cannot write " << p.string() << "\n";
       return false;
     }
@@ -77,6 +75,10 @@ bool WriteSources(const std::filesystem::path& dir, const MemorySourceFiles& fil
 
 int UnpackVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 2) return Usage(err, "unpack needs FILE DIR");
+  if (const std::string problem = InputProblem(args[0]); !problem.empty()) {
+    err << "velmora-mag: " << problem << "\n";
+    return 1;
+  }
   std::optional<std::string> bytes = ReadWholeFile(args[0]);
   if (!bytes) {
     err << "velmora-mag: cannot read " << args[0] << "\n";
@@ -109,6 +111,10 @@ int CheckVerb(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
   }
   if (file.empty()) return Usage(err, "check needs FILE");
+  if (const std::string problem = InputProblem(file); !problem.empty()) {
+    err << "velmora-mag: " << problem << "\n";
+    return 2;
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     err << "velmora-mag: cannot read " << file << "\n";
@@ -125,10 +131,7 @@ int CheckVerb(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
 bool WritePage(const std::filesystem::path& dir, const std::string& name,
                const std::string& content, std::ostream& err) {
-  std::ofstream out(dir / name, std::ios::binary);
-  out << content;
-  out.close();
-  if (!out) {
+  if (ReplaceFile(dir / name, content) != 0) {
     err << "velmora-mag: cannot write " << (dir / name).string() << "\n";
     return false;
   }
@@ -170,10 +173,7 @@ int WebExport(const std::string& file, const std::string& page_path, std::ostrea
     err << "velmora-mag: " << tmpl_path.string() << " is not the reader's web page\n";
     return 1;
   }
-  std::ofstream o(page_path, std::ios::binary);
-  o << *page;
-  o.close();
-  if (!o) {
+  if (ReplaceFile(page_path, *page) != 0) {
     err << "velmora-mag: cannot write " << page_path << "\n";
     return 1;
   }
@@ -197,6 +197,10 @@ int ExportVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
   }
   if (file.empty() || (html.empty() && text.empty() && web.empty())) {
     return Usage(err, "export needs FILE and --html DIR, --text DIR or --web PAGE.html");
+  }
+  if (const std::string problem = InputProblem(file); !problem.empty()) {
+    err << "velmora-mag: " << problem << "\n";
+    return 1;
   }
   if (!web.empty()) {
     if (const int status = WebExport(file, web, out, err); status != 0) return status;

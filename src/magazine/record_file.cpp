@@ -12,6 +12,8 @@ namespace {
 
 constexpr int64_t kReadChunk = 64 * 1024;
 constexpr size_t kWriteChunk = 64 * 1024;
+// Well within a display frame (1/70 s).
+constexpr std::chrono::milliseconds kCheckEvery{4};
 
 }  // namespace
 
@@ -54,6 +56,7 @@ void RecordFile::Open(const std::filesystem::path& name) {
   size_bytes_ = st.st_size;
   read_len_ = 0;
   write_buf_.clear();
+  last_check_ = std::chrono::steady_clock::now();
 }
 
 void RecordFile::Create(const std::filesystem::path& name) {
@@ -65,6 +68,7 @@ void RecordFile::Create(const std::filesystem::path& name) {
   size_bytes_ = 0;
   read_len_ = 0;
   write_buf_.clear();
+  last_check_ = std::chrono::steady_clock::now();
 }
 
 void RecordFile::Flush() {
@@ -89,6 +93,14 @@ void RecordFile::Flush() {
 
 void RecordFile::Fill(int64_t at) {
   if (at >= read_start_ && at + Text::kRecordSize <= read_start_ + read_len_) return;
+  if (check_) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_check_ >= kCheckEvery) {
+      last_check_ = now;
+      read_len_ = 0;  // what was read stays consistent if the check throws
+      check_();
+    }
+  }
   read_buf_.resize(kReadChunk);
   read_start_ = at;
   read_len_ = 0;

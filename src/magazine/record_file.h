@@ -7,8 +7,10 @@
 // magazine costs a few system calls, not one per record.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -61,6 +63,11 @@ class RecordFile {
   // Closes without reporting anything (the end of the program's clean-up).
   void CloseQuietly();
 
+  // Called between the reads from the disk, a few milliseconds apart at
+  // most, so that a break or a signal to end is answered within a frame
+  // during the scan of a huge file; it ends the program by throwing.
+  void SetReadCheck(std::function<void()> check) { check_ = std::move(check); }
+
   // Operation numbers, the second half of the place in a report.
   enum Op : uint16_t { kOpOpen = 1, kOpCreate, kOpRead, kOpWrite, kOpClose };
 
@@ -82,6 +89,8 @@ class RecordFile {
   // Write buffer: records waiting to go to the file from write_start_ on.
   std::vector<uint8_t> write_buf_;
   int64_t write_start_ = 0;
+  std::function<void()> check_;
+  std::chrono::steady_clock::time_point last_check_{};
 };
 
 // The report's number for a failed open or create of `path`: a missing

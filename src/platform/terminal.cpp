@@ -153,7 +153,16 @@ void Terminal::TakeOver() {
   raw.c_cc[VTIME] = 0;
   if (::tcsetattr(fd_, TCSADRAIN, &raw) != 0 && errno == EIO) Gone();
   held_ = true;
-  if (ask_palette_) AskPalette();
+  const auto arm_crash_restore = [this] {
+    const std::string restore = RestoreBytes(options_);
+    signals::ArmCrashRestore(fd_, saved_, restore.data(), restore.size());
+  };
+  arm_crash_restore();
+  if (ask_palette_) {
+    AskPalette();
+    // A fault from now on gives the palette back too.
+    arm_crash_restore();
+  }
   WriteAll(TakeOverBytes(options_, term_));
   too_small_shown_ = false;
   clear_first_ = true;
@@ -186,6 +195,7 @@ void Terminal::AskPalette() {
 void Terminal::GiveBack(bool flush_input) noexcept {
   if (!held_) return;
   held_ = false;
+  signals::DisarmCrashRestore();
   WriteAll(RestoreBytes(options_));
   // Bytes the program did not read (the rest of a key's sequence) would
   // land in the shell.
