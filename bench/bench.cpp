@@ -89,14 +89,14 @@ double StartupSeconds(const fs::path& dir) {
 // A magazine loaded as start-up loads it, for opening articles directly.
 struct Open {
   explicit Open(const fs::path& dir) : ctx(p.platform(), dir) {
-    MakeWorkDir(dir);
+    ctx.mag.work_dir.OpenBeside(dir);
     LoadMagazine(ctx, FindDataFile(dir));
   }
   ~Open() {
     ctx.mag.LangFile.CloseQuietly();
     ctx.mag.MagFile.CloseQuietly();
     try {
-      ClearWorkDir(ctx.base());
+      ctx.mag.work_dir.Clear();
     } catch (...) {
     }
   }

@@ -45,6 +45,21 @@ void RecordFile::Open(const std::filesystem::path& name) {
   write_buf_.clear();
 }
 
+void RecordFile::Adopt(int fd) {
+  CloseQuietly();
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
+    ::close(fd);
+    FailWith(ErrorFromErrno(e), kOpOpen);
+  }
+  fd_ = fd;
+  pos_ = 0;
+  size_bytes_ = st.st_size;
+  read_len_ = 0;
+  write_buf_.clear();
+}
+
 void RecordFile::Create(const std::filesystem::path& name) {
   CloseQuietly();
   int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -24,6 +24,11 @@ void FadeInStep(Palette& p, const Palette& target) {
 void Fader::WaitRetrace() { con_.platform().clock.WaitFrame(); }
 
 void Fader::FadeOut() {
+  if (instant_) {
+    for (RgbTriple& e : con_.model().palette) e = RgbTriple{};
+    con_.Present();
+    return;
+  }
   for (int step = 0; step < kFadeSteps; ++step) {
     WaitRetrace();
     FadeOutStep(con_.model().palette);
@@ -32,6 +37,11 @@ void Fader::FadeOut() {
 }
 
 void Fader::FadeIn() {
+  if (instant_) {
+    con_.model().palette = saved_;
+    con_.Present();
+    return;
+  }
   for (int step = 0; step < kFadeSteps; ++step) {
     WaitRetrace();
     FadeInStep(con_.model().palette, saved_);

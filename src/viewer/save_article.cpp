@@ -24,7 +24,7 @@ bool SameFile(const struct stat& a, const std::filesystem::path& other) {
 bool IsHeldFile(Context& ctx, const std::filesystem::path& target) {
   struct stat t {};
   if (::stat(target.c_str(), &t) != 0) return false;
-  return SameFile(t, FindDataFile(ctx.base())) ||
+  return SameFile(t, ctx.mag.DataPath) ||
          SameFile(t, ctx.mag.WorkFilePath(kLanguageFileName)) ||
          SameFile(t, ctx.mag.WorkFilePath(kViewFileName));
 }

@@ -63,7 +63,7 @@ void WriteIssue(const std::filesystem::path& dir, const MagazineWriter& records)
 }
 
 Loaded::Loaded(const std::filesystem::path& dir) : ctx(h.platform(), dir) {
-  MakeWorkDir(dir);
+  ctx.mag.work_dir.OpenBeside(dir);
   LoadMagazine(ctx, FindDataFile(dir));
 }
 
