@@ -121,17 +121,22 @@ TEST(Program, ExistingTempIsUsedAndForeignFilesInItStay) {
   EXPECT_EQ(DirEntries(dir / "TEMP"), std::vector<std::string>{"NOTES.TXT"});
 }
 
-TEST(Program, TempThatIsAFileEndsBeforeTheHandler) {
+// TEMP cannot be made beside the magazine: the run works in a private
+// directory instead, and the file in the way stays as it was.
+TEST(Program, TempThatIsAFileGivesAPrivateWorkDirectory) {
   ScratchDir dir;
+  testing::PrivateTmp tmp;
   WriteIssue(dir.path(), TestIssue());
   MagazineWriter().Record("x").WriteTo(dir / "TEMP");
+  const std::string before = testing::ReadFile(dir / "TEMP");
   Headless h;
+  h.Snapshot("title");
   RunResult r = testing::Run(dir.path(), h);
-  EXPECT_EQ(r.status, 5);
-  EXPECT_EQ(r.report, "Runtime error 005 at 0007:0001.\n");
-  EXPECT_EQ(Trimmed(RowText(h.Screen(), 1)),
-            "[chargement en cours] veuillez patienter...");  // no handler: nothing redrawn
-  EXPECT_EQ(h.Frames(), 0);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.report, "");
+  EXPECT_EQ(Trimmed(RowText(h.SnapshotOf("title"), 1)), "title row 1");
+  EXPECT_EQ(testing::ReadFile(dir / "TEMP"), before);
+  EXPECT_TRUE(tmp.WorkDirs().empty());
 }
 
 // Malformed data files: each ends with error 100 after the exit handler.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -24,6 +25,21 @@ ScratchDir::~ScratchDir() {
                                std::filesystem::perm_options::add, ec);
   std::filesystem::remove_all(path_, ec);
 }
+
+PrivateTmp::PrivateTmp() {
+  if (const char* old = std::getenv("TMPDIR")) old_ = old, had_ = true;
+  ::setenv("TMPDIR", dir_.path().c_str(), 1);
+}
+
+PrivateTmp::~PrivateTmp() {
+  if (had_) {
+    ::setenv("TMPDIR", old_.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+}
+
+std::vector<std::string> PrivateTmp::WorkDirs() const { return DirEntries(dir_.path()); }
 
 Text TestScreenLine(int i) {
   const char* name = i <= 25 ? "title" : i <= 31 ? "header" : i <= 56 ? "menu" : "help";
@@ -68,6 +84,16 @@ Loaded::Loaded(const std::filesystem::path& dir) : ctx(h.platform(), dir) {
 }
 
 RunResult Run(const std::filesystem::path& dir, Headless& h) { return RunProgram(h.platform(), dir); }
+
+RunResult Run(const std::filesystem::path& dir, Headless& h, std::optional<std::string> path,
+              std::optional<std::string> member, bool no_fades) {
+  RunOptions o;
+  o.base_dir = dir;
+  o.path = std::move(path);
+  o.member = std::move(member);
+  o.no_fades = no_fades;
+  return RunProgram(h.platform(), o);
+}
 
 std::vector<std::string> DirEntries(const std::filesystem::path& dir) {
   std::vector<std::string> names;

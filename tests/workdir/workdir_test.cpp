@@ -21,29 +21,7 @@ using testing::DirEntries;
 using testing::ReadFile;
 using testing::ScratchDir;
 
-// Private work directories of these tests go to a scratch $TMPDIR, so that
-// what is left behind can be seen.
-class PrivateTmp {
- public:
-  PrivateTmp() {
-    const char* old = std::getenv("TMPDIR");
-    if (old) old_ = old, had_ = true;
-    ::setenv("TMPDIR", dir_.path().c_str(), 1);
-  }
-  ~PrivateTmp() {
-    if (had_) {
-      ::setenv("TMPDIR", old_.c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
-  }
-  const fs::path& path() const { return dir_.path(); }
-
- private:
-  ScratchDir dir_;
-  std::string old_;
-  bool had_ = false;
-};
+using testing::PrivateTmp;
 
 void Write(const fs::path& file, const std::string& bytes) {
   std::FILE* f = std::fopen(file.c_str(), "wb");
