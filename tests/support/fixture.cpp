@@ -39,7 +39,9 @@ PrivateTmp::~PrivateTmp() {
   }
 }
 
-std::vector<std::string> PrivateTmp::WorkDirs() const { return DirEntries(dir_.path()); }
+std::vector<std::string> PrivateTmp::WorkDirs() const {
+  return DirEntries(dir_.path());
+}
 
 Text TestScreenLine(int i) {
   const char* name = i <= 25 ? "title" : i <= 31 ? "header" : i <= 56 ? "menu" : "help";
@@ -83,7 +85,9 @@ Loaded::Loaded(const std::filesystem::path& dir) : ctx(h.platform(), dir) {
   LoadMagazine(ctx, FindDataFile(dir));
 }
 
-RunResult Run(const std::filesystem::path& dir, Headless& h) { return RunProgram(h.platform(), dir); }
+RunResult Run(const std::filesystem::path& dir, Headless& h) {
+  return RunProgram(h.platform(), dir);
+}
 
 RunResult Run(const std::filesystem::path& dir, Headless& h, std::optional<std::string> path,
               std::optional<std::string> member, bool no_fades) {
@@ -97,7 +101,8 @@ RunResult Run(const std::filesystem::path& dir, Headless& h, std::optional<std::
 
 std::vector<std::string> DirEntries(const std::filesystem::path& dir) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
