@@ -100,8 +100,11 @@ void Start(Context& ctx, const RunOptions& o, Early& early) {
   ctx.DivTop = 1;
   ctx.DivSel = 1;
   if (where.kind == Located::Kind::kMember) {
-    UnpackMember(where.file, where.member, mag.work_dir, kDataFileName,
-                 [&con] { con.CheckBreak(); });
+    // Between blocks: the terminal's input is read, so Ctrl-C is seen.
+    UnpackMember(where.file, where.member, mag.work_dir, kDataFileName, [&con] {
+      con.KeyWaiting();
+      con.CheckBreak();
+    });
     mag.OpenWorkFile(mag.MagFile, kDataFileName);
     mag.DataPath = mag.WorkFilePath(kDataFileName);
     LoadOpenMagazine(ctx);
