@@ -47,19 +47,29 @@ double BestOf(int runs, F&& f) {
   return best;
 }
 
-// `cat FILE > /dev/null`, timed from the fork to the end of the child.
-double CatSeconds(const fs::path& file) {
+// `PROGRAM ARG... > /dev/null`, timed from the fork to the end of the
+// child; -1 when it fails.
+double CommandSeconds(const std::vector<const char*>& argv) {
   const auto t0 = SteadyClock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 1);
-    ::execlp("cat", "cat", file.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> args;
+    for (const char* a : argv) args.push_back(const_cast<char*>(a));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
     ::_exit(127);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
   return Since(t0);
+}
+
+// `cat FILE > /dev/null`.
+double CatSeconds(const fs::path& file) {
+  return CommandSeconds({"cat", file.c_str()});
 }
 
 // The headless back end with the wall-clock times of what the program did.
@@ -98,20 +108,9 @@ double StartupSecondsOfPath(const fs::path& path) {
   return std::chrono::duration<double>(*p.title_ - t0).count();
 }
 
-// `bsdtar -xOf ARCHIVE > /dev/null`, timed as CatSeconds times cat.
+// `bsdtar -xOf ARCHIVE > /dev/null`.
 double BsdtarSeconds(const fs::path& archive) {
-  const auto t0 = SteadyClock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::execlp("bsdtar", "bsdtar", "-xOf", archive.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return Since(t0);
+  return CommandSeconds({"bsdtar", "-xOf", archive.c_str()});
 }
 
 // Makes ARCHIVE (a ZIP of `dir`/VELMORA.DAT) with bsdtar unless it is there.
@@ -254,10 +253,10 @@ int Main(int argc, char** argv) {
     rows.push_back({"unpacking it from a ZIP (`bsdtar -xOf ARCHIVE > /dev/null`), " +
                         Fmt("%.0f MB", fs::file_size(zip) / 1e6),
                     Ms(unzip), "", ""});
-    rows.push_back({"start-up from the ZIP to the title screen drawn (fades excluded)",
-                    Ms(from_zip), "at most 1.2 x the unpacking (" + Ms(1.2 * unzip) + ")",
-                    from_zip <= 1.2 * unzip ? "met"
-                                            : Fmt("missed: %.2f x the unpacking", from_zip / unzip)});
+    rows.push_back(
+        {"start-up from the ZIP to the title screen drawn (fades excluded)", Ms(from_zip),
+         "at most 1.2 x the unpacking (" + Ms(1.2 * unzip) + ")",
+         from_zip <= 1.2 * unzip ? "met" : Fmt("missed: %.2f x the unpacking", from_zip / unzip)});
     const int64_t rss_zip = PeakRssOfRun(zip, 0);
     rows.push_back({"peak resident memory, start-up from the ZIP", Fmt("%.1f MB", rss_zip / 1024.0),
                     "under 8 MB", rss_zip > 0 && rss_zip < 8192 ? "met" : "missed"});

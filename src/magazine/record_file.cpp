@@ -24,32 +24,26 @@ int ErrorForPath(int errno_value, const std::filesystem::path& path) {
   return ErrorFromErrno(errno_value);
 }
 
-RecordFile::~RecordFile() { CloseQuietly(); }
+RecordFile::~RecordFile() {
+  CloseQuietly();
+}
 
-void RecordFile::FailWith(int code, Op op) const { Fail(code, Place{subsystem_, op}); }
+void RecordFile::FailWith(int code, Op op) const {
+  Fail(code, Place{subsystem_, op});
+}
 
 void RecordFile::Open(const std::filesystem::path& name) {
   CloseQuietly();
   int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) FailWith(ErrorForPath(errno, name), kOpOpen);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd);
-    FailWith(ErrorFromErrno(e), kOpOpen);
-  }
-  fd_ = fd;
-  pos_ = 0;
-  size_bytes_ = st.st_size;
-  read_len_ = 0;
-  write_buf_.clear();
+  Adopt(fd);
 }
 
 void RecordFile::Adopt(int fd) {
   CloseQuietly();
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int e = errno;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
     ::close(fd);
     FailWith(ErrorFromErrno(e), kOpOpen);
   }
@@ -145,9 +139,7 @@ void RecordFile::ReadUntil(const Text& marker, Text& line) {
 void RecordFile::Write(const Text& line) {
   if (fd_ < 0) FailWith(err::kFileNotOpen, kOpWrite);
   const int64_t at = static_cast<int64_t>(pos_) * Text::kRecordSize;
-  if (!write_buf_.empty() &&
-      at != write_start_ + static_cast<int64_t>(write_buf_.size()))
-    Flush();
+  if (!write_buf_.empty() && at != write_start_ + static_cast<int64_t>(write_buf_.size())) Flush();
   if (write_buf_.empty()) write_start_ = at;
   write_buf_.insert(write_buf_.end(), line.record(), line.record() + Text::kRecordSize);
   // What is read back must see this record.

@@ -21,7 +21,9 @@ void FadeInStep(Palette& p, const Palette& target) {
 
 // Each step begins with the next display frame; the frame shows the palette
 // as the step left it.
-void Fader::WaitRetrace() { con_.platform().clock.WaitFrame(); }
+void Fader::WaitRetrace() {
+  con_.platform().clock.WaitFrame();
+}
 
 void Fader::FadeOut() {
   if (instant_) {

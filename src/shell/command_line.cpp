@@ -50,7 +50,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   return cl;
 }
 
-std::string VersionText() { return "velmora version 2.0b\n"; }
+std::string VersionText() {
+  return "velmora version 2.0b\n";
+}
 
 std::string HelpText() {
   return "usage: velmora [OPTIONS] [PATH [MEMBER]]\n"

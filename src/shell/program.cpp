@@ -21,7 +21,9 @@ void LoadOpenMagazine(Context& ctx);
 
 namespace {
 
-void WholeScreen(Console& con) { con.SetWindow(1, 1, kScreenCols, kScreenRows); }
+void WholeScreen(Console& con) {
+  con.SetWindow(1, 1, kScreenCols, kScreenRows);
+}
 
 void MainLoop(Context& ctx) {
   for (;;) {

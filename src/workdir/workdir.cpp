@@ -26,7 +26,9 @@ bool Same(const struct stat& st, uint64_t dev, uint64_t ino) {
 }
 
 // Missing, or there but no regular file: both "nothing" for a look-up.
-bool IsMissing(int e) { return e == ENOENT || e == ENOTDIR; }
+bool IsMissing(int e) {
+  return e == ENOENT || e == ENOTDIR;
+}
 
 }  // namespace
 
@@ -87,7 +89,9 @@ Lookup LookForDataFile(const fs::path& dir) {
   return Lookup{};
 }
 
-fs::path FindDataFile(const fs::path& base) { return LookForDataFile(base).file; }
+fs::path FindDataFile(const fs::path& base) {
+  return LookForDataFile(base).file;
+}
 
 // ---- The work directory ----
 
@@ -152,10 +156,9 @@ void WorkDir::OpenPrivate() {
   if (!::mkdtemp(templ.data())) Fail(ErrorFromErrno(errno), workdir_place::kMakeDir);
   const fs::path made(templ);
   const int parent_fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const int dir_fd =
-      parent_fd < 0 ? -1
-                    : ::openat(parent_fd, made.filename().c_str(),
-                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int dir_fd = parent_fd < 0 ? -1
+                                   : ::openat(parent_fd, made.filename().c_str(),
+                                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (dir_fd < 0) {
     const int e = errno;
     ::rmdir(templ.c_str());
@@ -171,18 +174,23 @@ const WorkDir::Made* WorkDir::Find(const std::string& name) const {
   return nullptr;
 }
 
+int WorkDir::OpenOwn(const Made& m, int flags, Place place) const {
+  const int fd = ::openat(dir_fd_, m.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) Fail(ErrorFromErrno(errno), place);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !Same(st, m.dev, m.ino)) {
+    ::close(fd);
+    Fail(err::kAccessDenied, place);
+  }
+  return fd;
+}
+
 int WorkDir::CreateFile(const std::string& name, Place place) {
   if (dir_fd_ < 0) Fail(err::kPathNotFound, place);
   if (const Made* m = Find(name)) {
     // Emptied only once it is known to be the reader's own file: a name
     // swapped for a link or another file is left alone.
-    const int fd = ::openat(dir_fd_, name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) Fail(ErrorFromErrno(errno), place);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !Same(st, m->dev, m->ino)) {
-      ::close(fd);
-      Fail(err::kAccessDenied, place);
-    }
+    const int fd = OpenOwn(*m, O_RDWR, place);
     if (::ftruncate(fd, 0) != 0) {
       const int e = errno;
       ::close(fd);
@@ -206,14 +214,7 @@ int WorkDir::CreateFile(const std::string& name, Place place) {
 int WorkDir::OpenFile(const std::string& name, Place place) {
   const Made* m = Find(name);
   if (dir_fd_ < 0 || !m) Fail(err::kFileNotFound, place);
-  const int fd = ::openat(dir_fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) Fail(ErrorFromErrno(errno), place);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !Same(st, m->dev, m->ino)) {
-    ::close(fd);
-    Fail(err::kAccessDenied, place);
-  }
-  return fd;
+  return OpenOwn(*m, O_RDONLY, place);
 }
 
 bool WorkDir::Holds(const fs::path& file) const {
@@ -230,8 +231,8 @@ void WorkDir::Clear() {
     // A name that no longer holds the reader's file is not the reader's to
     // delete.
     if (::fstatat(dir_fd_, it->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(st.st_mode) && Same(st, it->dev, it->ino) && ::unlinkat(dir_fd_, it->name.c_str(), 0) != 0 &&
-        errno != ENOENT)
+        S_ISREG(st.st_mode) && Same(st, it->dev, it->ino) &&
+        ::unlinkat(dir_fd_, it->name.c_str(), 0) != 0 && errno != ENOENT)
       Fail(ErrorFromErrno(errno), workdir_place::kDelete);
     it = made_.erase(it);
   }

@@ -25,12 +25,12 @@ inline constexpr const char* kViewFileName = "VIEWFILE.DAT";
 
 // Places in the work directory's failure reports (subsystem 7).
 namespace workdir_place {
-inline constexpr Place kMakeDir{7, 1};     // making TEMP or a private work directory
-inline constexpr Place kDelete{7, 2};      // deleting a work file
-inline constexpr Place kRemoveDir{7, 3};   // removing the work directory
-inline constexpr Place kFindData{7, 4};    // looking for the data file
-inline constexpr Place kWorkFile{7, 5};    // making or opening a work file
-inline constexpr Place kUnpack{7, 6};      // writing a magazine out of an archive
+inline constexpr Place kMakeDir{7, 1};    // making TEMP or a private work directory
+inline constexpr Place kDelete{7, 2};     // deleting a work file
+inline constexpr Place kRemoveDir{7, 3};  // removing the work directory
+inline constexpr Place kFindData{7, 4};   // looking for the data file
+inline constexpr Place kWorkFile{7, 5};   // making or opening a work file
+inline constexpr Place kUnpack{7, 6};     // writing a magazine out of an archive
 }  // namespace workdir_place
 
 // A path as the user or the data wrote it: "\" is a directory separator too.
@@ -119,6 +119,8 @@ class WorkDir {
              std::filesystem::path path);
   void Close() noexcept;
   const Made* Find(const std::string& name) const;
+  // Opens the work file `m`, failing unless it is still that very file.
+  int OpenOwn(const Made& m, int flags, Place place) const;
 
   int parent_fd_ = -1;  // the directory that holds it (and the lock on TEMP's)
   int dir_fd_ = -1;
