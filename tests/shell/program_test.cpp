@@ -139,6 +139,37 @@ TEST(Program, TempThatIsAFileGivesAPrivateWorkDirectory) {
   EXPECT_TRUE(tmp.WorkDirs().empty());
 }
 
+// Links planted where the work files go, as an issue shipped in an archive
+// could plant them: the files they point to stay byte for byte as they were,
+// the links stay, and the run reads its article from a private directory.
+TEST(Program, PlantedLinksNeverLeadTheWorkFilesAnywhere) {
+  const char* plants[] = {"TEMP", "TEMP/LANGUAGE.DAT", "TEMP/VIEWFILE.DAT"};
+  for (const char* plant : plants) {
+    SCOPED_TRACE(plant);
+    ScratchDir dir, outside;
+    testing::PrivateTmp tmp;
+    WriteIssue(dir.path(), TestIssue());
+    const std::filesystem::path victim = outside / "victim.sh";
+    MagazineWriter().Record("#!/bin/sh").WriteTo(victim);
+    const std::string before = testing::ReadFile(victim);
+    if (std::string(plant) == "TEMP") {
+      std::filesystem::create_directory_symlink(outside.path(), dir / "TEMP");
+    } else {
+      std::filesystem::create_directory(dir / "TEMP");
+      std::filesystem::create_symlink(victim, dir / plant);
+    }
+    Headless h;
+    h.Key('x').Enter().Enter().Snapshot("article");  // into the first article
+    RunResult r = testing::Run(dir.path(), h);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(Trimmed(RowText(h.SnapshotOf("article"), 7)), "line 1");
+    EXPECT_EQ(testing::ReadFile(victim), before);
+    EXPECT_EQ(DirEntries(outside.path()), std::vector<std::string>{"victim.sh"});
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / plant));
+    EXPECT_TRUE(tmp.WorkDirs().empty());
+  }
+}
+
 // Malformed data files: each ends with error 100 after the exit handler.
 struct Malformed {
   const char* name;
