@@ -1,7 +1,5 @@
 #include "shell/locate.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include "base/failure.h"
@@ -50,19 +48,20 @@ Located InArchive(const fs::path& file, const ArchiveListing& listing,
 
 Located LocateMagazine(const RunOptions& o) {
   if (!o.path) return FileOrMissing(Found(LookForDataFile(o.base_dir), false).file);
+  if (o.path->empty()) return Located{};
   const fs::path path = o.base_dir / fs::path(*o.path);  // an absolute PATH stays itself
-  struct stat st {};
-  if (o.path->empty() || ::stat(path.c_str(), &st) != 0) {
-    const int e = o.path->empty() ? ENOENT : errno;
-    if (e == ENOENT || e == ENOTDIR || e == EACCES || e == ELOOP || e == ENAMETOOLONG)
-      return Located{};
+  const PathKind kind = KindOf(path);
+  if (kind.error != 0) {
+    // A path that cannot be followed names no magazine either.
+    const int e = kind.error;
+    if (e == EACCES || e == ELOOP || e == ENAMETOOLONG) return Located{};
     Fail(ErrorFromErrno(e), workdir_place::kFindData);
   }
-  if (S_ISDIR(st.st_mode)) {
+  if (kind.kind == PathKind::kDirectory) {
     if (o.member) return Located{};
     return FileOrMissing(Found(LookForDataFile(path), true).file);
   }
-  if (!S_ISREG(st.st_mode) || Found(LookAt(path), true).file.empty()) return Located{};
+  if (kind.kind != PathKind::kFile || Found(LookAt(path), true).file.empty()) return Located{};
   const ArchiveListing listing = ListMagazines(path);
   if (listing.is_archive) return InArchive(path, listing, o.member);
   if (o.member) return Located{};

@@ -52,6 +52,15 @@ Lookup LookAt(const fs::path& file) {
   return found;
 }
 
+PathKind KindOf(const fs::path& path) {
+  struct stat st {};
+  if (path.empty()) return PathKind{};
+  if (::stat(path.c_str(), &st) != 0)
+    return PathKind{PathKind::kNothing, IsMissing(errno) ? 0 : errno};
+  if (S_ISDIR(st.st_mode)) return PathKind{PathKind::kDirectory};
+  return PathKind{S_ISREG(st.st_mode) ? PathKind::kFile : PathKind::kOther};
+}
+
 bool FileExists(const fs::path& base, const std::string& name) {
   if (name.empty()) return false;
   return !LookAt(LocalPath(base, name)).file.empty();

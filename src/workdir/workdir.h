@@ -58,6 +58,15 @@ struct Lookup {
 // missing file.
 Lookup LookAt(const std::filesystem::path& file);
 
+// What a path names, links followed: nothing, a directory, a regular file,
+// or something else (a pipe, a device...); `error` is the errno value of a
+// failure to look (0 when the path simply leads nowhere).
+struct PathKind {
+  enum Kind { kNothing, kDirectory, kFile, kOther } kind = kNothing;
+  int error = 0;
+};
+PathKind KindOf(const std::filesystem::path& path);
+
 // The magazine's data file in `dir`: "VELMORA.DAT", or when no file has
 // exactly that name, a file whose name matches it ignoring case (the first
 // in name order).
