@@ -144,6 +144,12 @@ TEST(CommandLineEndToEnd, TwoReadersInOneDirectoryAtOnce) {
 // failure is reported as what it is.
 TEST(CommandLineEndToEnd, NoDescriptorLeftIsNoMissingFile) {
   REQUIRE_TMUX();
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' run-time takes descriptors of its own: the count that
+  // leaves none for the data file is another (the unit test of the look-up
+  // covers this build).
+  GTEST_SKIP() << "descriptor counts differ under the sanitizers";
+#endif
   ScratchDir dir;
   testing::WriteIssue(dir.path(), testing::TestIssue());
   Session s(dir.path(), 100, 30, {}, "", "ulimit -n 6;");
