@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/line_display.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 #include "shell/command_line.h"
 #include "shell/program.h"
@@ -27,6 +28,7 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
+  velmora::signals::IgnoreWriteSignals();
   std::set_terminate(OnTerminate);
   const velmora::CommandLine cl =
       velmora::ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));

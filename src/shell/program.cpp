@@ -102,11 +102,8 @@ void Start(Context& ctx, const RunOptions& o, Early& early) {
   ctx.DivTop = 1;
   ctx.DivSel = 1;
   if (where.kind == Located::Kind::kMember) {
-    // Between blocks: the terminal's input is read, so Ctrl-C is seen.
-    UnpackMember(where.file, where.member, mag.work_dir, kDataFileName, [&con] {
-      con.KeyWaiting();
-      con.CheckBreak();
-    });
+    UnpackMember(where.file, where.member, mag.work_dir, kDataFileName,
+                 [&con] { con.PollBreak(); });
     mag.OpenWorkFile(mag.MagFile, kDataFileName);
     mag.DataPath = mag.WorkFilePath(kDataFileName);
     LoadOpenMagazine(ctx);
@@ -159,6 +156,8 @@ void LoadMagazine(Context& ctx, const std::filesystem::path& data) {
 
 void LoadOpenMagazine(Context& ctx) {
   Magazine& mag = ctx.mag;
+  // A break or a signal is answered during every long read of the magazine.
+  mag.MagFile.SetReadCheck([&con = ctx.con] { con.PollBreak(); });
   mag.MagFile.Read(mag.LineBuf);
   mag.IssueLabel = mag.LineBuf;
   mag.CountArticles();

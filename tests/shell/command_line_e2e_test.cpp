@@ -41,7 +41,7 @@ TEST(CommandLineEndToEnd, HelpVersionAndABadOptionLeaveTheTerminalAlone) {
     SCOPED_TRACE(c.args);
     ScratchDir dir;
     testing::WriteIssue(dir.path(), testing::TestIssue());
-    Session s(dir.path(), 100, 30, {}, c.args);
+    Session s(dir.path(), 100, 30, {}, {}, c.args);
     ASSERT_TRUE(s.started());
     EXPECT_EQ(s.Status(), c.status);
     EXPECT_NE(s.Screen().find(c.shown), std::string::npos) << s.Screen();
@@ -59,7 +59,7 @@ TEST(CommandLineEndToEnd, AnArchiveOpensAndItsWorkDirectoryGoes) {
   ScratchDir dir, tmp;
   ASSERT_TRUE(testing::WriteArchive(dir / "issue.zip", "zip",
                                     {{"1993/VELMORA.DAT", LayOut(testing::TestIssue()).Bytes()}}));
-  Session s(dir.path(), 100, 30, {}, "--no-fades issue.zip", "TMPDIR=" + Quote(tmp.path()));
+  Session s(dir.path(), 100, 30, {}, {}, "--no-fades issue.zip", "env TMPDIR=" + Quote(tmp.path()));
   ASSERT_TRUE(s.started());
   ASSERT_TRUE(s.WaitFor("title row 1")) << s.Screen();
   EXPECT_EQ(DirEntries(tmp.path()).size(), 1u);
@@ -90,8 +90,8 @@ TEST(CommandLineEndToEnd, AReadOnlyDirectoryIsReadByAUserWhoCannotWriteIt) {
   ASSERT_EQ(::chown(tmp.path().c_str(), kNobody, 65534), 0);
   // The session's own files go elsewhere; the reader starts in `dir`.
   ScratchDir session;
-  Session s(session.path(), 100, 30, dir.path(), "",
-            "TMPDIR=" + Quote(tmp.path()) + " " + as_nobody);
+  Session s(session.path(), 100, 30, dir.path(), {}, {},
+            "env TMPDIR=" + Quote(tmp.path()) + " " + as_nobody);
   ASSERT_TRUE(s.started());
   ASSERT_TRUE(s.WaitFor("title row 1")) << s.Screen();
   EXPECT_FALSE(fs::exists(dir / "TEMP"));
@@ -110,13 +110,13 @@ TEST(CommandLineEndToEnd, TwoReadersInOneDirectoryAtOnce) {
   REQUIRE_TMUX();
   ScratchDir dir, tmp, first_files, second_files;
   testing::WriteIssue(dir.path(), testing::TestIssue());
-  const std::string env = "TMPDIR=" + Quote(tmp.path());
-  Session first(first_files.path(), 100, 30, dir.path(), "", env);
+  const std::string env = "env TMPDIR=" + Quote(tmp.path());
+  Session first(first_files.path(), 100, 30, dir.path(), {}, {}, env);
   ASSERT_TRUE(first.started());
   ASSERT_TRUE(first.WaitFor("title row 1")) << first.Screen();
   ASSERT_TRUE(fs::exists(dir / "TEMP" / "LANGUAGE.DAT"));
   const std::string language = ReadFile(dir / "TEMP" / "LANGUAGE.DAT");
-  Session second(second_files.path(), 100, 30, dir.path(), "", env);
+  Session second(second_files.path(), 100, 30, dir.path(), {}, {}, env);
   ASSERT_TRUE(second.started());
   ASSERT_TRUE(second.WaitFor("title row 1")) << second.Screen();
   EXPECT_EQ(DirEntries(tmp.path()).size(), 1u);  // the second's own
@@ -152,7 +152,7 @@ TEST(CommandLineEndToEnd, NoDescriptorLeftIsNoMissingFile) {
 #endif
   ScratchDir dir;
   testing::WriteIssue(dir.path(), testing::TestIssue());
-  Session s(dir.path(), 100, 30, {}, "", "ulimit -n 6;");
+  Session s(dir.path(), 100, 30, {}, "ulimit -n 6");
   ASSERT_TRUE(s.started());
   EXPECT_EQ(s.Status(), 4);
   const std::string screen = s.Screen();
