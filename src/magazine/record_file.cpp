@@ -45,6 +45,11 @@ void RecordFile::Open(const std::filesystem::path& name) {
   }
   int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) FailWith(ErrorForPath(errno, name), kOpOpen);
+  Adopt(fd);
+}
+
+void RecordFile::Adopt(int fd) {
+  CloseQuietly();
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
