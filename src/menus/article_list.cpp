@@ -1,6 +1,7 @@
 #include "menus/article_list.h"
 
 #include "screen/codes.h"
+#include "screen/keys.h"
 
 namespace velmora {
 namespace {
@@ -12,9 +13,6 @@ constexpr int32_t kRows = 4;
 // Visible columns before the subject and before the date.
 constexpr int kSubjectColumn = 15;
 constexpr int kDateColumn = 62;
-
-constexpr uint8_t kKeyExtended = 0, kKeyEnter = 13, kKeyEscape = 27;
-constexpr uint8_t kScanUp = 72, kScanDown = 80;
 
 void Normal(Console& con) {
   SetColors(con, 7, 0);
@@ -155,11 +153,11 @@ int32_t ArticleListMenu(Context& ctx, const Text& division) {
   DrawArticleList(ctx, list);
   for (;;) {
     const uint8_t key = con.GetKey();
-    if (key == kKeyExtended) {
+    if (key == key::kExtended) {
       const uint8_t scan = con.GetKey();
-      if (scan == kScanUp) EntryUp(ctx, list);
-      if (scan == kScanDown) EntryDown(ctx, list);
-    } else if (key == kKeyEnter) {
+      if (scan == scan::kUp) EntryUp(ctx, list);
+      if (scan == scan::kDown) EntryDown(ctx, list);
+    } else if (key == key::kEnter) {
       // An empty list has no article to give: the key is dropped.
       if (list.EntryCount == 0) continue;
       Normal(con);
@@ -167,7 +165,7 @@ int32_t ArticleListMenu(Context& ctx, const Text& division) {
       con.SetWindow(1, 1, kScreenCols, kScreenRows);
       con.ClearWindow();
       return EntryAt(list, list.EntrySel).Number;
-    } else if (key == kKeyEscape) {
+    } else if (key == key::kEscape) {
       Normal(con);
       con.ClearWindow();
       return 0;

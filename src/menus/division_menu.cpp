@@ -2,6 +2,7 @@
 
 #include "base/failure.h"
 #include "screen/codes.h"
+#include "screen/keys.h"
 
 namespace velmora {
 namespace {
@@ -9,9 +10,6 @@ namespace {
 // The menu's window on the screen, and the rows it shows.
 constexpr int kLeft = 48, kTop = 4, kRight = 76, kBottom = 7;
 constexpr int32_t kRows = 4;
-
-constexpr uint8_t kKeyExtended = 0, kKeyEnter = 13;
-constexpr uint8_t kScanUp = 72, kScanDown = 80;
 
 void Normal(Console& con) {
   SetColors(con, 7, 0);
@@ -104,11 +102,11 @@ Text DivisionMenu(Context& ctx) {
   DrawDivisionMenu(ctx);
   for (;;) {
     const uint8_t key = ctx.con.GetKey();
-    if (key == kKeyExtended) {
+    if (key == key::kExtended) {
       const uint8_t scan = ctx.con.GetKey();
-      if (scan == kScanUp) DivisionUp(ctx);
-      if (scan == kScanDown) DivisionDown(ctx);
-    } else if (key == kKeyEnter) {
+      if (scan == scan::kUp) DivisionUp(ctx);
+      if (scan == scan::kDown) DivisionDown(ctx);
+    } else if (key == key::kEnter) {
       if (ctx.DivSel == ctx.mag.DivisionCount) EndProgram(0);
       return ctx.mag.Division(ctx.DivSel);
     }

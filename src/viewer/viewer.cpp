@@ -4,6 +4,7 @@
 
 #include "magazine/markers.h"
 #include "screen/codes.h"
+#include "screen/keys.h"
 #include "viewer/page.h"
 #include "viewer/save_article.h"
 #include "viewer/status_bar.h"
@@ -11,25 +12,6 @@
 
 namespace velmora {
 namespace {
-
-// Key codes: plain keys, then the scan codes of extended keys (after a 0).
-enum : uint8_t {
-  kKeyExtended = 0,
-  kKeyEnter = 13,
-  kKeyEscape = 27,
-  kKeyPrevious = '[',
-  kKeyNext = ']',
-};
-enum : uint8_t {
-  kScanF1 = 59,
-  kScanF2 = 60,
-  kScanHome = 71,
-  kScanUp = 72,
-  kScanPageUp = 73,
-  kScanEnd = 79,
-  kScanDown = 80,
-  kScanPageDown = 81,
-};
 
 void WholeScreen(Context& ctx) {
   ctx.con.SetWindow(1, 1, kScreenCols, kScreenRows);
@@ -65,28 +47,28 @@ void ShowHelp(Context& ctx, ViewerState& s) {
 
 void ActOnExtendedKey(Context& ctx, ViewerState& s) {
   switch (s.Key) {
-    case kScanUp:
+    case scan::kUp:
       LineUp(ctx, s);
       break;
-    case kScanDown:
+    case scan::kDown:
       LineDown(ctx, s);
       break;
-    case kScanPageDown:
+    case scan::kPageDown:
       PageDown(ctx, s);
       break;
-    case kScanPageUp:
+    case scan::kPageUp:
       PageUp(ctx, s);
       break;
-    case kScanHome:
+    case scan::kHome:
       GoTop(ctx, s);
       break;
-    case kScanEnd:
+    case scan::kEnd:
       GoBottom(ctx, s);
       break;
-    case kScanF1:
+    case scan::kF1:
       ShowHelp(ctx, s);
       break;
-    case kScanF2:
+    case scan::kF2:
       SaveArticleAs(ctx, s);
       break;
     default:
@@ -158,19 +140,19 @@ void ViewArticle(Context& ctx, int32_t number) {
     WaitForKey(ctx, s);
     s.Key = ctx.con.GetKey();
     switch (s.Key) {
-      case kKeyNext:
+      case key::kNext:
         if (article < ctx.mag.ArticleCount) ChangeArticle(ctx, s, ++article);
         break;
-      case kKeyPrevious:
+      case key::kPrevious:
         if (article > 1) ChangeArticle(ctx, s, --article);
         break;
-      case kKeyEscape:
+      case key::kEscape:
         s.Done = true;
         break;
-      case kKeyEnter:
+      case key::kEnter:
         LineDown(ctx, s);
         break;
-      case kKeyExtended:
+      case key::kExtended:
         s.Key = ctx.con.GetKey();
         ActOnExtendedKey(ctx, s);
         break;
