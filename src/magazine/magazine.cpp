@@ -14,25 +14,15 @@ std::filesystem::path Magazine::WorkFilePath(const char* name) const {
 void Magazine::SeekMarker(RecordFile& file, const Text& marker) { file.ReadUntil(marker, LineBuf); }
 
 void Magazine::CountArticles() {
-  ArticleCount = 0;
-  Text next = ArticleMarker(1);
-  // The index looks for its markers from record 132 on.  This pass notes
-  // where they stand, so that building the index reads the file no more.
-  IndexSeen.clear();
-  Text index_next = next;
+  scan = ArticleScan();
+  scan.Feed(IssueLabel);  // record 0: never counted, but the viewer may open it
+  // The same pass notes where the index finds its markers, so that
+  // building the index reads the file no more.
   while (!MagFile.AtEnd()) {
     MagFile.Read(LineBuf);
-    if (LineBuf == next && ArticleCount < kMaxArticles) {
-      ++ArticleCount;
-      next = ArticleMarker(ArticleCount + 1);
-    }
-    const int32_t at = MagFile.Position() - 1;
-    if (at >= kFirstArticleRecord && LineBuf == index_next &&
-        static_cast<int32_t>(IndexSeen.size()) < kMaxArticles) {
-      IndexSeen.push_back(at);
-      index_next = ArticleMarker(static_cast<int32_t>(IndexSeen.size()) + 1);
-    }
+    scan.Feed(LineBuf);
   }
+  ArticleCount = scan.Count();
 }
 
 void Magazine::ExtractSection(const char* file_name, std::string_view section_name) {
@@ -50,11 +40,10 @@ void Magazine::ExtractSection(const char* file_name, std::string_view section_na
 void Magazine::BuildArticleIndex() {
   // Articles 1, 2, 3 ... searched in turn from record 132, as far as the
   // count goes; one that is not found has no start (0).
+  const std::vector<int32_t>& found = scan.Index();
   ArticleStart.assign(ArticleCount, 0);
-  const size_t found = std::min(IndexSeen.size(), ArticleStart.size());
-  std::copy(IndexSeen.begin(), IndexSeen.begin() + found, ArticleStart.begin());
-  IndexSeen.clear();
-  IndexSeen.shrink_to_fit();
+  const size_t known = std::min(found.size(), ArticleStart.size());
+  std::copy(found.begin(), found.begin() + known, ArticleStart.begin());
 }
 
 void Magazine::LoadDivisions() {
@@ -81,12 +70,12 @@ Text Magazine::ReadLanguageLine(int32_t n) {
   return LineBuf;
 }
 
-void Magazine::ShowScreen(Console& con, int skip, int count) {
+void Magazine::ShowScreen(Console& con, ScreenSpan screen) {
   con.ClearWindow();
   MagFile.Seek(0);
   SeekMarker(MagFile, MarkerText("ansis"));
-  for (int i = 0; i < skip; ++i) MagFile.Read(LineBuf);
-  for (int i = 1; i <= count; ++i) {
+  for (int i = 0; i < screen.skip; ++i) MagFile.Read(LineBuf);
+  for (int i = 1; i <= screen.lines; ++i) {
     MagFile.Read(LineBuf);
     ShowScreenLine(con, LineBuf, i);
   }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "base/text.h"
+#include "magazine/article_scan.h"
+#include "magazine/layout.h"
 #include "magazine/markers.h"
 #include "magazine/record_file.h"
 #include "screen/console.h"
@@ -26,7 +28,7 @@ struct Magazine {
   std::vector<int32_t> ArticleStart;  // [k - 1] is article k's marker record
   std::vector<Text> Divisions;        // items 1..DivisionCount at [0..]; the last is the quit item
   int32_t DivisionCount = 0;
-  std::vector<int32_t> IndexSeen;  // from CountArticles to BuildArticleIndex
+  ArticleScan scan;  // fed from the label on; read by BuildArticleIndex
 
   int32_t ArticleStartOf(int32_t k) const {
     return k >= 1 && k <= static_cast<int32_t>(ArticleStart.size()) ? ArticleStart[k - 1] : 0;
@@ -40,20 +42,15 @@ struct Magazine {
   void SeekMarker(RecordFile& file, const Text& marker);
 
   // Counts the articles from the file's position to its end (the record
-  // after the label), noting on the way where the index finds them.
+  // after the label, which start-up has read into IssueLabel), noting on
+  // the way where the index finds them.
   void CountArticles();
   void ExtractSection(const char* file_name, std::string_view section_name);
   void BuildArticleIndex();
   void LoadDivisions();
   Text ReadLanguageLine(int32_t n);
-  void ShowScreen(Console& con, int skip, int count);
+  void ShowScreen(Console& con, ScreenSpan screen);
   void ShowScreenLine(Console& con, const Text& text, int row);
 };
-
-// Screens: lines to skip after the screens marker, and lines to draw.
-inline constexpr int kTitleSkip = 0, kTitleLines = 25;
-inline constexpr int kHeaderSkip = 25, kHeaderLines = 6;
-inline constexpr int kMainMenuSkip = 31, kMainMenuLines = 25;
-inline constexpr int kHelpSkip = 56, kHelpLines = 25;
 
 }  // namespace velmora

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "magazine/layout.h"
 #include "magazine/markers.h"
 
 namespace velmora {

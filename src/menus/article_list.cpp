@@ -6,13 +6,7 @@
 namespace velmora {
 namespace {
 
-// The list's window on the screen, and the rows it shows.
-constexpr int kLeft = 5, kTop = 20, kRight = 76, kBottom = 23;
-constexpr int32_t kRows = 4;
-
-// Visible columns before the subject and before the date.
-constexpr int kSubjectColumn = 15;
-constexpr int kDateColumn = 62;
+constexpr int32_t kRows = kArticleListArea.height();
 
 void Normal(Console& con) {
   SetColors(con, 7, 0);
@@ -79,9 +73,9 @@ void CollectArticles(Context& ctx, ArticleList& list) {
 
 Text FormatEntry(const ArticleEntry& entry) {
   Text line = entry.Author;
-  PadTo(line, kSubjectColumn);
+  PadTo(line, kColumnsBeforeSubject);
   line += entry.Subject;
-  PadTo(line, kDateColumn);
+  PadTo(line, kColumnsBeforeDate);
   line += entry.Date;
   return line;
 }
@@ -144,7 +138,8 @@ int32_t ArticleListMenu(Context& ctx, const Text& division) {
   Console& con = ctx.con;
   ArticleList list;
   list.Division = division;
-  con.SetWindow(kLeft, kTop, kRight, kBottom);
+  con.SetWindow(kArticleListArea.left, kArticleListArea.top, kArticleListArea.right,
+                kArticleListArea.bottom);
   Normal(con);
   con.ClearWindow();
   CollectArticles(ctx, list);

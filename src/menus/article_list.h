@@ -6,14 +6,10 @@
 #include <vector>
 
 #include "base/text.h"
+#include "magazine/layout.h"
 #include "shell/context.h"
 
 namespace velmora {
-
-// Field widths of a listed article, colour codes counted.
-inline constexpr int kAuthorMax = 15;
-inline constexpr int kSubjectMax = 45;
-inline constexpr int kDateMax = 8;
 
 struct ArticleEntry {
   int32_t Number = 0;  // the article's number, 1 to ArticleCount

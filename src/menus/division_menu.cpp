@@ -1,15 +1,14 @@
 #include "menus/division_menu.h"
 
 #include "base/failure.h"
+#include "magazine/layout.h"
 #include "screen/codes.h"
 #include "screen/keys.h"
 
 namespace velmora {
 namespace {
 
-// The menu's window on the screen, and the rows it shows.
-constexpr int kLeft = 48, kTop = 4, kRight = 76, kBottom = 7;
-constexpr int32_t kRows = 4;
+constexpr int32_t kRows = kDivisionMenuArea.height();
 
 void Normal(Console& con) {
   SetColors(con, 7, 0);
@@ -43,7 +42,8 @@ void HighlightRow(Context& ctx) {
 
 void DrawDivisionMenu(Context& ctx) {
   Console& con = ctx.con;
-  con.SetWindow(kLeft, kTop, kRight, kBottom);
+  con.SetWindow(kDivisionMenuArea.left, kDivisionMenuArea.top, kDivisionMenuArea.right,
+                kDivisionMenuArea.bottom);
   Normal(con);
   con.ClearWindow();
   for (int32_t i = ctx.DivTop; i <= ctx.DivTop + kRows - 1 && i <= ctx.mag.DivisionCount; ++i) {

@@ -57,13 +57,13 @@ void Start(Context& ctx, bool& message) {
   ctx.fader.FadeOut();
   con.ClearWindow();
   ctx.fader.HideCursor();
-  mag.ShowScreen(con, kTitleSkip, kTitleLines);
+  mag.ShowScreen(con, kTitleScreen);
   ctx.fader.FadeIn();
   con.GetKey();
   ctx.fader.FadeOut();
   WholeScreen(con);
   con.ClearWindow();
-  mag.ShowScreen(con, kMainMenuSkip, kMainMenuLines);
+  mag.ShowScreen(con, kMainMenuScreen);
   ctx.fader.FadeIn();
   MainLoop(ctx);
 }

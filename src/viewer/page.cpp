@@ -7,6 +7,7 @@
 namespace velmora {
 namespace {
 
+constexpr int32_t kPageRows = kPageArea.height();  // 18
 constexpr int32_t kPageStep = kPageRows - 1;  // the last line of a page is the first of the next
 
 // The two forms of a line: plain with its own colour codes, highlighted in

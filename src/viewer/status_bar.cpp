@@ -6,9 +6,6 @@
 namespace velmora {
 namespace {
 
-constexpr int kClipLength = 20;
-constexpr int kSubjectRow = 4, kAuthorRow = 5, kHeaderColumn = 49;
-
 // The status bar's fixed pieces; "\x82" is the e with an acute accent and
 // "\xDE" the right half block of code page 437.
 constexpr const char* kBarStart = " `10[`1Fvelmora v2.0b`10] [`17quesk`10]  `1Ftime `10[";
@@ -31,7 +28,7 @@ void StatusWindow(Context& ctx) {
 }  // namespace
 
 Text ClipText(const Text& text) {
-  return text.Cutted(kClipLength);
+  return text.Cutted(kHeaderTextMax);
 }
 
 Text ClockText(uint16_t hour, uint16_t minute) {
@@ -65,7 +62,7 @@ Text StatusBarText(const Text& clock) {
 }
 
 void PageWindow(Context& ctx) {
-  ctx.con.SetWindow(1, kPageTop, kScreenCols, kPageBottom);
+  ctx.con.SetWindow(kPageArea.left, kPageArea.top, kPageArea.right, kPageArea.bottom);
 }
 
 void ReadTime(Context& ctx, ViewerState& s) {
@@ -79,10 +76,10 @@ void ReadTime(Context& ctx, ViewerState& s) {
 void DrawArticleHeader(Context& ctx, ViewerState& s) {
   Console& con = ctx.con;
   con.SetWindow(1, 1, kScreenCols, kScreenRows);
-  ctx.mag.ShowScreen(con, kHeaderSkip, kHeaderLines);
-  con.MoveCursor(kHeaderColumn, kAuthorRow);
+  ctx.mag.ShowScreen(con, kHeaderScreen);
+  con.MoveCursor(kHeaderTextColumn, kHeaderAuthorRow);
   WriteCodes(con, Text("`07") + ClipText(s.Author));
-  con.MoveCursor(kHeaderColumn, kSubjectRow);
+  con.MoveCursor(kHeaderTextColumn, kHeaderSubjectRow);
   WriteCodes(con, Text("`07") + ClipText(s.Subject));
   PageWindow(ctx);
 }

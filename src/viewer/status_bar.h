@@ -16,8 +16,6 @@ namespace velmora {
 // Columns of the status bar's fields.
 inline constexpr int kClockColumn = 33;
 inline constexpr int kProgressColumn = 53;
-inline constexpr int kLabelColumn = 77;
-inline constexpr int kLabelCells = 3;  // columns 77-79; column 80 would scroll the row
 
 // The first 20 characters of a header text, colour codes counted.
 Text ClipText(const Text& text);

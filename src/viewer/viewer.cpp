@@ -34,7 +34,7 @@ void ShowHelp(Context& ctx, ViewerState& s) {
   ctx.fader.FadeOut();
   WholeScreen(ctx);
   ctx.con.ClearWindow();
-  ctx.mag.ShowScreen(ctx.con, kHelpSkip, kHelpLines);
+  ctx.mag.ShowScreen(ctx.con, kHelpScreen);
   ctx.fader.FadeIn();
   // One key leaves; of an extended key only its 0 is taken here.
   ctx.con.GetKey();
@@ -95,7 +95,7 @@ void EndView(Context& ctx, ViewerState& s) {
   ctx.fader.FadeOut();
   WholeScreen(ctx);
   ctx.con.ClearWindow();
-  ctx.mag.ShowScreen(ctx.con, kMainMenuSkip, kMainMenuLines);
+  ctx.mag.ShowScreen(ctx.con, kMainMenuScreen);
   ctx.fader.FadeIn();
 }
 

@@ -6,19 +6,13 @@
 #include <cstdint>
 
 #include "base/text.h"
+#include "magazine/layout.h"
 #include "magazine/record_file.h"
 
 namespace velmora {
 
 // Where the viewer's failures are reported: subsystem 5.
 inline constexpr uint16_t kViewerSubsystem = 5;
-
-// The page: columns 1-80, rows 7-24.  Rows 1-6 hold the header, row 25 the
-// status bar.
-inline constexpr int kPageTop = 7;
-inline constexpr int kPageBottom = 24;
-inline constexpr int kPageRows = kPageBottom - kPageTop + 1;  // 18
-inline constexpr int kStatusRow = 25;
 
 struct ViewerState {
   Text Author;

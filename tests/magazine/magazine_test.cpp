@@ -127,9 +127,9 @@ TEST(Magazine, ScreenLinesAreTakenByPosition) {
   WriteIssue(dir.path(), TestIssue());
   Loaded l(dir.path());
   Console& con = l.ctx.con;
-  l.ctx.mag.ShowScreen(con, kHelpSkip, kHelpLines);
+  l.ctx.mag.ShowScreen(con, kHelpScreen);
   EXPECT_EQ(RowText(con.model(), 25).substr(0, 12), "help row 25 ");
-  l.ctx.mag.ShowScreen(con, kHelpSkip, 0);
+  l.ctx.mag.ShowScreen(con, {kHelpScreen.skip, 0});
   EXPECT_EQ(RowText(con.model(), 25), std::string(80, ' '));
 }
 

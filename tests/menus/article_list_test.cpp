@@ -235,7 +235,7 @@ TEST(ArticleList, EnterReturnsTheNumberOnABlackClearedScreen) {
   WriteIssue(dir.path(), TestIssue());
   Loaded l(dir.path());
   Context& ctx = l.ctx;
-  ctx.mag.ShowScreen(ctx.con, kMainMenuSkip, kMainMenuLines);
+  ctx.mag.ShowScreen(ctx.con, kMainMenuScreen);
   l.h.Down().Enter();
   // "news" lists articles 1 and 3.
   EXPECT_EQ(ArticleListMenu(ctx, "NEWS"), 3);
@@ -253,7 +253,7 @@ TEST(ArticleList, EscapeReturnsZeroAndClearsOnlyTheListWindow) {
   WriteIssue(dir.path(), TestIssue());
   Loaded l(dir.path());
   Context& ctx = l.ctx;
-  ctx.mag.ShowScreen(ctx.con, kMainMenuSkip, kMainMenuLines);
+  ctx.mag.ShowScreen(ctx.con, kMainMenuScreen);
   const Palette before = ctx.con.model().palette;
   l.h.Down().Escape();
   EXPECT_EQ(ArticleListMenu(ctx, "news"), 0);

@@ -52,7 +52,7 @@ class PageTest : public ViewerTest {
     DrawViewer(ctx(), s);
   }
   // Screen row of page row r.
-  static int Row(int r) { return kPageTop + r - 1; }
+  static int Row(int r) { return kPageArea.top + r - 1; }
   // Marks a cell so that a test sees whether its row was redrawn or moved.
   void Mark(int col, int row, uint8_t ch = '*') { loaded->ctx.con.model().at(col, row).ch = ch; }
   void Down(int times) {
@@ -105,8 +105,8 @@ TEST_F(PageTest, DownFromTheLastRowScrollsAndRedrawsOnlyTwoRows) {
   EXPECT_EQ(Colors(Row(17), 1), "07");
   EXPECT_EQ(Trimmed(screen(), Row(18)), "line 19");
   EXPECT_EQ(Colors(Row(18), 1), "0F");
-  EXPECT_EQ(Trimmed(screen(), kPageBottom + 1).substr(0, 9), " [velmora");  // the bar stays
-  EXPECT_EQ(Trimmed(screen(), kPageTop - 1), "header row 6");
+  EXPECT_EQ(Trimmed(screen(), kPageArea.bottom + 1).substr(0, 9), " [velmora");  // the bar stays
+  EXPECT_EQ(Trimmed(screen(), kPageArea.top - 1), "header row 6");
 }
 
 TEST_F(PageTest, UpFromTheFirstRowInsertsARow) {

@@ -68,7 +68,7 @@ TEST_F(SaveTest, ThePageAndTheStatusBarAreAsBefore) {
   for (int r = 1; r < kStatusRow; ++r)
     EXPECT_EQ(RowText(h().SnapshotOf("asking"), r), RowText(before, r)) << r;
   // CurLine was 3: Down highlights line 4.
-  EXPECT_EQ(RowColors(h().SnapshotOf("moved"), kPageTop + 3).substr(0, 2), "0F");
+  EXPECT_EQ(RowColors(h().SnapshotOf("moved"), kPageArea.top + 3).substr(0, 2), "0F");
   EXPECT_TRUE(std::filesystem::exists(dir / "X"));
 }
 

@@ -101,8 +101,8 @@ TEST_F(StatusBarTest, RowTwentyFiveByteForByte) {
   });
   EXPECT_EQ(RowColors(screen(), kStatusRow), colours);
   // The drawing ends in the page window with light grey on black.
-  EXPECT_EQ(ctx().con.WindowTop(), kPageTop);
-  EXPECT_EQ(ctx().con.WindowBottom(), kPageBottom);
+  EXPECT_EQ(ctx().con.WindowTop(), kPageArea.top);
+  EXPECT_EQ(ctx().con.WindowBottom(), kPageArea.bottom);
   EXPECT_EQ(ctx().con.Foreground(), 7);
   EXPECT_EQ(ctx().con.Background(), 0);
   EXPECT_EQ(s.LastMinute, 5);
