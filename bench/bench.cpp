@@ -24,7 +24,7 @@
 
 #include "issues.h"
 #include "platform/headless.h"
-#include "shell/context.h"
+#include "screen/reading.h"
 #include "shell/program.h"
 #include "terminal_bench.h"
 #include "viewer/viewer.h"
@@ -88,15 +88,15 @@ double StartupSeconds(const fs::path& dir) {
 
 // A magazine loaded as start-up loads it, for opening articles directly.
 struct Open {
-  explicit Open(const fs::path& dir) : ctx(p.platform(), dir) {
+  explicit Open(const fs::path& dir) : con(p.platform()), fader(con), mag(dir) {
     MakeWorkDir(dir);
-    LoadMagazine(ctx, FindDataFile(dir));
+    mag.Load(FindDataFile(dir));
   }
   ~Open() {
-    ctx.mag.LangFile.CloseQuietly();
-    ctx.mag.MagFile.CloseQuietly();
+    mag.LangFile.CloseQuietly();
+    mag.MagFile.CloseQuietly();
     try {
-      ClearWorkDir(ctx.base());
+      ClearWorkDir(mag.base);
     } catch (...) {
     }
   }
@@ -106,14 +106,17 @@ struct Open {
     p.first_wait_.reset();
     const auto t0 = SteadyClock::now();
     try {
-      ViewArticle(ctx, number);  // the script is empty: a break ends the view
+      ViewArticle(reading, number);  // the script is empty: a break ends the view
     } catch (const ProgramEnd&) {
     }
     if (!p.first_wait_) throw std::runtime_error("the viewer never waited for a key");
     return std::chrono::duration<double>(*p.first_wait_ - t0).count();
   }
   Probe p;
-  Context ctx;
+  Console con;
+  Fader fader;
+  Magazine mag;
+  Reading reading{con, fader, mag};
 };
 
 int64_t PeakRssKb() {

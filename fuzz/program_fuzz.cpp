@@ -17,7 +17,7 @@
 
 #include "platform/headless.h"
 #include "program_input.h"
-#include "shell/context.h"
+#include "shell/messages.h"
 #include "shell/program.h"
 
 namespace fs = std::filesystem;

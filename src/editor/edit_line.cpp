@@ -36,7 +36,7 @@ Text EditLine(Console& con, const Text& prompt, const Text& initial, const Text&
     const KeyResult r = key == key::kExtended ? ExtendedKey(f, con.GetKey()) : TypeKey(f, key);
     WriteEcho(con, f, r.echo);
     if (r.end != FieldEnd::kNone) {
-      SetColors(con, 7, 0);
+      SetColors(con, kNormalColors);
       return r.end == FieldEnd::kEscape ? initial : f.text;
     }
   }

@@ -11,6 +11,23 @@ std::filesystem::path Magazine::WorkFilePath(const char* name) const {
   return base / kWorkDirName / name;
 }
 
+void Magazine::Load(const std::filesystem::path& data) {
+  MagFile.Open(data);
+  MagFile.Read(LineBuf);
+  IssueLabel = LineBuf;
+  CountArticles();
+  MagFile.Seek(0);
+  ExtractSection(kLanguageFileName, "language");
+  LangFile.Open(WorkFilePath(kLanguageFileName));
+  BuildArticleIndex();
+  LoadDivisions();
+}
+
+void Magazine::CloseFiles() {
+  if (LangFile.IsOpen()) LangFile.Close();
+  if (MagFile.IsOpen()) MagFile.Close();
+}
+
 void Magazine::SeekMarker(RecordFile& file, const Text& marker) { file.ReadUntil(marker, LineBuf); }
 
 void Magazine::CountArticles() {

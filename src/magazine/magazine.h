@@ -37,6 +37,13 @@ struct Magazine {
 
   std::filesystem::path WorkFilePath(const char* name) const;
 
+  // Start-up's loading: opens the data file, reads the label, counts the
+  // articles, copies the language section to its work file (TEMP must
+  // exist), builds the index and loads the divisions.
+  void Load(const std::filesystem::path& data);
+  // Closes the files that are open (the end of the run).
+  void CloseFiles();
+
   // Reads records from the file's current position until one equals the
   // marker (a missing marker reads past the end: error 100).
   void SeekMarker(RecordFile& file, const Text& marker);

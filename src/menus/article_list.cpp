@@ -9,10 +9,10 @@ namespace {
 constexpr int32_t kRows = kArticleListArea.height();
 
 void Normal(Console& con) {
-  SetColors(con, 7, 0);
+  SetColors(con, kNormalColors);
 }
 void Highlight(Console& con) {
-  SetColors(con, 15, 1);
+  SetColors(con, kHighlightColors);
 }
 
 const ArticleEntry& EntryAt(const ArticleList& list, int32_t k) {
@@ -20,24 +20,24 @@ const ArticleEntry& EntryAt(const ArticleList& list, int32_t k) {
 }
 
 // The entry's line, its colour codes in force.
-void WriteEntry(Context& ctx, const ArticleList& list, int32_t k) {
-  WriteCodes(ctx.con, FormatEntry(EntryAt(list, k)));
+void WriteEntry(Reading& reading, const ArticleList& list, int32_t k) {
+  WriteCodes(reading.con, FormatEntry(EntryAt(list, k)));
 }
 
 // The entry's line without its codes, in the current colours.
-void WriteEntryPlain(Context& ctx, const ArticleList& list, int32_t k) {
-  WriteCodes(ctx.con, StripCodes(FormatEntry(EntryAt(list, k))));
+void WriteEntryPlain(Reading& reading, const ArticleList& list, int32_t k) {
+  WriteCodes(reading.con, StripCodes(FormatEntry(EntryAt(list, k))));
 }
 
 void LineEnd(Console& con) {
   WriteLnCodes(con, Text());
 }
 
-// Highlights entry EntrySel on the row the cursor is on.
-void HighlightRow(Context& ctx, const ArticleList& list) {
-  Highlight(ctx.con);
-  ctx.con.ClearLineEnd();
-  WriteEntryPlain(ctx, list, list.EntrySel);
+// Highlights the highlighted entry on the row the cursor is on.
+void HighlightRow(Reading& reading, const ArticleList& list) {
+  Highlight(reading.con);
+  reading.con.ClearLineEnd();
+  WriteEntryPlain(reading, list, list.pos.cur);
 }
 
 // Spaces up to `columns` visible columns.  A space can complete a bar code
@@ -49,8 +49,8 @@ void PadTo(Text& line, int columns) {
 
 }  // namespace
 
-void CollectArticles(Context& ctx, ArticleList& list) {
-  Magazine& mag = ctx.mag;
+void CollectArticles(Reading& reading, ArticleList& list) {
+  Magazine& mag = reading.mag;
   const Text wanted = UpperText(list.Division);
   list.Entries.clear();
   list.EntryCount = 0;
@@ -80,86 +80,84 @@ Text FormatEntry(const ArticleEntry& entry) {
   return line;
 }
 
-void DrawArticleList(Context& ctx, const ArticleList& list) {
-  Console& con = ctx.con;
-  for (int32_t i = list.EntryTop; i <= list.EntryTop + kRows - 1 && i <= list.EntryCount; ++i) {
+void DrawArticleList(Reading& reading, const ArticleList& list) {
+  Console& con = reading.con;
+  for (int32_t i = list.pos.top; i <= list.pos.top + kRows - 1 && i <= list.EntryCount; ++i) {
     con.MoveCursor(1, con.CursorRow());
-    if (i == list.EntrySel) {
+    if (i == list.pos.cur) {
       Highlight(con);
       con.ClearLineEnd();
-      WriteEntry(ctx, list, i);
+      WriteEntry(reading, list, i);
       Normal(con);
     } else {
-      WriteEntry(ctx, list, i);
+      WriteEntry(reading, list, i);
     }
-    if (i < list.EntryTop + kRows - 1) LineEnd(con);
+    if (i < list.pos.top + kRows - 1) LineEnd(con);
   }
 }
 
-void DrawEntryLine(Context& ctx, const ArticleList& list) {
-  Console& con = ctx.con;
-  con.MoveCursor(1, list.EntrySel - list.EntryTop + 1);
+void DrawEntryLine(Reading& reading, const ArticleList& list) {
+  Console& con = reading.con;
+  con.MoveCursor(1, list.pos.Row());
   Normal(con);
   con.ClearLineEnd();
-  WriteEntry(ctx, list, list.EntrySel);
+  WriteEntry(reading, list, list.pos.cur);
 }
 
-void EntryDown(Context& ctx, ArticleList& list) {
-  if (list.EntrySel >= list.EntryCount) return;
-  DrawEntryLine(ctx, list);
-  ++list.EntrySel;
-  if (list.EntrySel == list.EntryTop + kRows) {
-    ctx.con.MoveCursor(1, kRows);
-    LineEnd(ctx.con);  // scrolls the window up by one row
-    HighlightRow(ctx, list);
-    ++list.EntryTop;
+void EntryDown(Reading& reading, ArticleList& list) {
+  if (list.pos.cur >= list.EntryCount) return;
+  DrawEntryLine(reading, list);
+  ++list.pos.cur;
+  if (list.pos.cur == list.pos.top + kRows) {
+    reading.con.MoveCursor(1, kRows);
+    LineEnd(reading.con);  // scrolls the window up by one row
+    HighlightRow(reading, list);
+    ++list.pos.top;
   } else {
-    ctx.con.MoveCursor(1, list.EntrySel - list.EntryTop + 1);
-    HighlightRow(ctx, list);
+    reading.con.MoveCursor(1, list.pos.Row());
+    HighlightRow(reading, list);
   }
 }
 
-void EntryUp(Context& ctx, ArticleList& list) {
-  if (list.EntrySel <= 1) return;
-  DrawEntryLine(ctx, list);
-  --list.EntrySel;
-  if (list.EntrySel == list.EntryTop - 1) {
-    ctx.con.MoveCursor(1, 1);
-    ctx.con.InsertLine();  // scrolls the window down by one row
-    HighlightRow(ctx, list);
-    --list.EntryTop;
+void EntryUp(Reading& reading, ArticleList& list) {
+  if (list.pos.cur <= 1) return;
+  DrawEntryLine(reading, list);
+  --list.pos.cur;
+  if (list.pos.cur == list.pos.top - 1) {
+    reading.con.MoveCursor(1, 1);
+    reading.con.InsertLine();  // scrolls the window down by one row
+    HighlightRow(reading, list);
+    --list.pos.top;
   } else {
-    ctx.con.MoveCursor(1, list.EntrySel - list.EntryTop + 1);
-    HighlightRow(ctx, list);
+    reading.con.MoveCursor(1, list.pos.Row());
+    HighlightRow(reading, list);
   }
 }
 
-int32_t ArticleListMenu(Context& ctx, const Text& division) {
-  Console& con = ctx.con;
+int32_t ArticleListMenu(Reading& reading, const Text& division) {
+  Console& con = reading.con;
   ArticleList list;
   list.Division = division;
   con.SetWindow(kArticleListArea.left, kArticleListArea.top, kArticleListArea.right,
                 kArticleListArea.bottom);
   Normal(con);
   con.ClearWindow();
-  CollectArticles(ctx, list);
-  list.EntryTop = 1;
-  list.EntrySel = 1;
-  DrawArticleList(ctx, list);
+  CollectArticles(reading, list);
+  DrawArticleList(reading, list);
   for (;;) {
     const uint8_t key = con.GetKey();
     if (key == key::kExtended) {
       const uint8_t scan = con.GetKey();
-      if (scan == scan::kUp) EntryUp(ctx, list);
-      if (scan == scan::kDown) EntryDown(ctx, list);
+      if (scan == scan::kUp) EntryUp(reading, list);
+      if (scan == scan::kDown) EntryDown(reading, list);
     } else if (key == key::kEnter) {
       // An empty list has no article to give: the key is dropped.
       if (list.EntryCount == 0) continue;
       Normal(con);
-      ctx.fader.FadeOut();
-      con.SetWindow(1, 1, kScreenCols, kScreenRows);
+      reading.fader.FadeOut();
+      con.UseWholeScreen();
       con.ClearWindow();
-      return EntryAt(list, list.EntrySel).Number;
+      return EntryAt(list, list.pos.cur).Number;
     } else if (key == key::kEscape) {
       Normal(con);
       con.ClearWindow();

@@ -1,6 +1,5 @@
 #include "menus/division_menu.h"
 
-#include "base/failure.h"
 #include "magazine/layout.h"
 #include "screen/codes.h"
 #include "screen/keys.h"
@@ -11,104 +10,103 @@ namespace {
 constexpr int32_t kRows = kDivisionMenuArea.height();
 
 void Normal(Console& con) {
-  SetColors(con, 7, 0);
+  SetColors(con, kNormalColors);
 }
 void Highlight(Console& con) {
-  SetColors(con, 15, 1);
+  SetColors(con, kHighlightColors);
 }
 
 // The item centred, its colour codes in force.
-void WriteItem(Context& ctx, int32_t i) {
-  WriteCodes(ctx.con, CenterText(ctx.con, ctx.mag.Division(i)));
+void WriteItem(Reading& reading, int32_t i) {
+  WriteCodes(reading.con, CenterText(reading.con, reading.mag.Division(i)));
 }
 
 // The item centred without its codes, in the current colours.
-void WriteItemPlain(Context& ctx, int32_t i) {
-  WriteCodes(ctx.con, CenterText(ctx.con, StripCodes(ctx.mag.Division(i))));
+void WriteItemPlain(Reading& reading, int32_t i) {
+  WriteCodes(reading.con, CenterText(reading.con, StripCodes(reading.mag.Division(i))));
 }
 
 void LineEnd(Console& con) {
   WriteLnCodes(con, Text());
 }
 
-// Highlights item DivSel on the row the cursor is on.
-void HighlightRow(Context& ctx) {
-  Highlight(ctx.con);
-  ctx.con.ClearLineEnd();
-  WriteItemPlain(ctx, ctx.DivSel);
-}
-
 }  // namespace
 
-void DrawDivisionMenu(Context& ctx) {
-  Console& con = ctx.con;
+void DivisionMenu::HighlightRow(Reading& reading) {
+  Highlight(reading.con);
+  reading.con.ClearLineEnd();
+  WriteItemPlain(reading, pos_.cur);
+}
+
+void DivisionMenu::Draw(Reading& reading) {
+  Console& con = reading.con;
   con.SetWindow(kDivisionMenuArea.left, kDivisionMenuArea.top, kDivisionMenuArea.right,
                 kDivisionMenuArea.bottom);
   Normal(con);
   con.ClearWindow();
-  for (int32_t i = ctx.DivTop; i <= ctx.DivTop + kRows - 1 && i <= ctx.mag.DivisionCount; ++i) {
+  for (int32_t i = pos_.top; i <= pos_.top + kRows - 1 && i <= reading.mag.DivisionCount; ++i) {
     con.MoveCursor(1, con.CursorRow());
-    if (i == ctx.DivSel) {
+    if (i == pos_.cur) {
       Highlight(con);
       con.ClearLineEnd();
-      WriteItem(ctx, i);
+      WriteItem(reading, i);
       Normal(con);
     } else {
-      WriteItem(ctx, i);
+      WriteItem(reading, i);
     }
-    if (i < ctx.DivTop + kRows - 1) LineEnd(con);
+    if (i < pos_.top + kRows - 1) LineEnd(con);
   }
 }
 
-void DrawDivisionLine(Context& ctx) {
-  Console& con = ctx.con;
-  con.MoveCursor(1, ctx.DivSel - ctx.DivTop + 1);
+void DivisionMenu::DrawItemLine(Reading& reading) {
+  Console& con = reading.con;
+  con.MoveCursor(1, pos_.Row());
   Normal(con);
   con.ClearLineEnd();
-  WriteItem(ctx, ctx.DivSel);
+  WriteItem(reading, pos_.cur);
 }
 
-void DivisionDown(Context& ctx) {
-  if (ctx.DivSel >= ctx.mag.DivisionCount) return;
-  DrawDivisionLine(ctx);
-  ++ctx.DivSel;
-  if (ctx.DivSel == ctx.DivTop + kRows) {
-    ctx.con.MoveCursor(1, kRows);
-    LineEnd(ctx.con);  // scrolls the window up by one row
-    HighlightRow(ctx);
-    ++ctx.DivTop;
+void DivisionMenu::Down(Reading& reading) {
+  if (pos_.cur >= reading.mag.DivisionCount) return;
+  DrawItemLine(reading);
+  ++pos_.cur;
+  if (pos_.cur == pos_.top + kRows) {
+    reading.con.MoveCursor(1, kRows);
+    LineEnd(reading.con);  // scrolls the window up by one row
+    HighlightRow(reading);
+    ++pos_.top;
   } else {
-    ctx.con.MoveCursor(1, ctx.DivSel - ctx.DivTop + 1);
-    HighlightRow(ctx);
+    reading.con.MoveCursor(1, pos_.Row());
+    HighlightRow(reading);
   }
 }
 
-void DivisionUp(Context& ctx) {
-  if (ctx.DivSel <= 1) return;
-  DrawDivisionLine(ctx);
-  --ctx.DivSel;
-  if (ctx.DivSel == ctx.DivTop - 1) {
-    ctx.con.MoveCursor(1, 1);
-    ctx.con.InsertLine();  // scrolls the window down by one row
-    HighlightRow(ctx);
-    --ctx.DivTop;
+void DivisionMenu::Up(Reading& reading) {
+  if (pos_.cur <= 1) return;
+  DrawItemLine(reading);
+  --pos_.cur;
+  if (pos_.cur == pos_.top - 1) {
+    reading.con.MoveCursor(1, 1);
+    reading.con.InsertLine();  // scrolls the window down by one row
+    HighlightRow(reading);
+    --pos_.top;
   } else {
-    ctx.con.MoveCursor(1, ctx.DivSel - ctx.DivTop + 1);
-    HighlightRow(ctx);
+    reading.con.MoveCursor(1, pos_.Row());
+    HighlightRow(reading);
   }
 }
 
-Text DivisionMenu(Context& ctx) {
-  DrawDivisionMenu(ctx);
+std::optional<Text> DivisionMenu::Pick(Reading& reading) {
+  Draw(reading);
   for (;;) {
-    const uint8_t key = ctx.con.GetKey();
-    if (key == key::kExtended) {
-      const uint8_t scan = ctx.con.GetKey();
-      if (scan == scan::kUp) DivisionUp(ctx);
-      if (scan == scan::kDown) DivisionDown(ctx);
-    } else if (key == key::kEnter) {
-      if (ctx.DivSel == ctx.mag.DivisionCount) EndProgram(0);
-      return ctx.mag.Division(ctx.DivSel);
+    const uint8_t code = reading.con.GetKey();
+    if (code == key::kExtended) {
+      const uint8_t scan_code = reading.con.GetKey();
+      if (scan_code == scan::kUp) Up(reading);
+      if (scan_code == scan::kDown) Down(reading);
+    } else if (code == key::kEnter) {
+      if (pos_.cur == reading.mag.DivisionCount) return std::nullopt;
+      return reading.mag.Division(pos_.cur);
     }
   }
 }

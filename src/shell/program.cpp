@@ -7,30 +7,50 @@
 #include "menus/article_list.h"
 #include "menus/division_menu.h"
 #include "screen/codes.h"
-#include "shell/context.h"
+#include "shell/messages.h"
 #include "viewer/viewer.h"
 #include "workdir/workdir.h"
 
 namespace velmora {
 namespace {
 
-void WholeScreen(Console& con) { con.SetWindow(1, 1, kScreenCols, kScreenRows); }
+// The state of one run: what the screens work with, and what only the run
+// itself knows of (whether the exit handler is due, the directory's lock).
+// One object per run, so tests can run the program many times in a process.
+struct Run {
+  Run(Platform platform, std::filesystem::path base_dir)
+      : con(platform), fader(con), mag(std::move(base_dir)) {}
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
 
-void MainLoop(Context& ctx) {
+  Console con;
+  Fader fader;
+  Magazine mag;
+  Reading reading{con, fader, mag};
+  bool handler_installed = false;
+  DirLock dir_lock;  // held from start-up until the run is over
+
+  const std::filesystem::path& base() const { return mag.base; }
+};
+
+// From the division menu to the article list to the viewer, until the quit
+// item (or a division that carries the quit label's text) is picked.
+void MainLoop(Run& run) {
+  DivisionMenu divisions;  // keeps its position from one pass to the next
   for (;;) {
-    ctx.ChosenDivision = DivisionMenu(ctx);
-    if (ctx.ChosenDivision == ctx.mag.ReadLanguageLine(1)) EndProgram(0);
-    ctx.ChosenArticle = ArticleListMenu(ctx, ctx.ChosenDivision);
-    if (ctx.ChosenArticle != 0) ViewArticle(ctx, ctx.ChosenArticle);
+    const std::optional<Text> division = divisions.Pick(run.reading);
+    if (!division || *division == run.mag.ReadLanguageLine(1)) return;
+    const int32_t article = ArticleListMenu(run.reading, *division);
+    if (article != 0) ViewArticle(run.reading, article);
   }
 }
 
 // Start-up from the data file's check to the main loop.  `message` is set
 // when it ends with a message of its own before taking the screen over.
-void Start(Context& ctx, bool& message) {
-  Magazine& mag = ctx.mag;
-  Console& con = ctx.con;
-  const std::filesystem::path data = FindDataFile(ctx.base());
+void Start(Run& run, bool& message) {
+  Magazine& mag = run.mag;
+  Console& con = run.con;
+  const std::filesystem::path data = FindDataFile(run.base());
   if (data.empty()) {
     message = true;
     WriteLnCodes(con, kBanner);
@@ -38,82 +58,66 @@ void Start(Context& ctx, bool& message) {
     EndProgram(0);
   }
   // Before TEMP is touched: two readers would share its work files.
-  if (!ctx.dir_lock.TryLock(ctx.base())) {
+  if (!run.dir_lock.TryLock(run.base())) {
     message = true;
     WriteLnCodes(con, kBanner);
     WriteLnCodes(con, kBusyMessage);
     EndProgram(kBusyStatus);
   }
   con.platform().display.Acquire();
-  ctx.fader.SavePalette();
+  run.fader.SavePalette();
   WriteCodes(con, kLoadingMessage);
   con.Present();
-  MakeWorkDir(ctx.base());
-  ctx.handler_installed = true;
-  ctx.DivTop = 1;
-  ctx.DivSel = 1;
-  LoadMagazine(ctx, data);
+  MakeWorkDir(run.base());
+  run.handler_installed = true;
+  mag.Load(data);
 
-  ctx.fader.FadeOut();
+  run.fader.FadeOut();
   con.ClearWindow();
-  ctx.fader.HideCursor();
+  run.fader.HideCursor();
   mag.ShowScreen(con, kTitleScreen);
-  ctx.fader.FadeIn();
+  run.fader.FadeIn();
   con.GetKey();
-  ctx.fader.FadeOut();
-  WholeScreen(con);
+  run.fader.FadeOut();
+  con.UseWholeScreen();
   con.ClearWindow();
   mag.ShowScreen(con, kMainMenuScreen);
-  ctx.fader.FadeIn();
-  MainLoop(ctx);
+  run.fader.FadeIn();
+  MainLoop(run);
 }
 
 // Restores the screen, closes the files and clears the work directory.  With
 // `quiet` (the program was told to end by a signal) no fade is waited for.
-void ExitHandler(Context& ctx, bool quiet) {
-  Console& con = ctx.con;
+void ExitHandler(Run& run, bool quiet) {
+  Console& con = run.con;
   con.SetBreakChecks(false);
-  if (!quiet) ctx.fader.FadeOut();
-  ctx.fader.ShowCursor();
-  if (ctx.mag.LangFile.IsOpen()) ctx.mag.LangFile.Close();
-  if (ctx.mag.MagFile.IsOpen()) ctx.mag.MagFile.Close();
-  ClearWorkDir(ctx.base());
-  WholeScreen(con);
-  SetColors(con, 7, 0);
+  if (!quiet) run.fader.FadeOut();
+  run.fader.ShowCursor();
+  run.mag.CloseFiles();
+  ClearWorkDir(run.base());
+  con.UseWholeScreen();
+  SetColors(con, kNormalColors);
   con.ClearWindow();
   WriteLnCodes(con, kBanner);
   if (quiet) {
-    con.model().palette = ctx.fader.SavedPalette();
+    con.model().palette = run.fader.SavedPalette();
   } else {
-    ctx.fader.FadeIn();
+    run.fader.FadeIn();
   }
 }
 
 }  // namespace
 
-void LoadMagazine(Context& ctx, const std::filesystem::path& data) {
-  Magazine& mag = ctx.mag;
-  mag.MagFile.Open(data);
-  mag.MagFile.Read(mag.LineBuf);
-  mag.IssueLabel = mag.LineBuf;
-  mag.CountArticles();
-  mag.MagFile.Seek(0);
-  mag.ExtractSection(kLanguageFileName, "language");
-  mag.LangFile.Open(mag.WorkFilePath(kLanguageFileName));
-  mag.BuildArticleIndex();
-  mag.LoadDivisions();
-}
-
 RunResult RunProgram(Platform platform, const std::filesystem::path& base_dir) {
-  Context ctx(platform, base_dir);
+  Run run(platform, base_dir);
   RunResult result;
   std::optional<FileFailure> failure;
   bool quiet = false;
   bool message = false;
   std::exception_ptr unexpected;
-  const int start_row = ctx.con.model().cursor_row;
+  const int start_row = run.con.model().cursor_row;
   try {
-    Start(ctx, message);
+    Start(run, message);
   } catch (const ProgramEnd& end) {
     result.status = end.status;
     quiet = end.quiet;
@@ -127,10 +131,10 @@ RunResult RunProgram(Platform platform, const std::filesystem::path& base_dir) {
     quiet = true;
   }
   int first_row = 1, last_row = 0;
-  if (ctx.handler_installed) {
-    ctx.handler_installed = false;
+  if (run.handler_installed) {
+    run.handler_installed = false;
     try {
-      ExitHandler(ctx, quiet);
+      ExitHandler(run, quiet);
       last_row = 1;  // the banner
     } catch (const FileFailure& f) {
       result.status = f.code;
@@ -139,11 +143,11 @@ RunResult RunProgram(Platform platform, const std::filesystem::path& base_dir) {
       // A break inside the handler changes nothing: the end is under way.
     }
   } else if (message) {
-    last_row = ctx.con.model().cursor_row - 1;
+    last_row = run.con.model().cursor_row - 1;
     first_row = std::max(1, std::min(start_row, last_row - 1));
   }
   if (failure) result.report = FailureReport(*failure);
-  platform.display.Release(ctx.con.model(), first_row, last_row);
+  platform.display.Release(run.con.model(), first_row, last_row);
   if (unexpected) std::rethrow_exception(unexpected);
   return result;
 }

@@ -18,11 +18,4 @@ struct RunResult {
 // released when this returns; the caller prints the report and exits.
 RunResult RunProgram(Platform platform, const std::filesystem::path& base_dir);
 
-struct Context;
-// Start-up's loading: opens the data file, reads the label, counts the
-// articles, copies the language section to its work file (TEMP must exist),
-// builds the index and loads the divisions.  Tests use it to reach a menu or
-// the viewer without running the program from its start.
-void LoadMagazine(Context& ctx, const std::filesystem::path& data);
-
 }  // namespace velmora

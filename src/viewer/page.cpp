@@ -12,124 +12,123 @@ constexpr int32_t kPageStep = kPageRows - 1;  // the last line of a page is the 
 
 // The two forms of a line: plain with its own colour codes, highlighted in
 // white without them.
-void WritePlain(Context& ctx, const Text& line) {
-  WriteCodes(ctx.con, Text("`07") + line);
+void WritePlain(Reading& reading, const Text& line) {
+  WriteCodes(reading.con, Text("`07") + line);
 }
-void WriteHighlighted(Context& ctx, const Text& line) {
-  WriteCodes(ctx.con, Text("`0F") + StripCodes(line));
+void WriteHighlighted(Reading& reading, const Text& line) {
+  WriteCodes(reading.con, Text("`0F") + StripCodes(line));
 }
-void WriteLineEnd(Context& ctx) {
-  WriteLnCodes(ctx.con, Text());
+void WriteLineEnd(Reading& reading) {
+  WriteLnCodes(reading.con, Text());
 }
 
 int RowOf(const ViewerState& s) {
-  return static_cast<int>(s.CurLine - s.TopLine + 1);
+  return static_cast<int>(s.pos.Row());
 }
 
 // Moves the page to `to` and redraws it, when the move is possible.
-void Jump(Context& ctx, ViewerState& s, std::optional<PageSpot> to) {
+void Jump(Reading& reading, ViewerState& s, std::optional<ListPos> to) {
   if (!to) return;
-  s.TopLine = to->top;
-  s.CurLine = to->cur;
-  DrawPage(ctx, s);
+  s.pos = *to;
+  DrawPage(reading, s);
 }
 
 }  // namespace
 
-std::optional<PageSpot> PageDownSpot(PageSpot at, int32_t n) {
+std::optional<ListPos> PageDownSpot(ListPos at, int32_t n) {
   if (at.cur >= n) return std::nullopt;
-  if (n < kPageStep) return PageSpot{1, n};
-  PageSpot to{at.top + kPageStep, at.cur + kPageStep};
+  if (n < kPageStep) return ListPos{1, n};
+  ListPos to{at.top + kPageStep, at.cur + kPageStep};
   if (to.top > n - kPageStep) to.top = std::max(n - kPageStep, 1);
   if (to.cur > n) to.cur = n;
   return to;
 }
 
-std::optional<PageSpot> PageUpSpot(PageSpot at, int32_t /*n*/) {
+std::optional<ListPos> PageUpSpot(ListPos at, int32_t /*n*/) {
   if (at.cur <= 1) return std::nullopt;
-  return PageSpot{std::max(at.top - kPageStep, 1), std::max(at.cur - kPageStep, 1)};
+  return ListPos{std::max(at.top - kPageStep, 1), std::max(at.cur - kPageStep, 1)};
 }
 
-std::optional<PageSpot> TopSpot(PageSpot at, int32_t /*n*/) {
+std::optional<ListPos> TopSpot(ListPos at, int32_t /*n*/) {
   if (at.cur <= 1) return std::nullopt;
-  return PageSpot{1, 1};
+  return ListPos{1, 1};
 }
 
-std::optional<PageSpot> BottomSpot(PageSpot at, int32_t n) {
+std::optional<ListPos> BottomSpot(ListPos at, int32_t n) {
   if (at.cur >= n) return std::nullopt;
-  return PageSpot{std::max(n - kPageStep, 1), n};
+  return ListPos{std::max(n - kPageStep, 1), n};
 }
 
-Text ReadViewLine(Context& ctx, ViewerState& s, int32_t n) {
+Text ReadViewLine(Reading& reading, ViewerState& s, int32_t n) {
   s.WorkFile.Seek(n - 1);
-  s.WorkFile.Read(ctx.mag.LineBuf);
-  return ctx.mag.LineBuf;
+  s.WorkFile.Read(reading.mag.LineBuf);
+  return reading.mag.LineBuf;
 }
 
-void DrawPage(Context& ctx, ViewerState& s) {
-  ctx.con.MoveCursor(1, 1);
-  ctx.con.ClearWindow();
+void DrawPage(Reading& reading, ViewerState& s) {
+  reading.con.MoveCursor(1, 1);
+  reading.con.ClearWindow();
   const int32_t n = LineCount(s);
-  const int32_t last = s.TopLine + kPageRows - 1;
-  for (int32_t line = s.TopLine; line <= last && line <= n; ++line) {
-    const Text text = ReadViewLine(ctx, s, line);
-    if (line == s.CurLine) {
-      WriteHighlighted(ctx, text);
+  const int32_t last = s.pos.top + kPageRows - 1;
+  for (int32_t line = s.pos.top; line <= last && line <= n; ++line) {
+    const Text text = ReadViewLine(reading, s, line);
+    if (line == s.pos.cur) {
+      WriteHighlighted(reading, text);
     } else {
-      WritePlain(ctx, text);
+      WritePlain(reading, text);
     }
-    if (line != last) WriteLineEnd(ctx);
+    if (line != last) WriteLineEnd(reading);
   }
 }
 
-void DrawPlainLine(Context& ctx, ViewerState& s) {
-  ctx.con.MoveCursor(1, RowOf(s));
-  WritePlain(ctx, ReadViewLine(ctx, s, s.CurLine));
+void DrawPlainLine(Reading& reading, ViewerState& s) {
+  reading.con.MoveCursor(1, RowOf(s));
+  WritePlain(reading, ReadViewLine(reading, s, s.pos.cur));
 }
 
-void LineDown(Context& ctx, ViewerState& s) {
-  if (s.CurLine >= LineCount(s)) return;
-  DrawPlainLine(ctx, s);
-  ++s.CurLine;
-  if (s.CurLine == s.TopLine + kPageRows) {
+void LineDown(Reading& reading, ViewerState& s) {
+  if (s.pos.cur >= LineCount(s)) return;
+  DrawPlainLine(reading, s);
+  ++s.pos.cur;
+  if (s.pos.cur == s.pos.top + kPageRows) {
     // Below the last row: the page scrolls up by one row.
-    ctx.con.MoveCursor(1, kPageRows);
-    WriteLineEnd(ctx);
-    WriteHighlighted(ctx, ReadViewLine(ctx, s, s.CurLine));
-    ++s.TopLine;
+    reading.con.MoveCursor(1, kPageRows);
+    WriteLineEnd(reading);
+    WriteHighlighted(reading, ReadViewLine(reading, s, s.pos.cur));
+    ++s.pos.top;
   } else {
-    ctx.con.MoveCursor(1, RowOf(s));
-    WriteHighlighted(ctx, ReadViewLine(ctx, s, s.CurLine));
+    reading.con.MoveCursor(1, RowOf(s));
+    WriteHighlighted(reading, ReadViewLine(reading, s, s.pos.cur));
   }
 }
 
-void LineUp(Context& ctx, ViewerState& s) {
-  if (s.CurLine <= 1) return;
-  DrawPlainLine(ctx, s);
-  --s.CurLine;
-  if (s.CurLine == s.TopLine - 1) {
+void LineUp(Reading& reading, ViewerState& s) {
+  if (s.pos.cur <= 1) return;
+  DrawPlainLine(reading, s);
+  --s.pos.cur;
+  if (s.pos.cur == s.pos.top - 1) {
     // Above the first row: a row is inserted at the top.
-    ctx.con.MoveCursor(1, 1);
-    ctx.con.InsertLine();
-    WriteHighlighted(ctx, ReadViewLine(ctx, s, s.CurLine));
-    --s.TopLine;
+    reading.con.MoveCursor(1, 1);
+    reading.con.InsertLine();
+    WriteHighlighted(reading, ReadViewLine(reading, s, s.pos.cur));
+    --s.pos.top;
   } else {
-    ctx.con.MoveCursor(1, RowOf(s));
-    WriteHighlighted(ctx, ReadViewLine(ctx, s, s.CurLine));
+    reading.con.MoveCursor(1, RowOf(s));
+    WriteHighlighted(reading, ReadViewLine(reading, s, s.pos.cur));
   }
 }
 
-void PageDown(Context& ctx, ViewerState& s) {
-  Jump(ctx, s, PageDownSpot({s.TopLine, s.CurLine}, LineCount(s)));
+void PageDown(Reading& reading, ViewerState& s) {
+  Jump(reading, s, PageDownSpot(s.pos, LineCount(s)));
 }
-void PageUp(Context& ctx, ViewerState& s) {
-  Jump(ctx, s, PageUpSpot({s.TopLine, s.CurLine}, LineCount(s)));
+void PageUp(Reading& reading, ViewerState& s) {
+  Jump(reading, s, PageUpSpot(s.pos, LineCount(s)));
 }
-void GoTop(Context& ctx, ViewerState& s) {
-  Jump(ctx, s, TopSpot({s.TopLine, s.CurLine}, LineCount(s)));
+void GoTop(Reading& reading, ViewerState& s) {
+  Jump(reading, s, TopSpot(s.pos, LineCount(s)));
 }
-void GoBottom(Context& ctx, ViewerState& s) {
-  Jump(ctx, s, BottomSpot({s.TopLine, s.CurLine}, LineCount(s)));
+void GoBottom(Reading& reading, ViewerState& s) {
+  Jump(reading, s, BottomSpot(s.pos, LineCount(s)));
 }
 
 }  // namespace velmora

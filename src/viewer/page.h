@@ -10,37 +10,30 @@
 #include <optional>
 
 #include "base/text.h"
-#include "shell/context.h"
+#include "screen/reading.h"
 #include "viewer/viewer_state.h"
 
 namespace velmora {
 
-// Where the page stands: its first line and the highlighted line.
-struct PageSpot {
-  int32_t top = 1;
-  int32_t cur = 1;
-  friend bool operator==(const PageSpot&, const PageSpot&) = default;
-};
-
 // The page moves on an article of n lines; nothing when the move is not
 // possible from there (and then nothing is drawn either).
-std::optional<PageSpot> PageDownSpot(PageSpot at, int32_t n);
-std::optional<PageSpot> PageUpSpot(PageSpot at, int32_t n);
-std::optional<PageSpot> TopSpot(PageSpot at, int32_t n);
-std::optional<PageSpot> BottomSpot(PageSpot at, int32_t n);
+std::optional<ListPos> PageDownSpot(ListPos at, int32_t n);
+std::optional<ListPos> PageUpSpot(ListPos at, int32_t n);
+std::optional<ListPos> TopSpot(ListPos at, int32_t n);
+std::optional<ListPos> BottomSpot(ListPos at, int32_t n);
 
 // Line n (1 to the line count) from the work file, read into LineBuf.
-Text ReadViewLine(Context& ctx, ViewerState& s, int32_t n);
+Text ReadViewLine(Reading& reading, ViewerState& s, int32_t n);
 
-void DrawPage(Context& ctx, ViewerState& s);
+void DrawPage(Reading& reading, ViewerState& s);
 // Writes the highlighted line over its row in its plain form.
-void DrawPlainLine(Context& ctx, ViewerState& s);
+void DrawPlainLine(Reading& reading, ViewerState& s);
 
-void LineDown(Context& ctx, ViewerState& s);
-void LineUp(Context& ctx, ViewerState& s);
-void PageDown(Context& ctx, ViewerState& s);
-void PageUp(Context& ctx, ViewerState& s);
-void GoTop(Context& ctx, ViewerState& s);
-void GoBottom(Context& ctx, ViewerState& s);
+void LineDown(Reading& reading, ViewerState& s);
+void LineUp(Reading& reading, ViewerState& s);
+void PageDown(Reading& reading, ViewerState& s);
+void PageUp(Reading& reading, ViewerState& s);
+void GoTop(Reading& reading, ViewerState& s);
+void GoBottom(Reading& reading, ViewerState& s);
 
 }  // namespace velmora

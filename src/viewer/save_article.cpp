@@ -21,19 +21,19 @@ bool SameFile(const struct stat& a, const std::filesystem::path& other) {
 // True when `target` is, under whatever name or link, one of the files that
 // the program holds open: the magazine or a work file.  Writing it would
 // destroy what the program is reading.
-bool IsHeldFile(Context& ctx, const std::filesystem::path& target) {
+bool IsHeldFile(Reading& reading, const std::filesystem::path& target) {
   struct stat t {};
   if (::stat(target.c_str(), &t) != 0) return false;
-  return SameFile(t, FindDataFile(ctx.base())) ||
-         SameFile(t, ctx.mag.WorkFilePath(kLanguageFileName)) ||
-         SameFile(t, ctx.mag.WorkFilePath(kViewFileName));
+  return SameFile(t, FindDataFile(reading.mag.base)) ||
+         SameFile(t, reading.mag.WorkFilePath(kLanguageFileName)) ||
+         SameFile(t, reading.mag.WorkFilePath(kViewFileName));
 }
 
-void WriteArticle(Context& ctx, ViewerState& s, const std::filesystem::path& path) {
+void WriteArticle(Reading& reading, ViewerState& s, const std::filesystem::path& path) {
   TextFile file(kViewerSubsystem);
   file.Create(path);
   for (const std::string& line : SavedHeadLines(s.Author, s.Subject, s.Date)) file.WriteLine(line);
-  Text& buf = ctx.mag.LineBuf;
+  Text& buf = reading.mag.LineBuf;
   s.WorkFile.Seek(0);
   while (!s.WorkFile.AtEnd()) {
     s.WorkFile.Read(buf);
@@ -50,25 +50,25 @@ std::vector<std::string> SavedHeadLines(const Text& author, const Text& subject,
       ""};
 }
 
-void SaveArticleAs(Context& ctx, ViewerState& s) {
-  Console& con = ctx.con;
+void SaveArticleAs(Reading& reading, ViewerState& s) {
+  Console& con = reading.con;
   con.SetWindow(1, kStatusRow, kScreenCols, kStatusRow);
   con.MoveCursor(1, 1);
-  SetColors(con, 7, 1);
+  SetColors(con, kStatusColors);
   con.ClearLineEnd();
-  ctx.fader.ShowCursor();
+  reading.fader.ShowCursor();
   const Text name = EditLine(con, Text(kSavePrompt), Text(), Text("U"), Text(kSaveForbidden),
                              kSaveNameMax, 15, 1);
-  ctx.fader.HideCursor();
+  reading.fader.HideCursor();
   if (!name.empty()) {
-    const std::filesystem::path path = LocalPath(ctx.base(), name.str());
-    if (IsHeldFile(ctx, path)) {
+    const std::filesystem::path path = LocalPath(reading.mag.base, name.str());
+    if (IsHeldFile(reading, path)) {
       con.PutText(std::string_view("\x07"));
     } else {
-      WriteArticle(ctx, s, path);
+      WriteArticle(reading, s, path);
     }
   }
-  DrawStatusBar(ctx, s);
+  DrawStatusBar(reading, s);
 }
 
 }  // namespace velmora

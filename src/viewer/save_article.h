@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/text.h"
-#include "shell/context.h"
+#include "screen/reading.h"
 #include "viewer/viewer_state.h"
 
 namespace velmora {
@@ -25,6 +25,6 @@ std::vector<std::string> SavedHeadLines(const Text& author, const Text& subject,
 // Asks for the name and saves; the status bar is drawn again afterwards and
 // the page is left as it was.  A name that resolves to the magazine or to a
 // work file is refused with a beep and nothing is written.
-void SaveArticleAs(Context& ctx, ViewerState& s);
+void SaveArticleAs(Reading& reading, ViewerState& s);
 
 }  // namespace velmora

@@ -21,8 +21,8 @@ Text TwoDigits(uint16_t n) {
   return t.size() == 1 ? Text("0") + t : t;
 }
 
-void StatusWindow(Context& ctx) {
-  ctx.con.SetWindow(1, kStatusRow, kScreenCols, kStatusRow);
+void StatusWindow(Reading& reading) {
+  reading.con.SetWindow(1, kStatusRow, kScreenCols, kStatusRow);
 }
 
 }  // namespace
@@ -61,63 +61,63 @@ Text StatusBarText(const Text& clock) {
   return Text(kBarStart) + clock + kBarMiddle + kBarEnd;
 }
 
-void PageWindow(Context& ctx) {
-  ctx.con.SetWindow(kPageArea.left, kPageArea.top, kPageArea.right, kPageArea.bottom);
+void PageWindow(Reading& reading) {
+  reading.con.SetWindow(kPageArea.left, kPageArea.top, kPageArea.right, kPageArea.bottom);
 }
 
-void ReadTime(Context& ctx, ViewerState& s) {
-  const TimeOfDay now = ctx.con.platform().clock.Now();
+void ReadTime(Reading& reading, ViewerState& s) {
+  const TimeOfDay now = reading.con.platform().clock.Now();
   s.Hour = now.hour;
   s.Minute = now.minute;
   s.Second = now.second;
   s.Sec100 = now.hundredths;
 }
 
-void DrawArticleHeader(Context& ctx, ViewerState& s) {
-  Console& con = ctx.con;
-  con.SetWindow(1, 1, kScreenCols, kScreenRows);
-  ctx.mag.ShowScreen(con, kHeaderScreen);
+void DrawArticleHeader(Reading& reading, ViewerState& s) {
+  Console& con = reading.con;
+  con.UseWholeScreen();
+  reading.mag.ShowScreen(con, kHeaderScreen);
   con.MoveCursor(kHeaderTextColumn, kHeaderAuthorRow);
   WriteCodes(con, Text("`07") + ClipText(s.Author));
   con.MoveCursor(kHeaderTextColumn, kHeaderSubjectRow);
   WriteCodes(con, Text("`07") + ClipText(s.Subject));
-  PageWindow(ctx);
+  PageWindow(reading);
 }
 
-void DrawStatusBar(Context& ctx, ViewerState& s) {
-  Console& con = ctx.con;
-  StatusWindow(ctx);
+void DrawStatusBar(Reading& reading, ViewerState& s) {
+  Console& con = reading.con;
+  StatusWindow(reading);
   con.MoveCursor(1, 1);
-  SetColors(con, 7, 1);
+  SetColors(con, kStatusColors);
   con.ClearLineEnd();
-  ReadTime(ctx, s);
+  ReadTime(reading, s);
   WriteCodes(con, StatusBarText(ClockText(s.Hour, s.Minute)));
   // The label on its own, so that none of its codes can reach into what
   // follows it, and only as much of it as the row holds.
-  WriteCodes(con, LabelThatFits(ctx.mag.IssueLabel, kLabelCells));
+  WriteCodes(con, LabelThatFits(reading.mag.IssueLabel, kLabelCells));
   WriteCodes(con, Text("`07"));
   s.LastMinute = s.Minute;
-  DrawProgress(ctx, s);
+  DrawProgress(reading, s);
 }
 
-void DrawClock(Context& ctx, ViewerState& s) {
-  Console& con = ctx.con;
-  StatusWindow(ctx);
-  SetColors(con, 15, 1);
+void DrawClock(Reading& reading, ViewerState& s) {
+  Console& con = reading.con;
+  StatusWindow(reading);
+  SetColors(con, kStatusFieldColors);
   con.MoveCursor(kClockColumn, 1);
   WriteCodes(con, ClockText(s.Hour, s.Minute));
-  SetColors(con, 7, 0);
-  PageWindow(ctx);
+  SetColors(con, kNormalColors);
+  PageWindow(reading);
 }
 
-void DrawProgress(Context& ctx, ViewerState& s) {
-  Console& con = ctx.con;
-  StatusWindow(ctx);
-  SetColors(con, 15, 1);
+void DrawProgress(Reading& reading, ViewerState& s) {
+  Console& con = reading.con;
+  StatusWindow(reading);
+  SetColors(con, kStatusFieldColors);
   con.MoveCursor(kProgressColumn, 1);
-  con.PutText(ProgressText(s.CurLine, LineCount(s)));
-  SetColors(con, 7, 0);
-  PageWindow(ctx);
+  con.PutText(ProgressText(s.pos.cur, LineCount(s)));
+  SetColors(con, kNormalColors);
+  PageWindow(reading);
 }
 
 }  // namespace velmora

@@ -13,90 +13,90 @@
 namespace velmora {
 namespace {
 
-void WholeScreen(Context& ctx) {
-  ctx.con.SetWindow(1, 1, kScreenCols, kScreenRows);
+void WholeScreen(Reading& reading) {
+  reading.con.UseWholeScreen();
 }
 
 // Waits for a key, keeping the clock right meanwhile.  The wait sleeps until
 // a key comes or the minute changes, whichever is first.
-void WaitForKey(Context& ctx, ViewerState& s) {
+void WaitForKey(Reading& reading, ViewerState& s) {
   for (;;) {
-    ReadTime(ctx, s);
+    ReadTime(reading, s);
     if (s.Minute != s.LastMinute) {
-      DrawClock(ctx, s);
+      DrawClock(reading, s);
       s.LastMinute = s.Minute;
     }
-    if (ctx.con.WaitForKey(MillisToNextMinute(s.Second, s.Sec100))) return;
+    if (reading.con.WaitForKey(MillisToNextMinute(s.Second, s.Sec100))) return;
   }
 }
 
-void ShowHelp(Context& ctx, ViewerState& s) {
-  ctx.fader.FadeOut();
-  WholeScreen(ctx);
-  ctx.con.ClearWindow();
-  ctx.mag.ShowScreen(ctx.con, kHelpScreen);
-  ctx.fader.FadeIn();
+void ShowHelp(Reading& reading, ViewerState& s) {
+  reading.fader.FadeOut();
+  WholeScreen(reading);
+  reading.con.ClearWindow();
+  reading.mag.ShowScreen(reading.con, kHelpScreen);
+  reading.fader.FadeIn();
   // One key leaves; of an extended key only its 0 is taken here.
-  ctx.con.GetKey();
-  ctx.fader.FadeOut();
-  WholeScreen(ctx);
-  ctx.con.ClearWindow();
-  DrawViewer(ctx, s);
-  ctx.fader.FadeIn();
+  reading.con.GetKey();
+  reading.fader.FadeOut();
+  WholeScreen(reading);
+  reading.con.ClearWindow();
+  DrawViewer(reading, s);
+  reading.fader.FadeIn();
 }
 
-void ActOnExtendedKey(Context& ctx, ViewerState& s) {
+void ActOnExtendedKey(Reading& reading, ViewerState& s) {
   switch (s.Key) {
     case scan::kUp:
-      LineUp(ctx, s);
+      LineUp(reading, s);
       break;
     case scan::kDown:
-      LineDown(ctx, s);
+      LineDown(reading, s);
       break;
     case scan::kPageDown:
-      PageDown(ctx, s);
+      PageDown(reading, s);
       break;
     case scan::kPageUp:
-      PageUp(ctx, s);
+      PageUp(reading, s);
       break;
     case scan::kHome:
-      GoTop(ctx, s);
+      GoTop(reading, s);
       break;
     case scan::kEnd:
-      GoBottom(ctx, s);
+      GoBottom(reading, s);
       break;
     case scan::kF1:
-      ShowHelp(ctx, s);
+      ShowHelp(reading, s);
       break;
     case scan::kF2:
-      SaveArticleAs(ctx, s);
+      SaveArticleAs(reading, s);
       break;
     default:
       break;
   }
 }
 
-void ShowArticle(Context& ctx, ViewerState& s, int32_t number) {
-  OpenArticle(ctx, s, number);
-  DrawViewer(ctx, s);
-  ctx.fader.FadeIn();
+void ShowArticle(Reading& reading, ViewerState& s, int32_t number) {
+  OpenArticle(reading, s, number);
+  DrawViewer(reading, s);
+  reading.fader.FadeIn();
   s.Done = false;
 }
 
-void ChangeArticle(Context& ctx, ViewerState& s, int32_t number) {
+void ChangeArticle(Reading& reading, ViewerState& s, int32_t number) {
   s.WorkFile.Close();
-  ctx.fader.FadeOut();
-  ShowArticle(ctx, s, number);
+  reading.fader.FadeOut();
+  ShowArticle(reading, s, number);
 }
 
-void EndView(Context& ctx, ViewerState& s) {
+void EndView(Reading& reading, ViewerState& s) {
   s.WorkFile.Close();
-  SetColors(ctx.con, 7, 0);
-  ctx.fader.FadeOut();
-  WholeScreen(ctx);
-  ctx.con.ClearWindow();
-  ctx.mag.ShowScreen(ctx.con, kMainMenuScreen);
-  ctx.fader.FadeIn();
+  SetColors(reading.con, kNormalColors);
+  reading.fader.FadeOut();
+  WholeScreen(reading);
+  reading.con.ClearWindow();
+  reading.mag.ShowScreen(reading.con, kMainMenuScreen);
+  reading.fader.FadeIn();
 }
 
 }  // namespace
@@ -105,10 +105,9 @@ int MillisToNextMinute(uint16_t second, uint16_t sec100) {
   return std::max(1, (60 - second) * 1000 - sec100 * 10);
 }
 
-void OpenArticle(Context& ctx, ViewerState& s, int32_t number) {
-  Magazine& mag = ctx.mag;
-  s.TopLine = 1;
-  s.CurLine = 1;
+void OpenArticle(Reading& reading, ViewerState& s, int32_t number) {
+  Magazine& mag = reading.mag;
+  s.pos = ListPos();
   s.WorkFile.Create(mag.WorkFilePath(kViewFileName));
   mag.MagFile.Seek(0);
   mag.SeekMarker(mag.MagFile, ArticleMarker(number));
@@ -125,42 +124,42 @@ void OpenArticle(Context& ctx, ViewerState& s, int32_t number) {
   }
 }
 
-void DrawViewer(Context& ctx, ViewerState& s) {
-  DrawArticleHeader(ctx, s);
-  DrawStatusBar(ctx, s);
-  DrawPage(ctx, s);
+void DrawViewer(Reading& reading, ViewerState& s) {
+  DrawArticleHeader(reading, s);
+  DrawStatusBar(reading, s);
+  DrawPage(reading, s);
 }
 
-void ViewArticle(Context& ctx, int32_t number) {
+void ViewArticle(Reading& reading, int32_t number) {
   ViewerState s;
   int32_t article = number;
-  ShowArticle(ctx, s, article);
+  ShowArticle(reading, s, article);
   while (!s.Done) {
-    DrawProgress(ctx, s);
-    WaitForKey(ctx, s);
-    s.Key = ctx.con.GetKey();
+    DrawProgress(reading, s);
+    WaitForKey(reading, s);
+    s.Key = reading.con.GetKey();
     switch (s.Key) {
       case key::kNext:
-        if (article < ctx.mag.ArticleCount) ChangeArticle(ctx, s, ++article);
+        if (article < reading.mag.ArticleCount) ChangeArticle(reading, s, ++article);
         break;
       case key::kPrevious:
-        if (article > 1) ChangeArticle(ctx, s, --article);
+        if (article > 1) ChangeArticle(reading, s, --article);
         break;
       case key::kEscape:
         s.Done = true;
         break;
       case key::kEnter:
-        LineDown(ctx, s);
+        LineDown(reading, s);
         break;
       case key::kExtended:
-        s.Key = ctx.con.GetKey();
-        ActOnExtendedKey(ctx, s);
+        s.Key = reading.con.GetKey();
+        ActOnExtendedKey(reading, s);
         break;
       default:
         break;
     }
   }
-  EndView(ctx, s);
+  EndView(reading, s);
 }
 
 }  // namespace velmora

@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "magazine/layout.h"
 #include "magazine/record_file.h"
+#include "screen/scroll_list.h"
 
 namespace velmora {
 
@@ -19,8 +20,7 @@ struct ViewerState {
   Text Date;
   Text Subject;
   RecordFile WorkFile{kViewerSubsystem};  // TEMP/VIEWFILE.DAT: the body and its end record
-  int32_t TopLine = 1;                    // the line on the page's first row
-  int32_t CurLine = 1;                    // the highlighted line
+  ListPos pos;                            // the page's first line and its highlighted line
   uint8_t Key = 0;                        // the key code last read
   bool Done = false;                      // set by Escape
   uint16_t Hour = 0, Minute = 0, Second = 0, Sec100 = 0;  // the last reading of the clock
