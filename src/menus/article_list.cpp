@@ -6,38 +6,16 @@
 namespace velmora {
 namespace {
 
-constexpr int32_t kRows = kArticleListArea.height();
-
-void Normal(Console& con) {
-  SetColors(con, kNormalColors);
-}
-void Highlight(Console& con) {
-  SetColors(con, kHighlightColors);
-}
-
 const ArticleEntry& EntryAt(const ArticleList& list, int32_t k) {
   return list.Entries[k - 1];
 }
 
-// The entry's line, its colour codes in force.
-void WriteEntry(Reading& reading, const ArticleList& list, int32_t k) {
-  WriteCodes(reading.con, FormatEntry(EntryAt(list, k)));
-}
-
-// The entry's line without its codes, in the current colours.
-void WriteEntryPlain(Reading& reading, const ArticleList& list, int32_t k) {
-  WriteCodes(reading.con, StripCodes(FormatEntry(EntryAt(list, k))));
-}
-
-void LineEnd(Console& con) {
-  WriteLnCodes(con, Text());
-}
-
-// Highlights the highlighted entry on the row the cursor is on.
-void HighlightRow(Reading& reading, const ArticleList& list) {
-  Highlight(reading.con);
-  reading.con.ClearLineEnd();
-  WriteEntryPlain(reading, list, list.pos.cur);
+ScrollList List(Reading& reading, const ArticleList& list) {
+  return ScrollList(reading.con, kArticleListArea.height(),
+                    BarRows(reading.con, [&list](int32_t k, bool plain) {
+                      const Text line = FormatEntry(EntryAt(list, k));
+                      return plain ? StripCodes(line) : line;
+                    }));
 }
 
 // Spaces up to `columns` visible columns.  A space can complete a bar code
@@ -81,57 +59,15 @@ Text FormatEntry(const ArticleEntry& entry) {
 }
 
 void DrawArticleList(Reading& reading, const ArticleList& list) {
-  Console& con = reading.con;
-  for (int32_t i = list.pos.top; i <= list.pos.top + kRows - 1 && i <= list.EntryCount; ++i) {
-    con.MoveCursor(1, con.CursorRow());
-    if (i == list.pos.cur) {
-      Highlight(con);
-      con.ClearLineEnd();
-      WriteEntry(reading, list, i);
-      Normal(con);
-    } else {
-      WriteEntry(reading, list, i);
-    }
-    if (i < list.pos.top + kRows - 1) LineEnd(con);
-  }
-}
-
-void DrawEntryLine(Reading& reading, const ArticleList& list) {
-  Console& con = reading.con;
-  con.MoveCursor(1, list.pos.Row());
-  Normal(con);
-  con.ClearLineEnd();
-  WriteEntry(reading, list, list.pos.cur);
+  List(reading, list).Draw(list.pos, list.EntryCount);
 }
 
 void EntryDown(Reading& reading, ArticleList& list) {
-  if (list.pos.cur >= list.EntryCount) return;
-  DrawEntryLine(reading, list);
-  ++list.pos.cur;
-  if (list.pos.cur == list.pos.top + kRows) {
-    reading.con.MoveCursor(1, kRows);
-    LineEnd(reading.con);  // scrolls the window up by one row
-    HighlightRow(reading, list);
-    ++list.pos.top;
-  } else {
-    reading.con.MoveCursor(1, list.pos.Row());
-    HighlightRow(reading, list);
-  }
+  List(reading, list).Down(list.pos, list.EntryCount);
 }
 
 void EntryUp(Reading& reading, ArticleList& list) {
-  if (list.pos.cur <= 1) return;
-  DrawEntryLine(reading, list);
-  --list.pos.cur;
-  if (list.pos.cur == list.pos.top - 1) {
-    reading.con.MoveCursor(1, 1);
-    reading.con.InsertLine();  // scrolls the window down by one row
-    HighlightRow(reading, list);
-    --list.pos.top;
-  } else {
-    reading.con.MoveCursor(1, list.pos.Row());
-    HighlightRow(reading, list);
-  }
+  List(reading, list).Up(list.pos);
 }
 
 int32_t ArticleListMenu(Reading& reading, const Text& division) {
@@ -140,26 +76,26 @@ int32_t ArticleListMenu(Reading& reading, const Text& division) {
   list.Division = division;
   con.SetWindow(kArticleListArea.left, kArticleListArea.top, kArticleListArea.right,
                 kArticleListArea.bottom);
-  Normal(con);
+  SetColors(con, kNormalColors);
   con.ClearWindow();
   CollectArticles(reading, list);
   DrawArticleList(reading, list);
   for (;;) {
-    const uint8_t key = con.GetKey();
-    if (key == key::kExtended) {
-      const uint8_t scan = con.GetKey();
-      if (scan == scan::kUp) EntryUp(reading, list);
-      if (scan == scan::kDown) EntryDown(reading, list);
-    } else if (key == key::kEnter) {
+    const uint8_t code = con.GetKey();
+    if (code == key::kExtended) {
+      const uint8_t scan_code = con.GetKey();
+      if (scan_code == scan::kUp) EntryUp(reading, list);
+      if (scan_code == scan::kDown) EntryDown(reading, list);
+    } else if (code == key::kEnter) {
       // An empty list has no article to give: the key is dropped.
       if (list.EntryCount == 0) continue;
-      Normal(con);
+      SetColors(con, kNormalColors);
       reading.fader.FadeOut();
       con.UseWholeScreen();
       con.ClearWindow();
       return EntryAt(list, list.pos.cur).Number;
-    } else if (key == key::kEscape) {
-      Normal(con);
+    } else if (code == key::kEscape) {
+      SetColors(con, kNormalColors);
       con.ClearWindow();
       return 0;
     }

@@ -46,8 +46,6 @@ Text FormatEntry(const ArticleEntry& entry);
 // The list's drawing steps, with the list window active.  Exposed so tests
 // can see what each step touches.
 void DrawArticleList(Reading& reading, const ArticleList& list);
-// Takes the highlight off the highlighted row.
-void DrawEntryLine(Reading& reading, const ArticleList& list);
 // Move the highlight one entry down or up, scrolling the window by one row
 // when the entry lies outside it; the new row shows plain white on blue.
 void EntryDown(Reading& reading, ArticleList& list);

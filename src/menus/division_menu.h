@@ -32,10 +32,7 @@ class DivisionMenu {
   const ListPos& pos() const { return pos_; }
 
  private:
-  // Takes the highlight off the highlighted row.
-  void DrawItemLine(Reading& reading);
-  // Highlights the highlighted item on the row the cursor is on.
-  void HighlightRow(Reading& reading);
+  ScrollList List(Reading& reading);
 
   ListPos pos_;
 };

@@ -10,20 +10,15 @@ namespace {
 constexpr int32_t kPageRows = kPageArea.height();  // 18
 constexpr int32_t kPageStep = kPageRows - 1;  // the last line of a page is the first of the next
 
-// The two forms of a line: plain with its own colour codes, highlighted in
-// white without them.
-void WritePlain(Reading& reading, const Text& line) {
-  WriteCodes(reading.con, Text("`07") + line);
-}
-void WriteHighlighted(Reading& reading, const Text& line) {
-  WriteCodes(reading.con, Text("`0F") + StripCodes(line));
-}
-void WriteLineEnd(Reading& reading) {
-  WriteLnCodes(reading.con, Text());
-}
-
-int RowOf(const ViewerState& s) {
-  return static_cast<int>(s.pos.Row());
+// The page as a list of the article's lines.  A line is written plain, with
+// its own colour codes, or highlighted, in white without them; either form
+// starts with its colour, so a row never depends on the row before it.
+ScrollList List(Reading& reading, ViewerState& s) {
+  return ScrollList(reading.con, kPageRows, [&reading, &s](int32_t line, RowForm form) {
+    const Text text = ReadViewLine(reading, s, line);
+    const bool highlighted = form == RowForm::kDrawnCurrent || form == RowForm::kCurrent;
+    WriteCodes(reading.con, highlighted ? Text("`0F") + StripCodes(text) : Text("`07") + text);
+  });
 }
 
 // Moves the page to `to` and redraws it, when the move is possible.
@@ -68,54 +63,15 @@ Text ReadViewLine(Reading& reading, ViewerState& s, int32_t n) {
 void DrawPage(Reading& reading, ViewerState& s) {
   reading.con.MoveCursor(1, 1);
   reading.con.ClearWindow();
-  const int32_t n = LineCount(s);
-  const int32_t last = s.pos.top + kPageRows - 1;
-  for (int32_t line = s.pos.top; line <= last && line <= n; ++line) {
-    const Text text = ReadViewLine(reading, s, line);
-    if (line == s.pos.cur) {
-      WriteHighlighted(reading, text);
-    } else {
-      WritePlain(reading, text);
-    }
-    if (line != last) WriteLineEnd(reading);
-  }
-}
-
-void DrawPlainLine(Reading& reading, ViewerState& s) {
-  reading.con.MoveCursor(1, RowOf(s));
-  WritePlain(reading, ReadViewLine(reading, s, s.pos.cur));
+  List(reading, s).Draw(s.pos, LineCount(s));
 }
 
 void LineDown(Reading& reading, ViewerState& s) {
-  if (s.pos.cur >= LineCount(s)) return;
-  DrawPlainLine(reading, s);
-  ++s.pos.cur;
-  if (s.pos.cur == s.pos.top + kPageRows) {
-    // Below the last row: the page scrolls up by one row.
-    reading.con.MoveCursor(1, kPageRows);
-    WriteLineEnd(reading);
-    WriteHighlighted(reading, ReadViewLine(reading, s, s.pos.cur));
-    ++s.pos.top;
-  } else {
-    reading.con.MoveCursor(1, RowOf(s));
-    WriteHighlighted(reading, ReadViewLine(reading, s, s.pos.cur));
-  }
+  List(reading, s).Down(s.pos, LineCount(s));
 }
 
 void LineUp(Reading& reading, ViewerState& s) {
-  if (s.pos.cur <= 1) return;
-  DrawPlainLine(reading, s);
-  --s.pos.cur;
-  if (s.pos.cur == s.pos.top - 1) {
-    // Above the first row: a row is inserted at the top.
-    reading.con.MoveCursor(1, 1);
-    reading.con.InsertLine();
-    WriteHighlighted(reading, ReadViewLine(reading, s, s.pos.cur));
-    --s.pos.top;
-  } else {
-    reading.con.MoveCursor(1, RowOf(s));
-    WriteHighlighted(reading, ReadViewLine(reading, s, s.pos.cur));
-  }
+  List(reading, s).Up(s.pos);
 }
 
 void PageDown(Reading& reading, ViewerState& s) {

@@ -1,6 +1,7 @@
 // The page: 18 lines of the article in rows 7-24, one of them highlighted.
-// A one-line move redraws two rows and lets the console scroll the rest; the
-// other moves redraw the page.  Every line drawn is read from the work file.
+// A one-line move is the scrolling list's (screen/scroll_list.h): it redraws
+// two rows and lets the console scroll the rest; the other moves redraw the
+// page.  Every line drawn is read from the work file.
 //
 // The drawing operations expect the page window to be active and light grey
 // on black to be current, as the status bar's drawings leave them.
@@ -26,8 +27,6 @@ std::optional<ListPos> BottomSpot(ListPos at, int32_t n);
 Text ReadViewLine(Reading& reading, ViewerState& s, int32_t n);
 
 void DrawPage(Reading& reading, ViewerState& s);
-// Writes the highlighted line over its row in its plain form.
-void DrawPlainLine(Reading& reading, ViewerState& s);
 
 void LineDown(Reading& reading, ViewerState& s);
 void LineUp(Reading& reading, ViewerState& s);
