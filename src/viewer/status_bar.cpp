@@ -25,6 +25,22 @@ void StatusWindow(Reading& reading) {
   reading.con.SetWindow(1, kStatusRow, kScreenCols, kStatusRow);
 }
 
+// The label with its colour codes, each other byte as its glyph: a bell,
+// backspace, line feed or carriage return in the data file shows as its
+// symbol in its own cell instead of moving the cursor out of the label's
+// cells (or beeping at every redraw).
+void WriteLabel(Console& con, const Text& label) {
+  for (int i = 0; i < label.size();) {
+    const ColorCode code = CodeAt(label, i);
+    if (code.length > 0) {
+      SetColors(con, code.foreground, code.background);
+      i += code.length;
+    } else {
+      con.PutGlyph(label[i++]);
+    }
+  }
+}
+
 }  // namespace
 
 Text ClipText(const Text& text) {
@@ -94,7 +110,7 @@ void DrawStatusBar(Reading& reading, ViewerState& s) {
   WriteCodes(con, StatusBarText(ClockText(s.Hour, s.Minute)));
   // The label on its own, so that none of its codes can reach into what
   // follows it, and only as much of it as the row holds.
-  WriteCodes(con, LabelThatFits(reading.mag.IssueLabel, kLabelCells));
+  WriteLabel(con, LabelThatFits(reading.mag.IssueLabel, kLabelCells));
   WriteCodes(con, Text("`07"));
   s.LastMinute = s.Minute;
   DrawProgress(reading, s);
