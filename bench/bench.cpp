@@ -93,10 +93,9 @@ struct Open {
     mag.Load(FindDataFile(dir));
   }
   ~Open() {
-    mag.LangFile.CloseQuietly();
-    mag.MagFile.CloseQuietly();
+    mag.CloseFilesQuietly();
     try {
-      ClearWorkDir(mag.base);
+      ClearWorkDir(mag.base());
     } catch (...) {
     }
   }

@@ -138,8 +138,7 @@ std::optional<WireBytes> MeasureWireBytes(const std::filesystem::path& dir) {
       ViewArticle(reading, 1);
     } catch (const ProgramEnd&) {
     }
-    mag.LangFile.CloseQuietly();
-    mag.MagFile.CloseQuietly();
+    mag.CloseFilesQuietly();
     ClearWorkDir(dir);
     // Two reads a key (0, then its scan code); a key's bytes run from its
     // scan code to the next key.

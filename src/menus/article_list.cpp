@@ -33,17 +33,13 @@ void CollectArticles(Reading& reading, ArticleList& list) {
   list.Entries.clear();
   list.EntryCount = 0;
   for (int32_t n = 1; n <= mag.ArticleCount; ++n) {
-    mag.MagFile.Seek(mag.ArticleStartOf(n) + 1);
-    mag.MagFile.Read(mag.LineBuf);
-    if (!(UpperText(mag.LineBuf) == wanted)) continue;
+    if (!(UpperText(mag.ReadListedDivision(n)) == wanted)) continue;
+    const ArticleHead head = mag.ReadListedHead(n);
     ArticleEntry entry;
     entry.Number = n;
-    mag.MagFile.Read(mag.LineBuf);
-    entry.Author = mag.LineBuf.Cutted(kAuthorMax);
-    mag.MagFile.Read(mag.LineBuf);
-    entry.Subject = mag.LineBuf.Cutted(kSubjectMax);
-    mag.MagFile.Read(mag.LineBuf);
-    entry.Date = mag.LineBuf.Cutted(kDateMax);
+    entry.Author = head.Author.Cutted(kAuthorMax);
+    entry.Subject = head.Subject.Cutted(kSubjectMax);
+    entry.Date = head.Date.Cutted(kDateMax);
     list.Entries.push_back(entry);
     ++list.EntryCount;
   }

@@ -16,4 +16,9 @@ struct Reading {
   Magazine& mag;
 };
 
+// Clears the active window and draws a screen of the magazine into it, each
+// line from column 1 of its row with its colour codes.  Every caller makes
+// the whole screen the window first.
+void ShowScreen(Reading& reading, ScreenSpan screen);
+
 }  // namespace velmora

@@ -30,7 +30,7 @@ struct Run {
   bool handler_installed = false;
   DirLock dir_lock;  // held from start-up until the run is over
 
-  const std::filesystem::path& base() const { return mag.base; }
+  const std::filesystem::path& base() const { return mag.base(); }
 };
 
 // From the division menu to the article list to the viewer, until the quit
@@ -75,13 +75,13 @@ void Start(Run& run, bool& message) {
   run.fader.FadeOut();
   con.ClearWindow();
   run.fader.HideCursor();
-  mag.ShowScreen(con, kTitleScreen);
+  ShowScreen(run.reading, kTitleScreen);
   run.fader.FadeIn();
   con.GetKey();
   run.fader.FadeOut();
   con.UseWholeScreen();
   con.ClearWindow();
-  mag.ShowScreen(con, kMainMenuScreen);
+  ShowScreen(run.reading, kMainMenuScreen);
   run.fader.FadeIn();
   MainLoop(run);
 }

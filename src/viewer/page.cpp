@@ -15,7 +15,7 @@ constexpr int32_t kPageStep = kPageRows - 1;  // the last line of a page is the 
 // starts with its colour, so a row never depends on the row before it.
 ScrollList List(Reading& reading, ViewerState& s) {
   return ScrollList(reading.con, kPageRows, [&reading, &s](int32_t line, RowForm form) {
-    const Text text = ReadViewLine(reading, s, line);
+    const Text text = ReadViewLine(s, line);
     const bool highlighted = form == RowForm::kDrawnCurrent || form == RowForm::kCurrent;
     WriteCodes(reading.con, highlighted ? Text("`0F") + StripCodes(text) : Text("`07") + text);
   });
@@ -54,10 +54,9 @@ std::optional<ListPos> BottomSpot(ListPos at, int32_t n) {
   return ListPos{std::max(n - kPageStep, 1), n};
 }
 
-Text ReadViewLine(Reading& reading, ViewerState& s, int32_t n) {
+Text ReadViewLine(ViewerState& s, int32_t n) {
   s.WorkFile.Seek(n - 1);
-  s.WorkFile.Read(reading.mag.LineBuf);
-  return reading.mag.LineBuf;
+  return s.WorkFile.Read();
 }
 
 void DrawPage(Reading& reading, ViewerState& s) {

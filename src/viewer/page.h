@@ -23,8 +23,8 @@ std::optional<ListPos> PageUpSpot(ListPos at, int32_t n);
 std::optional<ListPos> TopSpot(ListPos at, int32_t n);
 std::optional<ListPos> BottomSpot(ListPos at, int32_t n);
 
-// Line n (1 to the line count) from the work file, read into LineBuf.
-Text ReadViewLine(Reading& reading, ViewerState& s, int32_t n);
+// Line n (1 to the line count) from the work file.
+Text ReadViewLine(ViewerState& s, int32_t n);
 
 void DrawPage(Reading& reading, ViewerState& s);
 

@@ -24,19 +24,18 @@ bool SameFile(const struct stat& a, const std::filesystem::path& other) {
 bool IsHeldFile(Reading& reading, const std::filesystem::path& target) {
   struct stat t {};
   if (::stat(target.c_str(), &t) != 0) return false;
-  return SameFile(t, FindDataFile(reading.mag.base)) ||
+  return SameFile(t, FindDataFile(reading.mag.base())) ||
          SameFile(t, reading.mag.WorkFilePath(kLanguageFileName)) ||
          SameFile(t, reading.mag.WorkFilePath(kViewFileName));
 }
 
-void WriteArticle(Reading& reading, ViewerState& s, const std::filesystem::path& path) {
+void WriteArticle(ViewerState& s, const std::filesystem::path& path) {
   TextFile file(kViewerSubsystem);
   file.Create(path);
   for (const std::string& line : SavedHeadLines(s.Author, s.Subject, s.Date)) file.WriteLine(line);
-  Text& buf = reading.mag.LineBuf;
   s.WorkFile.Seek(0);
   while (!s.WorkFile.AtEnd()) {
-    s.WorkFile.Read(buf);
+    const Text buf = s.WorkFile.Read();
     if (!(buf == EndMarker())) file.WriteLine(buf.view());
   }
   file.Close();
@@ -61,11 +60,11 @@ void SaveArticleAs(Reading& reading, ViewerState& s) {
                              kSaveNameMax, 15, 1);
   reading.fader.HideCursor();
   if (!name.empty()) {
-    const std::filesystem::path path = LocalPath(reading.mag.base, name.str());
+    const std::filesystem::path path = LocalPath(reading.mag.base(), name.str());
     if (IsHeldFile(reading, path)) {
       con.PutText(std::string_view("\x07"));
     } else {
-      WriteArticle(reading, s, path);
+      WriteArticle(s, path);
     }
   }
   DrawStatusBar(reading, s);

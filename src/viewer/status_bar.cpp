@@ -92,7 +92,7 @@ void ReadTime(Reading& reading, ViewerState& s) {
 void DrawArticleHeader(Reading& reading, ViewerState& s) {
   Console& con = reading.con;
   con.UseWholeScreen();
-  reading.mag.ShowScreen(con, kHeaderScreen);
+  ShowScreen(reading, kHeaderScreen);
   con.MoveCursor(kHeaderTextColumn, kHeaderAuthorRow);
   WriteCodes(con, Text("`07") + ClipText(s.Author));
   con.MoveCursor(kHeaderTextColumn, kHeaderSubjectRow);

@@ -34,7 +34,7 @@ void ShowHelp(Reading& reading, ViewerState& s) {
   reading.fader.FadeOut();
   WholeScreen(reading);
   reading.con.ClearWindow();
-  reading.mag.ShowScreen(reading.con, kHelpScreen);
+  ShowScreen(reading, kHelpScreen);
   reading.fader.FadeIn();
   // One key leaves; of an extended key only its 0 is taken here.
   reading.con.GetKey();
@@ -95,7 +95,7 @@ void EndView(Reading& reading, ViewerState& s) {
   reading.fader.FadeOut();
   WholeScreen(reading);
   reading.con.ClearWindow();
-  reading.mag.ShowScreen(reading.con, kMainMenuScreen);
+  ShowScreen(reading, kMainMenuScreen);
   reading.fader.FadeIn();
 }
 
@@ -109,19 +109,10 @@ void OpenArticle(Reading& reading, ViewerState& s, int32_t number) {
   Magazine& mag = reading.mag;
   s.pos = ListPos();
   s.WorkFile.Create(mag.WorkFilePath(kViewFileName));
-  mag.MagFile.Seek(0);
-  mag.SeekMarker(mag.MagFile, ArticleMarker(number));
-  mag.MagFile.Read(mag.LineBuf);  // the division: not shown here
-  mag.MagFile.Read(mag.LineBuf);
-  s.Author = mag.LineBuf;
-  mag.MagFile.Read(mag.LineBuf);
-  s.Subject = mag.LineBuf;
-  mag.MagFile.Read(mag.LineBuf);
-  s.Date = mag.LineBuf;
-  while (!(mag.LineBuf == EndMarker())) {
-    mag.MagFile.Read(mag.LineBuf);
-    s.WorkFile.Write(mag.LineBuf);
-  }
+  const ArticleHead head = mag.CopyArticle(number, s.WorkFile);
+  s.Author = head.Author;
+  s.Subject = head.Subject;
+  s.Date = head.Date;
 }
 
 void DrawViewer(Reading& reading, ViewerState& s) {

@@ -235,7 +235,7 @@ TEST(ArticleList, EnterReturnsTheNumberOnABlackClearedScreen) {
   WriteIssue(dir.path(), TestIssue());
   Loaded l(dir.path());
   Reading& ctx = l.ctx;
-  ctx.mag.ShowScreen(ctx.con, kMainMenuScreen);
+  ShowScreen(ctx, kMainMenuScreen);
   l.h.Down().Enter();
   // "news" lists articles 1 and 3.
   EXPECT_EQ(ArticleListMenu(ctx, "NEWS"), 3);
@@ -253,7 +253,7 @@ TEST(ArticleList, EscapeReturnsZeroAndClearsOnlyTheListWindow) {
   WriteIssue(dir.path(), TestIssue());
   Loaded l(dir.path());
   Reading& ctx = l.ctx;
-  ctx.mag.ShowScreen(ctx.con, kMainMenuScreen);
+  ShowScreen(ctx, kMainMenuScreen);
   const Palette before = ctx.con.model().palette;
   l.h.Down().Escape();
   EXPECT_EQ(ArticleListMenu(ctx, "news"), 0);
