@@ -1,5 +1,7 @@
 // The article list of one division: four rows in the lower part of the main
-// menu screen.
+// menu screen, a scrolling list (screen/scroll_list.h) with the menus' bar
+// rows.  The entries come from the magazine's listing reads; the list's
+// state lives for one call.
 #pragma once
 
 #include <cstdint>

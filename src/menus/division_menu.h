@@ -1,6 +1,8 @@
-// The division menu: four rows over the main menu screen.  It keeps where it
-// stands between calls, so it reopens with the same items in view and the
-// same item highlighted as when it was left.
+// The division menu: four rows over the main menu screen, a scrolling list
+// (screen/scroll_list.h) with the menus' bar rows.  It keeps where it stands
+// between calls, so it reopens with the same items in view and the same item
+// highlighted as when it was left.  Picking the quit item is a result for
+// the main loop, not an end of the program.
 #pragma once
 
 #include <optional>

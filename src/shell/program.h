@@ -1,4 +1,7 @@
-// Start-up, the main loop and the one way the program ends.
+// Start-up, the main loop and the end of a run: however the run ends (the
+// quit item returns from the main loop; a break, a signal or a failure
+// unwinds to here), the exit handler runs once.  The run owns the console,
+// the fades and the magazine, and hands the screens a Reading of them.
 #pragma once
 
 #include <filesystem>

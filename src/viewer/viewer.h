@@ -1,6 +1,8 @@
 // The article viewer: the header, a page of the article and the status bar,
 // with the keys that move through it, the help screen, saving the article
-// as text, and the previous and next article of the magazine.
+// as text, and the previous and next article of the magazine.  It works
+// with the console, the fades and the magazine that it is handed (Reading)
+// and with the state of its own view (ViewerState).
 #pragma once
 
 #include <cstdint>
