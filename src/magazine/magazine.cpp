@@ -112,10 +112,10 @@ Text Magazine::ReadListedDivision(int32_t n) {
 ArticleHead Magazine::ReadListedHead(int32_t n) {
   mag_file_.Seek(ArticleStartOf(n) + 1);
   ArticleHead head;
-  head.Division = mag_file_.Read();
-  head.Author = mag_file_.Read();
-  head.Subject = mag_file_.Read();
-  head.Date = mag_file_.Read();
+  head.division = mag_file_.Read();
+  head.author = mag_file_.Read();
+  head.subject = mag_file_.Read();
+  head.date = mag_file_.Read();
   return head;
 }
 
@@ -123,12 +123,12 @@ ArticleHead Magazine::CopyArticle(int32_t n, RecordFile& work) {
   mag_file_.Seek(0);
   SeekMarker(mag_file_, ArticleMarker(n));
   ArticleHead head;
-  head.Division = mag_file_.Read();  // not shown by the viewer
-  head.Author = mag_file_.Read();
-  head.Subject = mag_file_.Read();
-  head.Date = mag_file_.Read();
+  head.division = mag_file_.Read();  // not shown by the viewer
+  head.author = mag_file_.Read();
+  head.subject = mag_file_.Read();
+  head.date = mag_file_.Read();
   // From the date line on, while the last record read is not the end.
-  line_buf_ = head.Date;
+  line_buf_ = head.date;
   while (!(line_buf_ == EndMarker())) {
     line_buf_ = mag_file_.Read();
     work.Write(line_buf_);

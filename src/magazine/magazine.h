@@ -24,7 +24,7 @@ namespace velmora {
 
 // An article's four head lines, the records after its marker.
 struct ArticleHead {
-  Text Division, Author, Subject, Date;
+  Text division, author, subject, date;
 };
 
 class Magazine {

@@ -37,9 +37,9 @@ void CollectArticles(Reading& reading, ArticleList& list) {
     const ArticleHead head = mag.ReadListedHead(n);
     ArticleEntry entry;
     entry.Number = n;
-    entry.Author = head.Author.Cutted(kAuthorMax);
-    entry.Subject = head.Subject.Cutted(kSubjectMax);
-    entry.Date = head.Date.Cutted(kDateMax);
+    entry.Author = head.author.Cutted(kAuthorMax);
+    entry.Subject = head.subject.Cutted(kSubjectMax);
+    entry.Date = head.date.Cutted(kDateMax);
     list.Entries.push_back(entry);
     ++list.EntryCount;
   }

@@ -110,9 +110,9 @@ void OpenArticle(Reading& reading, ViewerState& s, int32_t number) {
   s.pos = ListPos();
   s.WorkFile.Create(mag.WorkFilePath(kViewFileName));
   const ArticleHead head = mag.CopyArticle(number, s.WorkFile);
-  s.Author = head.Author;
-  s.Subject = head.Subject;
-  s.Date = head.Date;
+  s.Author = head.author;
+  s.Subject = head.subject;
+  s.Date = head.date;
 }
 
 void DrawViewer(Reading& reading, ViewerState& s) {
