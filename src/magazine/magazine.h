@@ -35,6 +35,10 @@ class Magazine {
   const std::filesystem::path& base() const { return base_; }
   std::filesystem::path WorkFilePath(const char* name) const;
 
+  // Called between the data file's reads from the disk, so that a break or
+  // a signal to end is answered during the scan of a huge file.
+  void SetReadCheck(std::function<void()> check) { mag_file_.SetReadCheck(std::move(check)); }
+
   // Start-up's loading: opens the data file, reads the label, counts the
   // articles, copies the language section to its work file (TEMP must
   // exist), builds the index and loads the divisions.

@@ -12,6 +12,8 @@ namespace {
 
 constexpr int64_t kReadChunk = 64 * 1024;
 constexpr size_t kWriteChunk = 64 * 1024;
+// Well within a display frame (1/70 s).
+constexpr std::chrono::milliseconds kCheckEvery{4};
 
 }  // namespace
 
@@ -30,6 +32,13 @@ void RecordFile::FailWith(int code, Op op) const { Fail(code, Place{subsystem_, 
 
 void RecordFile::Open(const std::filesystem::path& name) {
   CloseQuietly();
+  if ((source_ = OpenByteSource(name))) {
+    pos_ = 0;
+    size_bytes_ = source_->Size();
+    read_len_ = 0;
+    write_buf_.clear();
+    return;
+  }
   int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) FailWith(ErrorForPath(errno, name), kOpOpen);
   struct stat st {};
@@ -43,6 +52,7 @@ void RecordFile::Open(const std::filesystem::path& name) {
   size_bytes_ = st.st_size;
   read_len_ = 0;
   write_buf_.clear();
+  last_check_ = std::chrono::steady_clock::now();
 }
 
 void RecordFile::Create(const std::filesystem::path& name) {
@@ -54,6 +64,7 @@ void RecordFile::Create(const std::filesystem::path& name) {
   size_bytes_ = 0;
   read_len_ = 0;
   write_buf_.clear();
+  last_check_ = std::chrono::steady_clock::now();
 }
 
 void RecordFile::Flush() {
@@ -78,14 +89,25 @@ void RecordFile::Flush() {
 
 void RecordFile::Fill(int64_t at) {
   if (at >= read_start_ && at + Text::kRecordSize <= read_start_ + read_len_) return;
+  if (check_) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_check_ >= kCheckEvery) {
+      last_check_ = now;
+      read_len_ = 0;  // what was read stays consistent if the check throws
+      check_();
+    }
+  }
   read_buf_.resize(kReadChunk);
   read_start_ = at;
   read_len_ = 0;
   while (read_len_ < Text::kRecordSize) {
-    ssize_t n = ::pread(fd_, read_buf_.data() + read_len_, kReadChunk - read_len_, at + read_len_);
-    if (n < 0 && errno == EINTR) continue;
+    uint8_t* const into = read_buf_.data() + read_len_;
+    const int64_t want = kReadChunk - read_len_;
+    int64_t n = source_ ? source_->ReadAt(at + read_len_, into, want)
+                        : ::pread(fd_, into, static_cast<size_t>(want), at + read_len_);
+    if (n < 0 && !source_ && errno == EINTR) continue;
     if (n < 0) {
-      int e = errno;
+      int e = source_ ? static_cast<int>(-n) : errno;
       read_len_ = 0;
       FailWith(ErrorFromErrno(e), kOpRead);
     }
@@ -99,7 +121,7 @@ void RecordFile::Fill(int64_t at) {
 }
 
 Text RecordFile::Read() {
-  if (fd_ < 0) FailWith(err::kFileNotOpen, kOpRead);
+  if (!IsOpen()) FailWith(err::kFileNotOpen, kOpRead);
   if (!write_buf_.empty()) Flush();
   const int64_t at = static_cast<int64_t>(pos_) * Text::kRecordSize;
   Fill(at);
@@ -110,7 +132,7 @@ Text RecordFile::Read() {
 }
 
 Text RecordFile::ReadUntil(const Text& marker) {
-  if (fd_ < 0) FailWith(err::kFileNotOpen, kOpRead);
+  if (!IsOpen()) FailWith(err::kFileNotOpen, kOpRead);
   if (!write_buf_.empty()) Flush();
   // The length byte and the text: what makes two records equal.
   const size_t compared = static_cast<size_t>(marker.size()) + 1;
@@ -131,7 +153,8 @@ Text RecordFile::ReadUntil(const Text& marker) {
 }
 
 void RecordFile::Write(const Text& line) {
-  if (fd_ < 0) FailWith(err::kFileNotOpen, kOpWrite);
+  if (!IsOpen()) FailWith(err::kFileNotOpen, kOpWrite);
+  if (source_) FailWith(ErrorFromErrno(EBADF), kOpWrite);  // opened for reading
   const int64_t at = static_cast<int64_t>(pos_) * Text::kRecordSize;
   if (!write_buf_.empty() &&
       at != write_start_ + static_cast<int64_t>(write_buf_.size()))
@@ -146,7 +169,11 @@ void RecordFile::Write(const Text& line) {
 }
 
 void RecordFile::Close() {
-  if (fd_ < 0) FailWith(err::kFileNotOpen, kOpClose);
+  if (!IsOpen()) FailWith(err::kFileNotOpen, kOpClose);
+  if (source_) {
+    source_.reset();
+    return;
+  }
   if (!write_buf_.empty()) {
     try {
       Flush();
@@ -162,6 +189,7 @@ void RecordFile::Close() {
 }
 
 void RecordFile::CloseQuietly() {
+  source_.reset();
   if (fd_ < 0) return;
   write_buf_.clear();
   ::close(fd_);

@@ -1,8 +1,9 @@
 #include "magazine/writer.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 
+#include "base/file_replacer.h"
 #include "magazine/layout.h"
 #include "magazine/markers.h"
 
@@ -39,11 +40,9 @@ MagazineWriter& MagazineWriter::RawBytes(const std::string& bytes) {
 }
 
 bool MagazineWriter::WriteTo(const std::filesystem::path& file) const {
-  std::FILE* f = std::fopen(file.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes_.data(), 1, bytes_.size(), f) == bytes_.size();
-  if (std::fclose(f) != 0) ok = false;
-  return ok;
+  // A failure half-way leaves the previous issue of that name whole.
+  errno = ReplaceFile(file, bytes_);
+  return errno == 0;
 }
 
 MagazineWriter LayOut(const MagazineSource& source) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/line_display.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 #include "shell/program.h"
 
@@ -25,6 +26,7 @@ namespace {
 }  // namespace
 
 int main() {
+  velmora::signals::IgnoreWriteSignals();
   std::set_terminate(OnTerminate);
   std::string why;
   std::unique_ptr<velmora::Terminal> terminal = velmora::Terminal::Open(&why);

@@ -3,7 +3,6 @@
 
 namespace velmora {
 
-inline constexpr const char* kDataFileName = "VELMORA.DAT";
 inline constexpr const char* kLoadingMessage =
     "`08[`0Fchargement en cours`08] `07veuillez patienter...";
 inline constexpr const char* kMissingFileMessage = "`08[`0Cerreur`08] `07velmora.dat non trouve";

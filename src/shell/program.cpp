@@ -70,6 +70,8 @@ void Start(Run& run, bool& message) {
   con.Present();
   MakeWorkDir(run.base());
   run.handler_installed = true;
+  // A break or a signal is answered during every long read of the magazine.
+  mag.SetReadCheck([&con] { con.PollBreak(); });
   mag.Load(data);
 
   run.fader.FadeOut();

@@ -2,43 +2,49 @@
 
 #include <sys/stat.h>
 
+#include "base/cp437.h"
+#include "base/file_replacer.h"
 #include "editor/edit_line.h"
 #include "magazine/markers.h"
 #include "screen/codes.h"
 #include "viewer/status_bar.h"
-#include "viewer/text_file.h"
 #include "workdir/workdir.h"
 
 namespace velmora {
 namespace {
 
-bool SameFile(const struct stat& a, const std::filesystem::path& other) {
+namespace fs = std::filesystem;
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return s;
+}
+
+bool SameDir(const struct stat& a, const fs::path& other) {
   struct stat b {};
-  return !other.empty() && ::stat(other.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+  return ::stat(other.empty() ? "." : other.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
          a.st_ino == b.st_ino;
 }
 
-// True when `target` is, under whatever name or link, one of the files that
-// the program holds open: the magazine or a work file.  Writing it would
-// destroy what the program is reading.
-bool IsHeldFile(Reading& reading, const std::filesystem::path& target) {
-  struct stat t {};
-  if (::stat(target.c_str(), &t) != 0) return false;
-  return SameFile(t, FindDataFile(reading.mag.base())) ||
-         SameFile(t, reading.mag.WorkFilePath(kLanguageFileName)) ||
-         SameFile(t, reading.mag.WorkFilePath(kViewFileName));
+// The text of a saved line: the glyphs of its bytes in UTF-8, as the screen
+// shows them, then LF.
+std::string SavedLine(std::string_view cp437) {
+  return Cp437ToUtf8(cp437, true) + "\n";
 }
 
-void WriteArticle(ViewerState& s, const std::filesystem::path& path) {
-  TextFile file(kViewerSubsystem);
-  file.Create(path);
-  for (const std::string& line : SavedHeadLines(s.Author, s.Subject, s.Date)) file.WriteLine(line);
+bool WriteArticle(ViewerState& s, const fs::path& path) {
+  FileReplacer file;
+  if (file.Begin(path) != 0) return false;
+  for (const std::string& line : SavedHeadLines(s.Author, s.Subject, s.Date)) {
+    if (file.Write(SavedLine(line)) != 0) return false;
+  }
   s.WorkFile.Seek(0);
   while (!s.WorkFile.AtEnd()) {
     const Text buf = s.WorkFile.Read();
-    if (!(buf == EndMarker())) file.WriteLine(buf.view());
+    if (!(buf == EndMarker()) && file.Write(SavedLine(buf.view())) != 0) return false;
   }
-  file.Close();
+  return file.Commit() == 0;
 }
 
 }  // namespace
@@ -47,6 +53,25 @@ std::vector<std::string> SavedHeadLines(const Text& author, const Text& subject,
   return {
       "", "  [Auteur] " + author.str(), "", "  [Sujet] " + subject.str(), "  [Date] " + date.str(),
       ""};
+}
+
+SavePlaces SavePlacesOf(const Magazine& mag) {
+  return SavePlaces{mag.base(), FindDataFile(mag.base()), mag.base() / kWorkDirName};
+}
+
+fs::path SaveTarget(const SavePlaces& places, const Text& name) {
+  const fs::path target = LocalPath(places.save_dir, Cp437ToUtf8(name.view(), true));
+  const std::string file = Upper(target.filename().string());
+  struct stat dir {};
+  const fs::path parent = target.parent_path();
+  if (file.empty() || ::stat(parent.empty() ? "." : parent.c_str(), &dir) != 0) return {};
+  if (SameDir(dir, places.work_dir)) return {};
+  const bool reserved = file == Upper(kDataFileName) || file == Upper(kWorkDirName);
+  if (reserved && SameDir(dir, places.save_dir)) return {};
+  if (!places.data_file.empty() && SameDir(dir, places.data_file.parent_path()) &&
+      (reserved || file == Upper(places.data_file.filename().string())))
+    return {};
+  return target;
 }
 
 void SaveArticleAs(Reading& reading, ViewerState& s) {
@@ -60,12 +85,8 @@ void SaveArticleAs(Reading& reading, ViewerState& s) {
                              kSaveNameMax, 15, 1);
   reading.fader.HideCursor();
   if (!name.empty()) {
-    const std::filesystem::path path = LocalPath(reading.mag.base(), name.str());
-    if (IsHeldFile(reading, path)) {
-      con.PutText(std::string_view("\x07"));
-    } else {
-      WriteArticle(s, path);
-    }
+    const fs::path path = SaveTarget(SavePlacesOf(reading.mag), name);
+    if (path.empty() || !WriteArticle(s, path)) con.PutText(std::string_view("\x07"));
   }
   DrawStatusBar(reading, s);
 }

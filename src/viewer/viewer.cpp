@@ -108,6 +108,7 @@ int MillisToNextMinute(uint16_t second, uint16_t sec100) {
 void OpenArticle(Reading& reading, ViewerState& s, int32_t number) {
   Magazine& mag = reading.mag;
   s.pos = ListPos();
+  s.WorkFile.SetReadCheck([&con = reading.con] { con.PollBreak(); });
   s.WorkFile.Create(mag.WorkFilePath(kViewFileName));
   const ArticleHead head = mag.CopyArticle(number, s.WorkFile);
   s.Author = head.author;

@@ -50,7 +50,7 @@ bool DirExists(const fs::path& base, std::string path) {
 }
 
 fs::path FindDataFile(const fs::path& base) {
-  const std::string name = "VELMORA.DAT";
+  const std::string name = kDataFileName;
   if (FileExists(base, name)) return base / name;
   std::error_code ec;
   fs::path found;
