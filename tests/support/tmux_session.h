@@ -84,7 +84,8 @@ class Session {
         "set -m; cd " + Quote(run_in.empty() ? dir.string() : run_in.string()) + " || exit; " +
         "stty -a > " + f + "stty.before; " +
         (limits.empty() ? Quote(kBinary) : "(" + limits + "; exec " + Quote(kBinary) + ")") +
-        "; st=$?; " + "if [ $st -eq 148 ]; then : > " + f + "stopped; " + "while [ ! -e " + f +
+        "; st=$?; " +
+        "if [ $st -eq 148 ]; then : > " + f + "stopped; " + "while [ ! -e " + f +
         "go-on ]; do sleep 0.05; done; fg; st=$?; fi; " + "echo $st > " + f + "status.tmp; " +
         "stty -a > " + f + "stty; mv " + f + "status.tmp " + f + "status; exec sleep 600";
     const std::string command = Tmux() + " -f /dev/null new-session -d -x " + std::to_string(cols) +

@@ -11,11 +11,11 @@ const velmoraPage = (() => {
   const ROWS = 25;
   const RUN_DIR = '/velmora';
   // The program's own files there, which are not saved articles.
-  const OWN_FILES = new Set(
-      [RUN_DIR + '/VELMORA.DAT', RUN_DIR + '/TEMP/LANGUAGE.DAT', RUN_DIR + '/TEMP/VIEWFILE.DAT']);
+  const OWN_FILES = new Set([RUN_DIR + '/VELMORA.DAT', RUN_DIR + '/TEMP/LANGUAGE.DAT',
+                             RUN_DIR + '/TEMP/VIEWFILE.DAT']);
 
   // What the last frame showed and what the program last presented.
-  const shown = {cells: null, colors: null, text: null, col: 1, row: 1, cursor: false};
+  const shown = { cells: null, colors: null, text: null, col: 1, row: 1, cursor: false };
   let frameQueued = false;
   let textDirty = false;
 
@@ -23,26 +23,16 @@ const velmoraPage = (() => {
   // presentTimes: when the program presented a screen and whether all its
   // colours were black (the last 1024);
   // steps: the presents that changed the colours, as fades do.
-  const stats = {
-    start: performance.now(),
-    firstFrame: null,
-    frames: 0,
-    presents: 0,
-    presentTimes: [],
-    steps: [],
-    keyTimes: [],
-    downloads: [],
-    status: null,
-    runs: 0,
-    memoryBytes: () => (module && module.HEAP8 ? module.HEAP8.length : 0),
-    // True when every key has been read, the program waits for
-    // the next one and the screen shows its last present.
-    idle: () => keys.length === 0 && (keyWaiter !== null || !running) && !frameQueued
-  };
+  const stats = { start: performance.now(), firstFrame: null, frames: 0, presents: 0,
+                  presentTimes: [], steps: [], keyTimes: [], downloads: [], status: null,
+                  runs: 0, memoryBytes: () => (module && module.HEAP8 ? module.HEAP8.length : 0),
+                  // True when every key has been read, the program waits for
+                  // the next one and the screen shows its last present.
+                  idle: () => keys.length === 0 && (keyWaiter !== null || !running) && !frameQueued };
   window.velmoraStats = stats;
 
   let screenEl, canvas, ctx, textEl, panel;
-  let cell = {w: 9, h: 16, dpr: 1};
+  let cell = { w: 9, h: 16, dpr: 1 };
   let module = null;
   let magazine = null;  // { blob, size, label }
   let running = false;
@@ -63,7 +53,7 @@ const velmoraPage = (() => {
     let h = Math.max(8, Math.floor(H / ROWS));
     if (h > Math.floor(w * 2.5)) h = Math.floor(w * 2.5);
     if (w > h) w = h;
-    cell = {w, h, dpr};
+    cell = { w, h, dpr };
     canvas.width = w * COLS;
     canvas.height = h * ROWS;
     const cssW = canvas.width / dpr;
@@ -110,13 +100,11 @@ const velmoraPage = (() => {
    ['╦', '0222'], ['╠', '2220'], ['═', '0202'], ['╬', '2222'], ['╧', '1202'], ['╨', '2101'],
    ['╤', '0212'], ['╥', '0121'], ['╙', '2100'], ['╘', '1200'], ['╒', '0210'], ['╓', '0120'],
    ['╫', '2121'], ['╪', '1212'], ['┘', '1001'], ['┌', '0110']]
-      .forEach(([c, a]) => {
-        ARMS[c] = a.split('').map(Number);
-      });
+    .forEach(([c, a]) => { ARMS[c] = a.split('').map(Number); });
 
   // Lines reach the cell's edges, so neighbours join whatever the size.
   function drawBox(x, y, arms) {
-    const {w, h} = cell;
+    const { w, h } = cell;
     const t = Math.max(1, Math.round(w / 8));
     const g = Math.max(t + 1, Math.round(w / 4));  // a double line's half gap
     const cx = x + Math.floor((w - t) / 2);
@@ -153,11 +141,8 @@ const velmoraPage = (() => {
 
   // Shades as dot patterns fixed to the canvas, so they run on unbroken
   // from cell to cell.
-  const SHADES = {
-    '░': [[1, 0, 0, 0], [0, 0, 1, 0]],
-    '▒': [[1, 0], [0, 1]],
-    '▓': [[1, 1, 0, 1], [0, 1, 1, 1]]
-  };
+  const SHADES = { '░': [[1, 0, 0, 0], [0, 0, 1, 0]], '▒': [[1, 0], [0, 1]],
+                   '▓': [[1, 1, 0, 1], [0, 1, 1, 1]] };
   const patterns = new Map();
   function shadePattern(ch, color) {
     const key = ch + color;
@@ -169,9 +154,7 @@ const velmoraPage = (() => {
       c.height = rows.length;
       const pc = c.getContext('2d');
       pc.fillStyle = color;
-      rows.forEach((row, yy) => row.forEach((on, xx) => {
-        if (on) pc.fillRect(xx, yy, 1, 1);
-      }));
+      rows.forEach((row, yy) => row.forEach((on, xx) => { if (on) pc.fillRect(xx, yy, 1, 1); }));
       p = ctx.createPattern(c, 'repeat');
       patterns.set(key, p);
       if (patterns.size > 256) patterns.clear();
@@ -180,32 +163,21 @@ const velmoraPage = (() => {
   }
 
   function drawBlock(x, y, ch) {
-    const {w, h} = cell;
+    const { w, h } = cell;
     switch (ch) {
-      case '█':
-        ctx.fillRect(x, y, w, h);
-        return true;
-      case '▄':
-        ctx.fillRect(x, y + Math.floor(h / 2), w, h - Math.floor(h / 2));
-        return true;
-      case '▀':
-        ctx.fillRect(x, y, w, Math.floor(h / 2));
-        return true;
-      case '▌':
-        ctx.fillRect(x, y, Math.floor(w / 2), h);
-        return true;
-      case '▐':
-        ctx.fillRect(x + Math.floor(w / 2), y, w - Math.floor(w / 2), h);
-        return true;
-      default:
-        return false;
+      case '█': ctx.fillRect(x, y, w, h); return true;
+      case '▄': ctx.fillRect(x, y + Math.floor(h / 2), w, h - Math.floor(h / 2)); return true;
+      case '▀': ctx.fillRect(x, y, w, Math.floor(h / 2)); return true;
+      case '▌': ctx.fillRect(x, y, Math.floor(w / 2), h); return true;
+      case '▐': ctx.fillRect(x + Math.floor(w / 2), y, w - Math.floor(w / 2), h); return true;
+      default: return false;
     }
   }
 
   function drawFrame() {
     frameQueued = false;
     if (!shown.cells) return;
-    const {w, h} = cell;
+    const { w, h } = cell;
     const colors = [];
     for (let c = 0; c < 16; ++c) colors.push(rgb(shown.colors, c));
     const glyphs = shown.glyphs;
@@ -275,15 +247,14 @@ const velmoraPage = (() => {
 
   function sameColors(a, b) {
     if (!a || !b) return false;
-    for (let i = 0; i < a.length; ++i)
-      if (a[i] !== b[i]) return false;
+    for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
     return true;
   }
 
   const hooks = {
     present(cells, colors, text, col, row, cursor) {
       const now = performance.now();
-      stats.presentTimes.push({t: now, black: colors.every((v) => v === 0)});
+      stats.presentTimes.push({ t: now, black: colors.every((v) => v === 0) });
       if (stats.presentTimes.length > 1024) stats.presentTimes.splice(0, 512);
       if (!sameColors(colors, shown.colors)) {
         stats.steps.push(now);
@@ -312,8 +283,7 @@ const velmoraPage = (() => {
         osc.connect(gain).connect(audio.destination);
         osc.start();
         osc.stop(audio.currentTime + 0.12);
-      } catch (e) { /* no sound here */
-      }
+      } catch (e) { /* no sound here */ }
     },
     nextKey() { return keys.length ? keys.shift() : null; },
     keysWaiting() { return keys.length; },
@@ -322,11 +292,7 @@ const velmoraPage = (() => {
       if (keys.length) return Promise.resolve();
       return new Promise((resolve) => {
         let timer = null;
-        keyWaiter = () => {
-          if (timer !== null) clearTimeout(timer);
-          keyWaiter = null;
-          resolve();
-        };
+        keyWaiter = () => { if (timer !== null) clearTimeout(timer); keyWaiter = null; resolve(); };
         if (timeout >= 0) timer = setTimeout(keyWaiter, timeout);
       });
     },
@@ -350,9 +316,7 @@ const velmoraPage = (() => {
       offerSavedFiles();
       showPanel({
         message: `The reader has ended (status ${status}). Its last screen stays above.`,
-        report,
-        again: true,
-        pick: magazine && magazine.picked,
+        report, again: true, pick: magazine && magazine.picked,
       });
     },
   };
@@ -390,7 +354,7 @@ const velmoraPage = (() => {
       if (files.get(path) === id) continue;
       const bytes = module.FS.readFile(path);
       const name = path.slice(path.lastIndexOf('/') + 1);
-      const url = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+      const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
       const a = document.createElement('a');
       a.href = url;
       a.download = name;
@@ -398,7 +362,7 @@ const velmoraPage = (() => {
       a.click();
       a.remove();
       setTimeout(() => URL.revokeObjectURL(url), 60000);
-      stats.downloads.push({name, size: bytes.length});
+      stats.downloads.push({ name, size: bytes.length });
     }
     files = now;
   }
@@ -413,9 +377,8 @@ const velmoraPage = (() => {
   function onKey(e) {
     if (!running || e.isComposing || e.metaKey) return;
     if (e.target && e.target.closest && e.target.closest('#panel')) return;
-    if (['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock', 'OS'].includes(
-            e.key))
-      return;
+    if (['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock', 'OS']
+      .includes(e.key)) return;
     // Ctrl-C copies what is selected in the screen's text; without a
     // selection it is the program's break, as on a terminal.
     if (e.ctrlKey && !e.altKey && (e.key === 'c' || e.key === 'C') && selectionInScreen()) return;
@@ -424,7 +387,7 @@ const velmoraPage = (() => {
     if (e.key === 'Tab') return;
     e.preventDefault();
     const mods = (e.ctrlKey ? 1 : 0) | (e.altKey ? 2 : 0) | (e.shiftKey ? 4 : 0);
-    keys.push({key: e.key, mods});
+    keys.push({ key: e.key, mods });
     stats.keyTimes.push(performance.now());
     if (stats.keyTimes.length > 256) stats.keyTimes.splice(0, 128);
     if (keyWaiter) keyWaiter();
@@ -432,7 +395,7 @@ const velmoraPage = (() => {
 
   // ---- start, pick, again ----
 
-  function showPanel({message, report, pick, again}) {
+  function showPanel({ message, report, pick, again }) {
     document.getElementById('panel-message').textContent = message;
     const rep = document.getElementById('panel-report');
     rep.hidden = !report;
@@ -453,9 +416,8 @@ const velmoraPage = (() => {
     files = new Map();
     try {
       files = listFiles(RUN_DIR, new Map());
-    } catch (e) { /* the first run makes the directory */
-    }
-    module.ccall('velmora_web_run', 'number', [], [], {async : true});
+    } catch (e) { /* the first run makes the directory */ }
+    module.ccall('velmora_web_run', 'number', [], [], { async: true });
   }
 
   // The magazine inside the page: base64 of its records without their
@@ -473,18 +435,18 @@ const velmoraPage = (() => {
       if (count === 255) count = whole;
       for (let k = 0; k < count; ++k) out[at + k] = bin.charCodeAt(i++);
     }
-    return {blob: new Blob([out]), size};
+    return { blob: new Blob([out]), size };
   }
 
   function pickMagazine(file) {
-    magazine = {blob: file, size: file.size, picked: true};
+    magazine = { blob: file, size: file.size, picked: true };
     run();
   }
 
   function start() {
     screenEl = document.getElementById('screen');
     canvas = document.getElementById('cells');
-    ctx = canvas.getContext('2d', {alpha: false});
+    ctx = canvas.getContext('2d', { alpha: false });
     textEl = document.getElementById('text');
     panel = document.getElementById('panel');
     for (let r = 0; r < ROWS; ++r) textEl.appendChild(document.createElement('div'));
@@ -506,28 +468,25 @@ const velmoraPage = (() => {
     const label = el.dataset.label || '';
     const size = Number(el.dataset.size || 0);
     magazine = embeddedMagazine(el, size);
-    createVelmora({velmora: hooks, noInitialRun: true, print: () => {}, printErr: () => {}})
-        .then((m) => {
-          module = m;
-          if (magazine) {
-            run();
-          } else {
-            const what = label ? `the issue "${label}"` : 'a magazine';
-            const big = size ?
-                ` (${(size / 1048576).toFixed(1)} MB, too large to travel inside the page)` :
-                '';
-            showPanel({
-              message: `This page reads ${what}${
-                           big}: choose its data file (VELMORA.DAT), or drop it here. ` +
-                  'It is read where it lies, never uploaded.',
-              pick: true,
-            });
-            document.getElementById('pick').focus();
-          }
-        });
+    createVelmora({ velmora: hooks, noInitialRun: true, print: () => {}, printErr: () => {} })
+      .then((m) => {
+        module = m;
+        if (magazine) {
+          run();
+        } else {
+          const what = label ? `the issue "${label}"` : 'a magazine';
+          const big = size ? ` (${(size / 1048576).toFixed(1)} MB, too large to travel inside the page)` : '';
+          showPanel({
+            message: `This page reads ${what}${big}: choose its data file (VELMORA.DAT), or drop it here. ` +
+              'It is read where it lies, never uploaded.',
+            pick: true,
+          });
+          document.getElementById('pick').focus();
+        }
+      });
   }
 
-  return {start};
+  return { start };
 })();
 
 function velmoraStart() { velmoraPage.start(); }
