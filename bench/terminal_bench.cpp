@@ -127,7 +127,7 @@ std::optional<WireBytes> MeasureWireBytes(const std::filesystem::path& dir) {
     Fader fader(con);
     Magazine mag(dir);
     Reading reading{con, fader, mag};
-    MakeWorkDir(dir);
+    mag.work_dir.OpenBeside(dir);
     mag.Load(FindDataFile(dir));
     // Each key waits for the screen to be shown, as a person's would: the
     // first Down, 16 more to the page's last row, the one that scrolls,
@@ -139,7 +139,7 @@ std::optional<WireBytes> MeasureWireBytes(const std::filesystem::path& dir) {
     } catch (const ProgramEnd&) {
     }
     mag.CloseFilesQuietly();
-    ClearWorkDir(dir);
+    mag.work_dir.ClearQuietly();
     // Two reads a key (0, then its scan code); a key's bytes run from its
     // scan code to the next key.
     const auto& k = w.at_key_;

@@ -6,18 +6,29 @@
 
 namespace velmora {
 
-std::filesystem::path Magazine::WorkFilePath(const char* name) const {
-  return base_ / kWorkDirName / name;
+void Magazine::CreateWorkFile(RecordFile& file, const char* name) {
+  file.Adopt(work_dir.CreateFile(name, workdir_place::kWorkFile));
 }
 
 void Magazine::Load(const std::filesystem::path& data) {
   mag_file_.Open(data);
+  data_path_ = data;
+  LoadOpen();
+}
+
+void Magazine::LoadWorkFile(const char* name) {
+  mag_file_.Adopt(work_dir.OpenFile(name, workdir_place::kWorkFile));
+  data_path_ = WorkFilePath(name);
+  LoadOpen();
+}
+
+void Magazine::LoadOpen() {
   line_buf_ = mag_file_.Read();
   IssueLabel = line_buf_;
   CountArticles();
   mag_file_.Seek(0);
   ExtractSection(kLanguageFileName, "language");
-  lang_file_.Open(WorkFilePath(kLanguageFileName));
+  lang_file_.Adopt(work_dir.OpenFile(kLanguageFileName, workdir_place::kWorkFile));
   BuildArticleIndex();
   LoadDivisions();
 }
@@ -49,7 +60,7 @@ void Magazine::CountArticles() {
 
 void Magazine::ExtractSection(const char* file_name, std::string_view section_name) {
   RecordFile work(2);
-  work.Create(WorkFilePath(file_name));
+  CreateWorkFile(work, file_name);
   mag_file_.Seek(0);
   SeekMarker(mag_file_, MarkerText(section_name));
   while (!(line_buf_ == EndMarker())) {

@@ -19,6 +19,7 @@
 #include "magazine/layout.h"
 #include "magazine/markers.h"
 #include "magazine/record_file.h"
+#include "workdir/workdir.h"
 
 namespace velmora {
 
@@ -31,18 +32,31 @@ class Magazine {
  public:
   explicit Magazine(std::filesystem::path base_dir) : base_(std::move(base_dir)) {}
 
-  // The directory of the data file and of TEMP.
+  // The current directory: where saved articles go.
   const std::filesystem::path& base() const { return base_; }
-  std::filesystem::path WorkFilePath(const char* name) const;
+  // The data file that Load opened (a work file when the magazine came out
+  // of an archive).
+  const std::filesystem::path& data_path() const { return data_path_; }
+
+  // Where the work files are: the run opens it before Load and clears it at
+  // its end.
+  WorkDir work_dir;
+  std::filesystem::path WorkFilePath(const char* name) const { return work_dir.FilePath(name); }
+  // Makes (or empties) the work file `name` and opens it as `file`, for
+  // reading and writing.
+  void CreateWorkFile(RecordFile& file, const char* name);
 
   // Called between the data file's reads from the disk, so that a break or
   // a signal to end is answered during the scan of a huge file.
   void SetReadCheck(std::function<void()> check) { mag_file_.SetReadCheck(std::move(check)); }
 
   // Start-up's loading: opens the data file, reads the label, counts the
-  // articles, copies the language section to its work file (TEMP must
-  // exist), builds the index and loads the divisions.
+  // articles, copies the language section to its work file (the work
+  // directory must be open), builds the index and loads the divisions.
   void Load(const std::filesystem::path& data);
+  // The same with the work file `name` as the data file (a magazine
+  // unpacked from an archive).
+  void LoadWorkFile(const char* name);
   // Closes the files that are open (the end of the run).
   void CloseFiles();
   // Closes them without a word (a benchmark's or a test's clean-up).
@@ -77,6 +91,8 @@ class Magazine {
   // Reads records from the file's current position until one equals the
   // marker (a missing marker reads past the end: error 100).
   void SeekMarker(RecordFile& file, const Text& marker);
+  // Load's steps once the data file is open.
+  void LoadOpen();
   // Counts the articles from the file's position to its end (the record
   // after the label, which has been read into IssueLabel), noting on the
   // way where the index finds them.
@@ -86,6 +102,7 @@ class Magazine {
   void LoadDivisions();
 
   std::filesystem::path base_;
+  std::filesystem::path data_path_;
   RecordFile mag_file_{2};
   RecordFile lang_file_{2};
   Text line_buf_;     // the last record read

@@ -26,9 +26,13 @@ int ErrorForPath(int errno_value, const std::filesystem::path& path) {
   return ErrorFromErrno(errno_value);
 }
 
-RecordFile::~RecordFile() { CloseQuietly(); }
+RecordFile::~RecordFile() {
+  CloseQuietly();
+}
 
-void RecordFile::FailWith(int code, Op op) const { Fail(code, Place{subsystem_, op}); }
+void RecordFile::FailWith(int code, Op op) const {
+  Fail(code, Place{subsystem_, op});
+}
 
 void RecordFile::Open(const std::filesystem::path& name) {
   CloseQuietly();
@@ -41,6 +45,11 @@ void RecordFile::Open(const std::filesystem::path& name) {
   }
   int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) FailWith(ErrorForPath(errno, name), kOpOpen);
+  Adopt(fd);
+}
+
+void RecordFile::Adopt(int fd) {
+  CloseQuietly();
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
@@ -156,9 +165,7 @@ void RecordFile::Write(const Text& line) {
   if (!IsOpen()) FailWith(err::kFileNotOpen, kOpWrite);
   if (source_) FailWith(ErrorFromErrno(EBADF), kOpWrite);  // opened for reading
   const int64_t at = static_cast<int64_t>(pos_) * Text::kRecordSize;
-  if (!write_buf_.empty() &&
-      at != write_start_ + static_cast<int64_t>(write_buf_.size()))
-    Flush();
+  if (!write_buf_.empty() && at != write_start_ + static_cast<int64_t>(write_buf_.size())) Flush();
   if (write_buf_.empty()) write_start_ = at;
   write_buf_.insert(write_buf_.end(), line.record(), line.record() + Text::kRecordSize);
   // What is read back must see this record.

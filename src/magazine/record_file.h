@@ -33,6 +33,8 @@ class RecordFile {
   void Open(const std::filesystem::path& name);
   // Creates the file, or empties an existing one; read and write; position 0.
   void Create(const std::filesystem::path& name);
+  // Takes over a descriptor opened elsewhere (a work file); position 0.
+  void Adopt(int fd);
   void Seek(int32_t n) { pos_ = n < 0 ? 0 : n; }
   // The record at the position, all 256 bytes; position + 1.
   Text Read();

@@ -3,20 +3,25 @@
 #include <exception>
 #include <optional>
 
+#include "base/cp437.h"
 #include "base/failure.h"
 #include "menus/article_list.h"
 #include "menus/division_menu.h"
 #include "screen/codes.h"
+#include "shell/command_line.h"
+#include "shell/locate.h"
 #include "shell/messages.h"
 #include "viewer/viewer.h"
+#include "workdir/archive.h"
 #include "workdir/workdir.h"
 
 namespace velmora {
 namespace {
 
 // The state of one run: what the screens work with, and what only the run
-// itself knows of (whether the exit handler is due, the directory's lock).
-// One object per run, so tests can run the program many times in a process.
+// itself knows of (whether the exit handler is due).  The work directory is
+// the magazine's.  One object per run, so tests can run the program many
+// times in a process.
 struct Run {
   Run(Platform platform, std::filesystem::path base_dir)
       : con(platform), fader(con), mag(std::move(base_dir)) {}
@@ -28,7 +33,6 @@ struct Run {
   Magazine mag;
   Reading reading{con, fader, mag};
   bool handler_installed = false;
-  DirLock dir_lock;  // held from start-up until the run is over
 
   const std::filesystem::path& base() const { return mag.base(); }
 };
@@ -45,34 +49,80 @@ void MainLoop(Run& run) {
   }
 }
 
-// Start-up from the data file's check to the main loop.  `message` is set
-// when it ends with a message of its own before taking the screen over.
-void Start(Run& run, bool& message) {
-  Magazine& mag = run.mag;
+// What start-up leaves for the caller when it ends before the screen is
+// taken over.
+struct Early {
+  bool message = false;  // lines written on the unchanged screen
+  std::string listing, notice;
+};
+
+// A name from the command line as the screen can show it: its characters
+// in code page 437, "?" for those it lacks and for control characters.
+std::string ScreenName(std::string_view name) {
+  std::string out;
+  while (!name.empty()) {
+    char32_t cp = 0;
+    int n = DecodeUtf8(name, cp);
+    if (n <= 0) n = static_cast<int>(name.size());
+    name.remove_prefix(static_cast<size_t>(n));
+    const std::optional<uint8_t> b = cp < 0x20 || cp == 0x7F ? std::nullopt : UnicodeToCp437(cp);
+    out += b ? static_cast<char>(*b) : '?';
+  }
+  return out;
+}
+
+// The magazine named nothing that can be read: the banner and one line,
+// from where the cursor stands, on the screen as it is.
+[[noreturn]] void Missing(Run& run, const RunOptions& o, Early& early) {
   Console& con = run.con;
-  const std::filesystem::path data = FindDataFile(run.base());
-  if (data.empty()) {
-    message = true;
-    WriteLnCodes(con, kBanner);
+  early.message = true;
+  WriteLnCodes(con, kBanner);
+  if (!o.path) {
     WriteLnCodes(con, kMissingFileMessage);
     EndProgram(0);
   }
-  // Before TEMP is touched: two readers would share its work files.
-  if (!run.dir_lock.TryLock(run.base())) {
-    message = true;
-    WriteLnCodes(con, kBanner);
-    WriteLnCodes(con, kBusyMessage);
-    EndProgram(kBusyStatus);
+  std::string given = *o.path;
+  if (o.member) given += " " + *o.member;
+  WriteCodes(con, kNotFoundPrefix);
+  con.PutText(std::string_view(ScreenName(given)));
+  WriteLnCodes(con, kNotFoundSuffix);
+  EndProgram(kUsageStatus);
+}
+
+// Start-up from finding the magazine to the main loop.
+void Start(Run& run, const RunOptions& o, Early& early) {
+  Magazine& mag = run.mag;
+  Console& con = run.con;
+  const Located where = LocateMagazine(o);
+  if (where.kind == Located::Kind::kMissing) Missing(run, o, early);
+  if (where.kind == Located::Kind::kSeveral) {
+    for (const std::string& name : where.names) early.listing += Printable(name) + "\n";
+    early.notice = "velmora: " + Printable(*o.path) +
+                   " holds several magazines (above); name one of them after it\n";
+    EndProgram(kUsageStatus);
   }
   con.platform().display.Acquire();
+  run.fader.SetInstant(o.no_fades);
   run.fader.SavePalette();
   WriteCodes(con, kLoadingMessage);
   con.Present();
-  MakeWorkDir(run.base());
+  // Without a PATH the work files go beside the magazine when they can;
+  // with one, the run keeps them in a directory of its own.
+  if (o.path) {
+    mag.work_dir.OpenPrivate();
+  } else {
+    mag.work_dir.OpenBeside(run.base());
+  }
   run.handler_installed = true;
   // A break or a signal is answered during every long read of the magazine.
   mag.SetReadCheck([&con] { con.PollBreak(); });
-  mag.Load(data);
+  if (where.kind == Located::Kind::kMember) {
+    UnpackMember(where.file, where.member, mag.work_dir, kDataFileName,
+                 [&con] { con.PollBreak(); });
+    mag.LoadWorkFile(kDataFileName);
+  } else {
+    mag.Load(where.file);
+  }
 
   run.fader.FadeOut();
   con.ClearWindow();
@@ -96,7 +146,7 @@ void ExitHandler(Run& run, bool quiet) {
   if (!quiet) run.fader.FadeOut();
   run.fader.ShowCursor();
   run.mag.CloseFiles();
-  ClearWorkDir(run.base());
+  run.mag.work_dir.Clear();
   con.UseWholeScreen();
   SetColors(con, kNormalColors);
   con.ClearWindow();
@@ -111,15 +161,21 @@ void ExitHandler(Run& run, bool quiet) {
 }  // namespace
 
 RunResult RunProgram(Platform platform, const std::filesystem::path& base_dir) {
-  Run run(platform, base_dir);
+  RunOptions options;
+  options.base_dir = base_dir;
+  return RunProgram(platform, options);
+}
+
+RunResult RunProgram(Platform platform, const RunOptions& options) {
+  Run run(platform, options.base_dir);
   RunResult result;
   std::optional<FileFailure> failure;
   bool quiet = false;
-  bool message = false;
+  Early early;
   std::exception_ptr unexpected;
   const int start_row = run.con.model().cursor_row;
   try {
-    Start(run, message);
+    Start(run, options, early);
   } catch (const ProgramEnd& end) {
     result.status = end.status;
     quiet = end.quiet;
@@ -144,11 +200,15 @@ RunResult RunProgram(Platform platform, const std::filesystem::path& base_dir) {
     } catch (const ProgramEnd&) {
       // A break inside the handler changes nothing: the end is under way.
     }
-  } else if (message) {
+  } else if (early.message) {
     last_row = run.con.model().cursor_row - 1;
     first_row = std::max(1, std::min(start_row, last_row - 1));
   }
+  // A private work directory goes at every end, the handler's or not.
+  if (run.mag.work_dir.IsPrivate()) run.mag.work_dir.ClearQuietly();
   if (failure) result.report = FailureReport(*failure);
+  result.listing = early.listing;
+  result.notice = early.notice;
   platform.display.Release(run.con.model(), first_row, last_row);
   if (unexpected) std::rethrow_exception(unexpected);
   return result;

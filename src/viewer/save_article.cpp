@@ -56,7 +56,7 @@ std::vector<std::string> SavedHeadLines(const Text& author, const Text& subject,
 }
 
 SavePlaces SavePlacesOf(const Magazine& mag) {
-  return SavePlaces{mag.base(), FindDataFile(mag.base()), mag.base() / kWorkDirName};
+  return SavePlaces{mag.base(), mag.data_path(), mag.work_dir.path()};
 }
 
 fs::path SaveTarget(const SavePlaces& places, const Text& name) {

@@ -109,7 +109,7 @@ void OpenArticle(Reading& reading, ViewerState& s, int32_t number) {
   Magazine& mag = reading.mag;
   s.pos = ListPos();
   s.WorkFile.SetReadCheck([&con = reading.con] { con.PollBreak(); });
-  s.WorkFile.Create(mag.WorkFilePath(kViewFileName));
+  mag.CreateWorkFile(s.WorkFile, kViewFileName);
   const ArticleHead head = mag.CopyArticle(number, s.WorkFile);
   s.Author = head.author;
   s.Subject = head.subject;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -23,6 +24,23 @@ ScratchDir::~ScratchDir() {
   std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add, ec);
   std::filesystem::remove_all(path_, ec);
+}
+
+PrivateTmp::PrivateTmp() {
+  if (const char* old = std::getenv("TMPDIR")) old_ = old, had_ = true;
+  ::setenv("TMPDIR", dir_.path().c_str(), 1);
+}
+
+PrivateTmp::~PrivateTmp() {
+  if (had_) {
+    ::setenv("TMPDIR", old_.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+}
+
+std::vector<std::string> PrivateTmp::WorkDirs() const {
+  return DirEntries(dir_.path());
 }
 
 Text TestScreenLine(int i) {
@@ -63,15 +81,28 @@ void WriteIssue(const std::filesystem::path& dir, const MagazineWriter& records)
 }
 
 Loaded::Loaded(const std::filesystem::path& dir) : con(h.platform()), fader(con), mag(dir) {
-  MakeWorkDir(dir);
+  mag.work_dir.OpenBeside(dir);
   mag.Load(FindDataFile(dir));
 }
 
-RunResult Run(const std::filesystem::path& dir, Headless& h) { return RunProgram(h.platform(), dir); }
+RunResult Run(const std::filesystem::path& dir, Headless& h) {
+  return RunProgram(h.platform(), dir);
+}
+
+RunResult Run(const std::filesystem::path& dir, Headless& h, std::optional<std::string> path,
+              std::optional<std::string> member, bool no_fades) {
+  RunOptions o;
+  o.base_dir = dir;
+  o.path = std::move(path);
+  o.member = std::move(member);
+  o.no_fades = no_fades;
+  return RunProgram(h.platform(), o);
+}
 
 std::vector<std::string> DirEntries(const std::filesystem::path& dir) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
