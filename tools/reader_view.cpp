@@ -1,5 +1,7 @@
 #include "reader_view.h"
 
+#include "magazine/article_scan.h"
+#include "magazine/layout.h"
 #include "magazine/markers.h"
 #include "rules.h"
 #include "screen/codes.h"
@@ -45,7 +47,8 @@ ReaderView ViewHeads(RecordSource& r) {
   bool screens_seen = false;
   SectionReader divisions("divisions"), language("language");
   bool quit_seen = false;
-  int32_t count = 0;
+  // The count and each article's first marker, as the reader finds them.
+  ArticleScan scan;
   // Article k's head, when its first marker has been seen.
   std::vector<ViewedArticle> heads;
   std::vector<size_t> open;  // articles whose four head lines are still coming
@@ -74,18 +77,16 @@ ReaderView ViewHeads(RecordSource& r) {
         ++j;
       }
     }
-    const int number = ArticleNumberOf(t);
-    if (number < 1 || number > kMaxArticles) continue;
+    const ArticleScan::Step step = scan.Feed(t);
+    const int32_t number = step.number;
+    if (!step.first || number < 1 || number > kMaxArticles) continue;
     if (heads.size() < static_cast<size_t>(number)) heads.resize(number);
     ViewedArticle& a = heads[number - 1];
-    if (a.number == 0) {
-      a.number = number;
-      a.marker_at = i;
-      open.push_back(static_cast<size_t>(number - 1));
-    }
-    if (i >= 1 && number == count + 1) ++count;
+    a.number = number;
+    a.marker_at = i;
+    open.push_back(static_cast<size_t>(number - 1));
   }
-  heads.resize(count);
+  heads.resize(static_cast<size_t>(scan.Count()));
   v.articles = std::move(heads);
   return v;
 }

@@ -1,17 +1,19 @@
-// Opening an article seeks to the record that start-up noted, and ends
-// where the scan from the first record would: whatever marker texts stand
-// before the article, and whatever happened to the file since start-up.
-#include "magazine/article_openings.h"
-
+// Opening an article reads from the record where start-up saw its marker
+// first, and copies what the scan from the first record would: whatever
+// marker texts stand before the article, and whatever happened to the file
+// since start-up.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
+#include <string>
 
 #include "magazine/magazine.h"
 #include "support/fixture.h"
+#include "workdir/workdir.h"
 
 namespace velmora {
 namespace {
@@ -37,31 +39,53 @@ MagazineWriter Head(const Text& label, const Text& screen_line) {
   return w;
 }
 
-// Where the viewer's scan from the first record ends for article k.
-int32_t ScanEnd(Magazine& mag, int32_t k) {
-  mag.MagFile.Seek(0);
-  mag.SeekMarker(mag.MagFile, ArticleMarker(k));
-  return mag.MagFile.Position();
-}
-
-void ExpectOpeningsAsScan(Magazine& mag) {
-  ASSERT_GT(mag.ArticleCount, 0);
-  for (int32_t k = 1; k <= mag.ArticleCount; ++k) {
-    mag.SeekArticle(k);
-    const int32_t seek = mag.MagFile.Position();
-    EXPECT_EQ(mag.LineBuf, ArticleMarker(k));
-    EXPECT_EQ(seek, ScanEnd(mag, k)) << "article " << k;
+// The data file's records, as they stand now.
+std::vector<Text> Records(const std::filesystem::path& file) {
+  const std::string bytes = testing::ReadFile(file);
+  std::vector<Text> r(bytes.size() / Text::kRecordSize);
+  for (size_t i = 0; i < r.size(); ++i) {
+    std::memcpy(r[i].record(), bytes.data() + i * Text::kRecordSize, Text::kRecordSize);
   }
+  return r;
 }
 
-TEST(ArticleOpenings, MarkerNumbers) {
-  const std::pair<const char*, int32_t> cases[] = {
-      {"-[ 1 ]-", 1},   {"-[ 5000 ]-", 5000},  {"-[ 5001 ]-", 0},
-      {"-[ 01 ]-", 0},  {"-[ 0 ]-", 0},        {"-[ 1a ]-", 0},
-      {"-[ end ]-", 0}, {"-[  1 ]-", 0},       {"-[ 12 ]- ", 0},
-      {"", 0},          {"-[ 99999999 ]-", 0},
-  };
-  for (const auto& [text, k] : cases) EXPECT_EQ(ArticleMarkerNumber(Text(text)), k) << text;
+// The viewer's copy of article k as the scan from record 0 makes it: the
+// head after the first record holding the marker, then every record from
+// the date line on while the last one is not the end.
+struct Copy {
+  ArticleHead head;
+  std::vector<Text> work;
+};
+
+Copy ScanCopy(const std::vector<Text>& r, int32_t k) {
+  size_t i = 0;
+  while (i < r.size() && !(r[i] == ArticleMarker(k))) ++i;
+  Copy c;
+  Text* head[] = {&c.head.division, &c.head.author, &c.head.subject, &c.head.date};
+  for (Text* h : head) *h = r.at(++i);
+  while (!(r.at(i) == EndMarker())) c.work.push_back(r.at(++i));
+  return c;
+}
+
+Copy MagazineCopy(Magazine& mag, int32_t k) {
+  RecordFile work(2);
+  mag.CreateWorkFile(work, kViewFileName);
+  Copy c;
+  c.head = mag.CopyArticle(k, work);
+  work.Seek(0);
+  while (!work.AtEnd()) c.work.push_back(work.Read());
+  work.Close();
+  return c;
+}
+
+void ExpectCopyAsScan(Magazine& mag, const std::filesystem::path& file, int32_t k) {
+  const Copy want = ScanCopy(Records(file), k);
+  const Copy got = MagazineCopy(mag, k);
+  EXPECT_EQ(got.head.division, want.head.division) << "article " << k;
+  EXPECT_EQ(got.head.author, want.head.author) << "article " << k;
+  EXPECT_EQ(got.head.subject, want.head.subject) << "article " << k;
+  EXPECT_EQ(got.head.date, want.head.date) << "article " << k;
+  EXPECT_EQ(got.work, want.work) << "article " << k;
 }
 
 TEST(ArticleOpenings, EndWhereTheScanEnds) {
@@ -102,7 +126,10 @@ TEST(ArticleOpenings, EndWhereTheScanEnds) {
     ScratchDir dir;
     testing::WriteIssue(dir.path(), c.make());
     Loaded l(dir.path());
-    ExpectOpeningsAsScan(l.ctx.mag);
+    ASSERT_GT(l.mag.ArticleCount, 0);
+    for (int32_t k = 1; k <= l.mag.ArticleCount; ++k) {
+      ExpectCopyAsScan(l.mag, dir / "VELMORA.DAT", k);
+    }
   }
 }
 
@@ -121,50 +148,29 @@ void Overwrite(const std::filesystem::path& file, int32_t n, const Text& text) {
 TEST(ArticleOpenings, AFileChangedSinceStartUpIsScanned) {
   ScratchDir dir;
   MagazineWriter w = Head("T1", "title");
-  for (int k = 1; k <= 3; ++k) w.Article(k, Plain({"body"}));
+  for (int k = 1; k <= 3; ++k) w.Article(k, Plain({"body " + std::to_string(k)}));
   testing::WriteIssue(dir.path(), w);
   Loaded l(dir.path());
-  Magazine& mag = l.ctx.mag;
+  Magazine& mag = l.mag;
+  const std::filesystem::path file = dir / "VELMORA.DAT";
   const int32_t third = mag.ArticleStartOf(3);
   ASSERT_GT(third, 0);
+  // Fills the read buffer with the file as start-up saw it.
+  ExpectCopyAsScan(mag, file, 3);
 
   // Article 3's marker now also stands as the title's first line: the scan
-  // finds it there; the note no longer holds.
-  Overwrite(dir / "VELMORA.DAT", 2, ArticleMarker(3));
-  mag.SeekArticle(3);
-  EXPECT_EQ(mag.MagFile.Position(), 3);
-  EXPECT_EQ(mag.LineBuf, ArticleMarker(3));
+  // finds it there (its head is the title's next lines); the note no longer
+  // holds.
+  Overwrite(file, 2, ArticleMarker(3));
+  ExpectCopyAsScan(mag, file, 3);
 
   // The noted record no longer holds its marker: read from the first
-  // record, which finds the one the file holds now.
-  Overwrite(dir / "VELMORA.DAT", 2, Text("title"));
-  Overwrite(dir / "VELMORA.DAT", third, Text("gone"));
-  Overwrite(dir / "VELMORA.DAT", third + 1, ArticleMarker(3));
-  mag.SeekArticle(3);
-  EXPECT_EQ(mag.MagFile.Position(), third + 2);
-}
-
-TEST(ArticleOpenings, TheNoteIsTrustedOnlyForTheStampItWasTakenWith) {
-  ArticleOpenings o;
-  FileStamp stamp;
-  stamp.inode = 7;
-  stamp.size = 4096;
-  o.Start(stamp);
-  o.Note(ArticleMarker(2), 10);
-  o.Note(ArticleMarker(2), 20);
-  o.Note(ArticleMarker(1), 30);
-  o.Keep(2);
-  EXPECT_EQ(o.FirstRecordOf(1, stamp), 30);
-  EXPECT_EQ(o.FirstRecordOf(2, stamp), 10);
-  EXPECT_EQ(o.FirstRecordOf(3, stamp), -1);  // past the count
-  FileStamp later = stamp;
-  later.modified_ns = 1;
-  EXPECT_EQ(o.FirstRecordOf(1, later), -1);
-  ArticleOpenings unknown;
-  unknown.Start(FileStamp{});
-  unknown.Note(ArticleMarker(1), 5);
-  unknown.Keep(1);
-  EXPECT_EQ(unknown.FirstRecordOf(1, FileStamp{}), -1);
+  // record, which finds the one the file holds now, one record later.
+  Overwrite(file, 2, Text("title"));
+  Overwrite(file, third, Text("gone"));
+  Overwrite(file, third + 1, ArticleMarker(3));
+  ExpectCopyAsScan(mag, file, 3);
+  EXPECT_EQ(MagazineCopy(mag, 3).head.division, Text("a"));
 }
 
 }  // namespace
