@@ -1,9 +1,5 @@
 #include "magazine/record_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -24,32 +20,37 @@ int ErrorForPath(int errno_value, const std::filesystem::path& path) {
   return ErrorFromErrno(errno_value);
 }
 
-RecordFile::~RecordFile() { CloseQuietly(); }
+RecordFile::~RecordFile() {
+  CloseQuietly();
+}
 
-void RecordFile::FailWith(int code, Op op) const { Fail(code, Place{subsystem_, op}); }
+void RecordFile::FailWith(int code, Op op) const {
+  Fail(code, Place{subsystem_, op});
+}
 
 void RecordFile::Open(const std::filesystem::path& name) {
   CloseQuietly();
-  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) FailWith(ErrorForPath(errno, name), kOpOpen);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd);
+  os::File file;
+  if (const os::Error e = os::Open(name, os::Mode::kRead, file))
+    FailWith(ErrorForPath(e, name), kOpOpen);
+  os::Info info;
+  if (os::Error e = os::Stat(file, info); e != 0 || info.kind == os::Kind::kDirectory) {
+    if (e == 0) e = EISDIR;
     FailWith(ErrorFromErrno(e), kOpOpen);
   }
-  fd_ = fd;
+  file_ = std::move(file);
   pos_ = 0;
-  size_bytes_ = st.st_size;
+  size_bytes_ = info.size;
   read_len_ = 0;
   write_buf_.clear();
 }
 
 void RecordFile::Create(const std::filesystem::path& name) {
   CloseQuietly();
-  int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) FailWith(ErrorForPath(errno, name), kOpCreate);
-  fd_ = fd;
+  os::File file;
+  if (const os::Error e = os::Open(name, os::Mode::kCreateRead, file))
+    FailWith(ErrorForPath(e, name), kOpCreate);
+  file_ = std::move(file);
   pos_ = 0;
   size_bytes_ = 0;
   read_len_ = 0;
@@ -59,11 +60,10 @@ void RecordFile::Create(const std::filesystem::path& name) {
 void RecordFile::Flush() {
   size_t done = 0;
   while (done < write_buf_.size()) {
-    ssize_t n = ::pwrite(fd_, write_buf_.data() + done, write_buf_.size() - done,
-                         write_start_ + static_cast<int64_t>(done));
-    if (n < 0 && errno == EINTR) continue;
+    os::Error e = 0;
+    const int64_t n = os::WriteAt(file_, write_buf_.data() + done, write_buf_.size() - done,
+                                  write_start_ + static_cast<int64_t>(done), e);
     if (n < 0) {
-      int e = errno;
       write_buf_.clear();
       FailWith(e == ENOSPC ? err::kDiskWrite : ErrorFromErrno(e), kOpWrite);
     }
@@ -82,10 +82,10 @@ void RecordFile::Fill(int64_t at) {
   read_start_ = at;
   read_len_ = 0;
   while (read_len_ < Text::kRecordSize) {
-    ssize_t n = ::pread(fd_, read_buf_.data() + read_len_, kReadChunk - read_len_, at + read_len_);
-    if (n < 0 && errno == EINTR) continue;
+    os::Error e = 0;
+    const int64_t n = os::ReadAt(file_, read_buf_.data() + read_len_,
+                                 static_cast<size_t>(kReadChunk - read_len_), at + read_len_, e);
     if (n < 0) {
-      int e = errno;
       read_len_ = 0;
       FailWith(ErrorFromErrno(e), kOpRead);
     }
@@ -99,7 +99,7 @@ void RecordFile::Fill(int64_t at) {
 }
 
 void RecordFile::Read(Text& line) {
-  if (fd_ < 0) FailWith(err::kFileNotOpen, kOpRead);
+  if (!file_.is_open()) FailWith(err::kFileNotOpen, kOpRead);
   if (!write_buf_.empty()) Flush();
   const int64_t at = static_cast<int64_t>(pos_) * Text::kRecordSize;
   Fill(at);
@@ -108,7 +108,7 @@ void RecordFile::Read(Text& line) {
 }
 
 void RecordFile::ReadUntil(const Text& marker, Text& line) {
-  if (fd_ < 0) FailWith(err::kFileNotOpen, kOpRead);
+  if (!file_.is_open()) FailWith(err::kFileNotOpen, kOpRead);
   if (!write_buf_.empty()) Flush();
   // The length byte and the text: what makes two records equal.
   const size_t compared = static_cast<size_t>(marker.size()) + 1;
@@ -128,11 +128,9 @@ void RecordFile::ReadUntil(const Text& marker, Text& line) {
 }
 
 void RecordFile::Write(const Text& line) {
-  if (fd_ < 0) FailWith(err::kFileNotOpen, kOpWrite);
+  if (!file_.is_open()) FailWith(err::kFileNotOpen, kOpWrite);
   const int64_t at = static_cast<int64_t>(pos_) * Text::kRecordSize;
-  if (!write_buf_.empty() &&
-      at != write_start_ + static_cast<int64_t>(write_buf_.size()))
-    Flush();
+  if (!write_buf_.empty() && at != write_start_ + static_cast<int64_t>(write_buf_.size())) Flush();
   if (write_buf_.empty()) write_start_ = at;
   write_buf_.insert(write_buf_.end(), line.record(), line.record() + Text::kRecordSize);
   // What is read back must see this record.
@@ -143,26 +141,22 @@ void RecordFile::Write(const Text& line) {
 }
 
 void RecordFile::Close() {
-  if (fd_ < 0) FailWith(err::kFileNotOpen, kOpClose);
+  if (!file_.is_open()) FailWith(err::kFileNotOpen, kOpClose);
   if (!write_buf_.empty()) {
     try {
       Flush();
     } catch (...) {
-      ::close(fd_);
-      fd_ = -1;
+      file_.Close();
       throw;
     }
   }
-  int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) FailWith(ErrorFromErrno(errno), kOpClose);
+  if (const os::Error e = file_.Close()) FailWith(ErrorFromErrno(e), kOpClose);
 }
 
 void RecordFile::CloseQuietly() {
-  if (fd_ < 0) return;
+  if (!file_.is_open()) return;
   write_buf_.clear();
-  ::close(fd_);
-  fd_ = -1;
+  file_.Close();
 }
 
 }  // namespace velmora

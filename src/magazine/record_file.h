@@ -13,6 +13,7 @@
 
 #include "base/failure.h"
 #include "base/text.h"
+#include "os/file.h"
 
 namespace velmora {
 
@@ -39,7 +40,7 @@ class RecordFile {
   int32_t Size() const { return static_cast<int32_t>(size_bytes_ / Text::kRecordSize); }
   bool AtEnd() const { return static_cast<int64_t>(pos_) * Text::kRecordSize >= size_bytes_; }
   void Close();
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return file_.is_open(); }
   // Closes without reporting anything (the end of the program's clean-up).
   void CloseQuietly();
 
@@ -53,7 +54,7 @@ class RecordFile {
   void Fill(int64_t at);
 
   uint16_t subsystem_;
-  int fd_ = -1;
+  os::File file_;
   int32_t pos_ = 0;
   int64_t size_bytes_ = 0;
   // Read buffer: bytes [read_start_, read_start_ + read_len_) of the file.

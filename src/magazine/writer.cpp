@@ -1,7 +1,7 @@
 #include "magazine/writer.h"
 
-#include <cstdio>
 #include <cstring>
+#include <fstream>
 
 #include "magazine/markers.h"
 
@@ -12,7 +12,9 @@ MagazineWriter& MagazineWriter::Record(const Text& line) {
   return *this;
 }
 
-MagazineWriter& MagazineWriter::Marker(std::string_view name) { return Record(MarkerText(name)); }
+MagazineWriter& MagazineWriter::Marker(std::string_view name) {
+  return Record(MarkerText(name));
+}
 
 MagazineWriter& MagazineWriter::PadTo(int32_t n) {
   while (RecordCount() < n) Record(Text());
@@ -38,11 +40,10 @@ MagazineWriter& MagazineWriter::RawBytes(const std::string& bytes) {
 }
 
 bool MagazineWriter::WriteTo(const std::filesystem::path& file) const {
-  std::FILE* f = std::fopen(file.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes_.data(), 1, bytes_.size(), f) == bytes_.size();
-  if (std::fclose(f) != 0) ok = false;
-  return ok;
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
+  out.close();
+  return !out.fail();
 }
 
 MagazineWriter LayOut(const MagazineSource& source) {

@@ -1,9 +1,8 @@
 #include "viewer/save_article.h"
 
-#include <sys/stat.h>
-
 #include "editor/edit_line.h"
 #include "magazine/markers.h"
+#include "os/file.h"
 #include "screen/codes.h"
 #include "viewer/status_bar.h"
 #include "viewer/text_file.h"
@@ -12,18 +11,17 @@
 namespace velmora {
 namespace {
 
-bool SameFile(const struct stat& a, const std::filesystem::path& other) {
-  struct stat b {};
-  return !other.empty() && ::stat(other.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
+bool SameFile(const os::Info& a, const std::filesystem::path& other) {
+  os::Info b;
+  return !other.empty() && os::Stat(other, b) == 0 && a.id == b.id;
 }
 
 // True when `target` is, under whatever name or link, one of the files that
 // the program holds open: the magazine or a work file.  Writing it would
 // destroy what the program is reading.
 bool IsHeldFile(Context& ctx, const std::filesystem::path& target) {
-  struct stat t {};
-  if (::stat(target.c_str(), &t) != 0) return false;
+  os::Info t;
+  if (os::Stat(target, t) != 0) return false;
   return SameFile(t, FindDataFile(ctx.base())) ||
          SameFile(t, ctx.mag.WorkFilePath(kLanguageFileName)) ||
          SameFile(t, ctx.mag.WorkFilePath(kViewFileName));

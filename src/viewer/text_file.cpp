@@ -1,8 +1,5 @@
 #include "viewer/text_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "magazine/record_file.h"
@@ -12,26 +9,24 @@ namespace {
 constexpr size_t kFlushAt = 64 * 1024;
 }  // namespace
 
-TextFile::~TextFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
+TextFile::~TextFile() = default;
 
 void TextFile::FailWith(int code, Op op) {
   pending_.clear();
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  file_.Close();
   Fail(code, Place{subsystem_, op});
 }
 
 void TextFile::Create(const std::filesystem::path& name) {
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) FailWith(ErrorForPath(errno, name), kOpCreate);
-  fd_ = fd;
+  os::File file;
+  if (const os::Error e = os::Open(name, os::Mode::kCreate, file))
+    FailWith(ErrorForPath(e, name), kOpCreate);
+  file_ = std::move(file);
   pending_.clear();
 }
 
 void TextFile::WriteLine(std::string_view line) {
-  if (fd_ < 0) FailWith(err::kFileNotOpen, kOpWrite);
+  if (!file_.is_open()) FailWith(err::kFileNotOpen, kOpWrite);
   pending_ += line;
   pending_ += "\r\n";
   if (pending_.size() >= kFlushAt) Flush();
@@ -40,9 +35,9 @@ void TextFile::WriteLine(std::string_view line) {
 void TextFile::Flush() {
   size_t done = 0;
   while (done < pending_.size()) {
-    const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) FailWith(errno == ENOSPC ? err::kDiskWrite : ErrorFromErrno(errno), kOpWrite);
+    os::Error e = 0;
+    const int64_t n = os::Write(file_, pending_.data() + done, pending_.size() - done, e);
+    if (n < 0) FailWith(e == ENOSPC ? err::kDiskWrite : ErrorFromErrno(e), kOpWrite);
     if (n == 0) FailWith(err::kDiskWrite, kOpWrite);
     done += static_cast<size_t>(n);
   }
@@ -50,11 +45,9 @@ void TextFile::Flush() {
 }
 
 void TextFile::Close() {
-  if (fd_ < 0) FailWith(err::kFileNotOpen, kOpClose);
+  if (!file_.is_open()) FailWith(err::kFileNotOpen, kOpClose);
   Flush();
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) FailWith(ErrorFromErrno(errno), kOpClose);
+  if (const os::Error e = file_.Close()) FailWith(ErrorFromErrno(e), kOpClose);
 }
 
 }  // namespace velmora

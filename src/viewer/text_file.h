@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/failure.h"
+#include "os/file.h"
 
 namespace velmora {
 
@@ -31,7 +32,7 @@ class TextFile {
   void Flush();
 
   uint16_t subsystem_;
-  int fd_ = -1;
+  os::File file_;
   std::string pending_;
 };
 

@@ -1,14 +1,10 @@
 #include "workdir/workdir.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 
 #include "base/failure.h"
+#include "os/file.h"
 
 namespace velmora {
 namespace {
@@ -33,20 +29,19 @@ fs::path LocalPath(const fs::path& base, std::string name) {
 
 bool FileExists(const fs::path& base, const std::string& name) {
   if (name.empty()) return false;
-  int fd = ::open(LocalPath(base, name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (::close(fd) != 0) ok = false;
+  os::File file;
+  if (os::Open(LocalPath(base, name), os::Mode::kProbe, file) != 0) return false;
+  os::Info info;
+  bool ok = os::Stat(file, info) == 0 && info.kind == os::Kind::kRegular;
+  if (file.Close() != 0) ok = false;
   return ok;
 }
 
 bool DirExists(const fs::path& base, std::string path) {
   if (path.size() > 67) path.resize(67);
   if (path.empty()) return false;
-  struct stat st {};
-  if (::stat(LocalPath(base, path).c_str(), &st) != 0) return false;
-  return S_ISDIR(st.st_mode);
+  os::Info info;
+  return os::Stat(LocalPath(base, path), info) == 0 && info.kind == os::Kind::kDirectory;
 }
 
 fs::path FindDataFile(const fs::path& base) {
@@ -67,8 +62,8 @@ fs::path FindDataFile(const fs::path& base) {
 
 void MakeWorkDir(const fs::path& base) {
   if (DirExists(base, kWorkDirName)) return;
-  if (::mkdir((base / kWorkDirName).c_str(), 0755) != 0)
-    Fail(ErrorFromErrno(errno), Place{kSubsystem, kOpMakeDir});
+  if (const os::Error e = os::MakeDir(base / kWorkDirName))
+    Fail(ErrorFromErrno(e), Place{kSubsystem, kOpMakeDir});
 }
 
 void ClearWorkDir(const fs::path& base) {
@@ -76,31 +71,19 @@ void ClearWorkDir(const fs::path& base) {
   const fs::path dir = base / kWorkDirName;
   for (const char* name : {kLanguageFileName, kViewFileName}) {
     const fs::path file = dir / name;
-    struct stat st {};
-    if (::lstat(file.c_str(), &st) != 0) continue;
-    if (::unlink(file.c_str()) != 0) Fail(ErrorFromErrno(errno), Place{kSubsystem, kOpDelete});
+    os::Info info;
+    if (os::LinkStat(file, info) != 0) continue;
+    if (const os::Error e = os::RemoveFile(file))
+      Fail(ErrorFromErrno(e), Place{kSubsystem, kOpDelete});
   }
-  if (::rmdir(dir.c_str()) != 0) {
-    if (errno == ENOTEMPTY || errno == EEXIST) return;  // the user's own files stay
-    Fail(ErrorFromErrno(errno), Place{kSubsystem, kOpRemoveDir});
+  if (const os::Error e = os::RemoveDir(dir)) {
+    if (e == ENOTEMPTY) return;  // the user's own files stay
+    Fail(ErrorFromErrno(e), Place{kSubsystem, kOpRemoveDir});
   }
-}
-
-DirLock::~DirLock() {
-  if (fd_ >= 0) ::close(fd_);
 }
 
 bool DirLock::TryLock(const fs::path& base) {
-  if (fd_ >= 0) return true;
-  const int fd = ::open(base.empty() ? "." : base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return true;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const bool held = errno == EWOULDBLOCK;
-    ::close(fd);
-    return !held;
-  }
-  fd_ = fd;
-  return true;
+  return lock_.TryLock(base) != os::DirLock::kHeldByAnother;
 }
 
 }  // namespace velmora

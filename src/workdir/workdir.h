@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "os/file.h"
+
 namespace velmora {
 
 inline constexpr const char* kWorkDirName = "TEMP";
@@ -42,7 +44,6 @@ void ClearWorkDir(const std::filesystem::path& base);
 class DirLock {
  public:
   DirLock() = default;
-  ~DirLock();
   DirLock(const DirLock&) = delete;
   DirLock& operator=(const DirLock&) = delete;
 
@@ -52,7 +53,7 @@ class DirLock {
   bool TryLock(const std::filesystem::path& base);
 
  private:
-  int fd_ = -1;
+  os::DirLock lock_;
 };
 
 }  // namespace velmora

@@ -1,0 +1,129 @@
+// The operating system's file calls, and the one place that knows whose they
+// are: file_posix.cpp or file_windows.cpp is built, never both, and no other
+// file of the program asks which system it runs on.
+//
+// The layer is thin on purpose: an owned handle, reads and writes at an
+// offset, a file's kind, size and identity, directories, and the reader's
+// lock on its directory.  Every failure comes back as an errno value of the
+// C library (ENOENT, EACCES, ENOSPC, ...), the Windows side translating its
+// own codes, so that a failure gets the same report number on both systems.
+// Interrupted calls are retried here; callers never see EINTR.  Files are
+// always binary: no system in this layer rewrites line ends.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace velmora::os {
+
+// 0, or the errno value of a failure.
+using Error = int;
+
+// An open file or directory, closed with the object.  `native` is a POSIX
+// descriptor or a Windows handle.
+class File {
+ public:
+  File() = default;
+  ~File() { Close(); }
+  File(File&& other) noexcept : native_(other.native_) { other.native_ = kNone; }
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  bool is_open() const { return native_ != kNone; }
+  // Closes the file (when open) and says whether that failed.
+  Error Close() noexcept;
+
+  static constexpr intptr_t kNone = -1;
+  explicit File(intptr_t native) : native_(native) {}
+  intptr_t native() const { return native_; }
+  // Gives the handle up without closing it.
+  intptr_t Release() {
+    const intptr_t n = native_;
+    native_ = kNone;
+    return n;
+  }
+
+ private:
+  intptr_t native_ = kNone;
+};
+
+enum class Mode {
+  kRead,       // an existing file, for reading
+  kProbe,      // for reading, without waiting on a pipe that has no writer
+  kCreate,     // created or emptied, for writing
+  kCreateRead  // created or emptied, for reading and writing
+};
+
+// Opens `path`; on success `out` holds the file.  Files made here get the
+// ordinary permissions (rw-r--r-- less the umask on POSIX).
+Error Open(const std::filesystem::path& path, Mode mode, File& out);
+
+enum class Kind { kRegular, kDirectory, kOther };
+
+// What makes a file the same file under any name: its device and its number
+// there (inode; volume serial and file index on Windows).
+struct FileId {
+  uint64_t device = 0;
+  uint64_t number = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+struct Info {
+  Kind kind = Kind::kOther;
+  int64_t size = 0;
+  FileId id;
+};
+
+Error Stat(const File& file, Info& out);
+// By name, following symbolic links.
+Error Stat(const std::filesystem::path& path, Info& out);
+// By name, the link itself when the name is a symbolic link.
+Error LinkStat(const std::filesystem::path& path, Info& out);
+
+// Reads at most `size` bytes at byte `offset`: the count read (0 at the end
+// of the file), or -1 with `error` set.
+int64_t ReadAt(const File& file, void* buf, size_t size, int64_t offset, Error& error);
+// Writes at most `size` bytes at byte `offset`: the count written, or -1.
+int64_t WriteAt(const File& file, const void* buf, size_t size, int64_t offset, Error& error);
+// Writes at the file's own position, which then moves on.
+int64_t Write(const File& file, const void* buf, size_t size, Error& error);
+
+Error MakeDir(const std::filesystem::path& path);
+Error RemoveFile(const std::filesystem::path& path);
+// Only an empty directory; a directory with files in it is ENOTEMPTY.
+Error RemoveDir(const std::filesystem::path& path);
+
+// A new directory, only the user's, with a name that nothing had:
+// `parent`/`prefix` and a few random characters.  Empty on failure.
+std::filesystem::path MakeUniqueDir(const std::filesystem::path& parent, const std::string& prefix);
+
+// The reader's lock on its directory: exclusive between every reader (two in
+// one process too), given up with the object or when the process ends,
+// however it ends.  No file is made for it.
+class DirLock {
+ public:
+  enum Result { kLocked, kHeldByAnother, kUnavailable };
+  DirLock() = default;
+  ~DirLock() { Unlock(); }
+  DirLock(const DirLock&) = delete;
+  DirLock& operator=(const DirLock&) = delete;
+
+  // kUnavailable: no lock can be had here at all (a file system without
+  // locks, a directory that cannot be opened).
+  Result TryLock(const std::filesystem::path& dir);
+  bool held() const { return held_; }
+  void Unlock() noexcept;
+
+ private:
+  // POSIX: the directory's descriptor under flock.  Windows: a named mutex,
+  // and its name, which the process keeps in a list of the locks it holds
+  // (a mutex lets its owner take it again).
+  intptr_t handle_ = File::kNone;
+  std::wstring name_;
+  bool held_ = false;
+};
+
+}  // namespace velmora::os
