@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/host.h"
 #include "platform/line_display.h"
-#include "platform/terminal.h"
 #include "shell/program.h"
 
 namespace {
@@ -17,7 +17,7 @@ namespace {
 // Whatever ends the process through std::terminate gives the terminal back
 // first.
 [[noreturn]] void OnTerminate() {
-  velmora::Terminal::RestoreActive();
+  velmora::RestoreHostScreen();
   std::fputs("velmora: internal error\n", stderr);
   std::abort();
 }
@@ -27,7 +27,7 @@ namespace {
 int main() {
   std::set_terminate(OnTerminate);
   std::string why;
-  std::unique_ptr<velmora::Terminal> terminal = velmora::Terminal::Open(&why);
+  std::unique_ptr<velmora::HostScreen> terminal = velmora::OpenHostScreen(&why);
   // Without a terminal the program still finds out whether the data file is
   // there; it fails only when it would take the screen over.
   velmora::LineDisplay no_terminal(why);

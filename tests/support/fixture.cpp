@@ -1,20 +1,18 @@
 #include "support/fixture.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "os/file.h"
 #include "workdir/workdir.h"
 
 namespace velmora::testing {
 
 ScratchDir::ScratchDir() {
-  std::string templ = (std::filesystem::temp_directory_path() / "velmora-test-XXXXXX").string();
-  if (!::mkdtemp(templ.data())) throw std::runtime_error("mkdtemp");
-  path_ = templ;
+  path_ = os::MakeUniqueDir(std::filesystem::temp_directory_path(), "velmora-test-");
+  if (path_.empty()) throw std::runtime_error("cannot make a scratch directory");
 }
 
 ScratchDir::~ScratchDir() {
@@ -67,11 +65,14 @@ Loaded::Loaded(const std::filesystem::path& dir) : ctx(h.platform(), dir) {
   LoadMagazine(ctx, FindDataFile(dir));
 }
 
-RunResult Run(const std::filesystem::path& dir, Headless& h) { return RunProgram(h.platform(), dir); }
+RunResult Run(const std::filesystem::path& dir, Headless& h) {
+  return RunProgram(h.platform(), dir);
+}
 
 std::vector<std::string> DirEntries(const std::filesystem::path& dir) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }

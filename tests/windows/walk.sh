@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# A walk of the whole program, velmora.exe in Wine's console, driven through
+# tmux as a user would: the title, the division menu, an article list, an
+# article, F2 to save it, then Ctrl-C, which must end the program with status
+# 255 and leave no TEMP behind.  The sample magazine is built with
+# velmora-mag.exe, under Wine too.
+# Usage: tests/windows/walk.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "${1:?usage: walk.sh BUILD_DIR}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(cd "$here/../.." && pwd)
+. "$here/wine_env.sh"
+command -v tmux >/dev/null || { echo "walk: tmux is missing"; exit 1; }
+
+dir="$build/walk"
+rm -rf "$dir"
+mkdir -p "$dir"
+(cd "$source_dir" && "$WINE" "$build/velmora-mag.exe" build examples/sample -o "$dir/VELMORA.DAT")
+
+sock="velmora-winwalk-$$"
+T() { tmux -L "$sock" "$@"; }
+cleanup() { T kill-server 2>/dev/null || true; }
+trap cleanup EXIT
+
+fail() {
+  echo "walk: $*"
+  echo "---- the screen:"
+  T capture-pane -p -t walk 2>/dev/null || true
+  exit 1
+}
+
+# Waits (generously: Wine starts slowly on a busy machine) until the screen
+# shows `text`.
+wait_for() {
+  local text=$1 i
+  for ((i = 0; i < 240; i++)); do
+    T capture-pane -p -t walk 2>/dev/null | grep -qF -- "$text" && return 0
+    sleep 0.5
+  done
+  fail "\"$text\" never came"
+}
+
+T new-session -d -x 80 -y 25 -s walk \
+  "cd '$dir' && '$WINE' '$build/velmora.exe'; echo \$? > '$dir/status'; sleep 600"
+
+wait_for "appuyez sur une touche"
+echo "walk: title"
+T send-keys -t walk x
+wait_for "rubriques"
+echo "walk: division menu"
+T send-keys -t walk Enter
+wait_for "Allumez"
+echo "walk: article list"
+T send-keys -t walk Enter
+wait_for "vous lisez"
+echo "walk: article"
+[ -d "$dir/TEMP" ] || fail "no TEMP while an article is open"
+T send-keys -t walk F2
+wait_for "dans quel fichier"
+T send-keys -t walk "SAVED.TXT" Enter
+for ((i = 0; i < 60; i++)); do [ -s "$dir/SAVED.TXT" ] && break; sleep 0.5; done
+grep -q "Sujet" "$dir/SAVED.TXT" || fail "F2 saved no article"
+echo "walk: F2 saved the article ($(wc -c < "$dir/SAVED.TXT") bytes)"
+wait_for "aide [f1]"
+T send-keys -t walk C-c
+for ((i = 0; i < 120; i++)); do [ -s "$dir/status" ] && break; sleep 0.5; done
+[ -s "$dir/status" ] || fail "Ctrl-C did not end the program"
+status=$(cat "$dir/status")
+[ "$status" = 255 ] || fail "Ctrl-C ended with status $status, not 255"
+[ ! -e "$dir/TEMP" ] || fail "TEMP was left behind"
+echo "walk: Ctrl-C ended the program with status 255 and TEMP removed"
