@@ -2,7 +2,6 @@
 #include "shell/program.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "magazine/markers.h"
 #include "screen/codes.h"
@@ -104,7 +103,9 @@ TEST(Program, DataFileFoundWhateverTheCaseOfItsName) {
 TEST(Program, ReadOnlyMagazineOpens) {
   ScratchDir dir;
   WriteIssue(dir.path(), TestIssue());
-  ASSERT_EQ(::chmod((dir / "VELMORA.DAT").c_str(), 0444), 0);
+  std::filesystem::permissions(dir / "VELMORA.DAT", std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::group_read |
+                                                        std::filesystem::perms::others_read);
   Headless h;
   h.Snapshot("title");
   EXPECT_EQ(testing::Run(dir.path(), h).status, 255);

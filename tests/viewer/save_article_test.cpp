@@ -1,6 +1,6 @@
 #include "viewer/save_article.h"
 
-#include <unistd.h>
+#include <algorithm>
 
 #include "viewer/viewer.h"
 #include "viewer/viewer_fixture.h"
@@ -36,7 +36,10 @@ TEST_F(SaveTest, SavedFileByteForByteWithCodesKept) {
   View(1);
   EXPECT_EQ(ReadFile(dir / "OUT.TXT"),
             Head("ann", "first news", "01/02/93") + "`0Cred|14yellow\r\n\r\nlast \x82\r\n");
-  EXPECT_FALSE(std::filesystem::exists(dir / "out.txt"));
+  // The name as it stands on the disk (a file system may ignore case).
+  const std::vector<std::string> names = DirEntries(dir.path());
+  EXPECT_EQ(std::count(names.begin(), names.end(), "OUT.TXT"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "out.txt"), 0);
 }
 
 TEST_F(SaveTest, ArticleWithoutLinesGivesTheHeadAlone) {
@@ -84,7 +87,10 @@ TEST_F(SaveTest, EscapeOrAnEmptyNameWritesNothing) {
 TEST_F(SaveTest, NamesOfTheFilesInUseAreRefused) {
   Load();
   const std::string magazine = ReadFile(dir / "VELMORA.DAT");
-  std::filesystem::create_symlink("VELMORA.DAT", dir / "LINK.DAT");
+  std::error_code no_links;
+  std::filesystem::create_symlink("VELMORA.DAT", dir / "LINK.DAT", no_links);
+  // Windows without the privilege: tests/windows has the cases without links.
+  if (no_links) GTEST_SKIP() << "no symbolic links here";
   std::filesystem::create_hard_link(dir / "VELMORA.DAT", dir / "HARD.DAT");
   std::filesystem::create_symlink("TEMP/VIEWFILE.DAT", dir / "VIEW");
   std::filesystem::create_symlink("TEMP/LANGUAGE.DAT", dir / "LANG");

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A walk of the whole program, velmora.exe in Wine's console, driven through
 # tmux as a user would: the title, the division menu, an article list, an
-# article, F2 to save it, then Ctrl-C, which must end the program with status
-# 255 and leave no TEMP behind.  The sample magazine is built with
+# article (and, meanwhile, a second reader refused by the directory's lock),
+# F2 to save it, then Ctrl-C, which must end the program with status 255 and
+# leave no TEMP behind.  The sample magazine is built with
 # velmora-mag.exe, under Wine too.
 # Usage: tests/windows/walk.sh BUILD_DIR
 set -euo pipefail
@@ -55,6 +56,17 @@ T send-keys -t walk Enter
 wait_for "vous lisez"
 echo "walk: article"
 [ -d "$dir/TEMP" ] || fail "no TEMP while an article is open"
+# A second reader, another process, in the same directory: refused at once
+# with the status of an access denied, the first one's work files left alone.
+lang_before=$(md5sum < "$dir/TEMP/LANGUAGE.DAT")
+set +e
+second=$(cd "$dir" && timeout 120 "$WINE" "$build/velmora.exe" < /dev/null 2>&1)
+second_status=$?
+set -e
+[ "$second_status" = 5 ] || fail "a second reader ended with status $second_status, not 5: $second"
+grep -q "un autre lecteur" <<< "$second" || fail "the second reader did not say why: $second"
+[ "$(md5sum < "$dir/TEMP/LANGUAGE.DAT")" = "$lang_before" ] || fail "the second reader changed TEMP"
+echo "walk: a second reader in the directory was refused (status 5)"
 T send-keys -t walk F2
 wait_for "dans quel fichier"
 T send-keys -t walk "SAVED.TXT" Enter
@@ -68,4 +80,6 @@ for ((i = 0; i < 120; i++)); do [ -s "$dir/status" ] && break; sleep 0.5; done
 status=$(cat "$dir/status")
 [ "$status" = 255 ] || fail "Ctrl-C ended with status $status, not 255"
 [ ! -e "$dir/TEMP" ] || fail "TEMP was left behind"
+# The console given back: the program's buffer gone, its last words shown.
+wait_for "^C"
 echo "walk: Ctrl-C ended the program with status 255 and TEMP removed"
