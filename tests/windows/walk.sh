@@ -81,5 +81,5 @@ status=$(cat "$dir/status")
 [ "$status" = 255 ] || fail "Ctrl-C ended with status $status, not 255"
 [ ! -e "$dir/TEMP" ] || fail "TEMP was left behind"
 # The console given back: the program's buffer gone, its last words shown.
-wait_for "^C"
+wait_for "[velmora version 2.0b]"
 echo "walk: Ctrl-C ended the program with status 255 and TEMP removed"
