@@ -47,7 +47,12 @@ class Builder {
  private:
   Location At(const std::string& rel, int line) const { return {files_.Shown(rel), line}; }
   std::optional<std::vector<std::string>> ReadLines(const std::string& rel, const Location& from);
-  std::optional<Text> Convert(std::string_view utf8, const Location& where, bool plain);
+  // `first_column`: the column of the line at which `utf8` starts (after a
+  // "key: ").
+  std::optional<Text> Convert(std::string_view utf8, const Location& where, bool plain,
+                              int first_column = 1);
+  void ReportSourceErrors(const Location& where, const std::vector<SourceError>& errors,
+                          int first_column);
   void Warn(const Location& where, const std::vector<Finding>& findings);
 
   bool ReadManifest(std::vector<Entry>& entries);
@@ -70,10 +75,26 @@ std::optional<std::vector<std::string>> Builder::ReadLines(const std::string& re
   return SplitLines(*content);
 }
 
-std::optional<Text> Builder::Convert(std::string_view utf8, const Location& where, bool plain) {
-  std::string bytes, error;
-  if (!SourceToCp437(utf8, bytes, error)) {
-    diag_.Error(where, error);
+// The column at which a "key: value" line's value starts.
+int ValueColumn(const std::string& key) {
+  return static_cast<int>(key.size()) + 3;
+}
+
+void Builder::ReportSourceErrors(const Location& where, const std::vector<SourceError>& errors,
+                                 int first_column) {
+  for (const SourceError& e : errors) {
+    Location at = where;
+    at.column = first_column + e.column - 1;
+    diag_.Error(at, e.message);
+  }
+}
+
+std::optional<Text> Builder::Convert(std::string_view utf8, const Location& where, bool plain,
+                                     int first_column) {
+  std::string bytes;
+  std::vector<SourceError> errors;
+  if (!SourceToCp437(utf8, bytes, errors)) {
+    ReportSourceErrors(where, errors, first_column);
     return std::nullopt;
   }
   if (bytes.size() > static_cast<size_t>(Text::kMax)) {
@@ -171,7 +192,7 @@ std::optional<ArticleFile> Builder::ReadArticle(const std::string& rel, const Lo
       continue;
     }
     *it->second.second = n;
-    std::optional<Text> t = Convert(value, At(rel, n), plain);
+    std::optional<Text> t = Convert(value, At(rel, n), plain, ValueColumn(key));
     if (!t) ok = false;
     *it->second.first = t.value_or(Text());
   }
@@ -228,7 +249,7 @@ void Builder::BuildPlain(const std::vector<Entry>& entries) {
     diag_.Error(manifest, "no \"label: \" line (the issue label, record 0)");
   } else {
     const Location where = At(kManifestName, single["label"]->line);
-    if (auto t = Convert(single["label"]->value, where, true)) {
+    if (auto t = Convert(single["label"]->value, where, true, ValueColumn("label"))) {
       source.issue_label = *t;
       Warn(where, LabelFindings(*t));
     }
@@ -268,7 +289,7 @@ void Builder::BuildPlain(const std::vector<Entry>& entries) {
                              " divisions: the reader's menu holds " +
                              std::to_string(kMaxDivisionLines) + " and the quit item");
     }
-    std::optional<Text> t = Convert(divisions[i]->value, where, true);
+    std::optional<Text> t = Convert(divisions[i]->value, where, true, ValueColumn("division"));
     if (!t) continue;
     if (DivisionTooLong(*t)) {
       diag_.Error(where, "the division title has " + std::to_string(t->size()) +
@@ -282,7 +303,8 @@ void Builder::BuildPlain(const std::vector<Entry>& entries) {
 
   for (const Entry* e : language) {
     const Location where = At(kManifestName, e->line);
-    source.language.push_back(Convert(e->value, where, true).value_or(Text()));
+    source.language.push_back(
+        Convert(e->value, where, true, ValueColumn("language")).value_or(Text()));
     if (source.language.size() == 1) Warn(where, MenuItemFindings(source.language[0]));
   }
   if (language.empty()) {
@@ -360,11 +382,12 @@ void Builder::BuildRecords(const std::vector<Entry>& entries) {
       tail_done = false;
     }
     if (kind == "text") {
-      if (auto t = Convert(value, where, false)) w.Record(*t);
+      if (auto t = Convert(value, where, false, ValueColumn(kind))) w.Record(*t);
     } else if (kind == "marker") {
-      std::string name, error;
-      if (!SourceToCp437(value, name, error)) {
-        diag_.Error(where, error);
+      std::string name;
+      std::vector<SourceError> errors;
+      if (!SourceToCp437(value, name, errors)) {
+        ReportSourceErrors(where, errors, ValueColumn(kind));
       } else if (name.size() > static_cast<size_t>(Text::kMax - 6)) {
         diag_.Error(where, "the marker's name is too long for a record");
       } else {

@@ -185,8 +185,9 @@ Usage:
 
 build
   Reads SOURCE_DIR (the format below), converts every text to code page 437
-  and writes FILE.  Errors and warnings are printed as FILE:LINE: message.
-  Errors: a character that code page 437 lacks, a line over 255 bytes, a
+  and writes FILE.  Errors and warnings are printed as FILE:LINE: message,
+  or FILE:LINE:COLUMN: message for one character of the line.
+  Errors: every character that code page 437 lacks, a line over 255 bytes, a
   line equal to a marker text ("-[ end ]-", "-[ 3 ]-", ...), a screen file
   with more lines than its screen has rows, more than 199 divisions, a
   division title over 60 characters, more than 5000 articles, no language

@@ -1,4 +1,5 @@
-// Messages of the build: "FILE:LINE: error: message" and warnings alike.
+// Messages of the build: "FILE:LINE: error: message" and warnings alike;
+// "FILE:LINE:COLUMN: ..." where a fault has a column, as editors read it.
 #pragma once
 
 #include <string>
@@ -9,6 +10,7 @@ namespace velmora::tool {
 struct Location {
   std::string file;  // as shown to the user
   int line = 0;      // 1-based; 0 for the file as a whole
+  int column = 0;    // 1-based, in characters; 0 for the line as a whole
 };
 
 struct Diagnostic {

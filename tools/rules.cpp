@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "base/cp437.h"
 #include "magazine/markers.h"
 #include "screen/codes.h"
 #include "source_text.h"
@@ -125,6 +126,24 @@ std::vector<Finding> CodeFindings(const Text& t) {
 
 std::vector<Finding> LabelFindings(const Text& label) {
   std::vector<Finding> out;
+  // Bytes that a screen acts on rather than shows: the reader shows them as
+  // symbols in the status bar, which is hardly what the label meant.
+  int controls = 0;
+  uint8_t first = 0;
+  for (int i = 0; i < label.size(); ++i) {
+    const uint8_t c = label[i];
+    if (c != 7 && c != 8 && c != 10 && c != 13) continue;
+    if (controls++ == 0) first = c;
+  }
+  if (controls > 0) {
+    std::string symbol;
+    AppendUtf8(symbol, Cp437ToUnicode(first));
+    out.push_back({false, "the issue label holds " +
+                              Plural(controls, "control byte", "control bytes") + " (first " +
+                              Quoted(Text(std::string(1, static_cast<char>(first)))) +
+                              "): the status bar shows each as a symbol (\"" + symbol +
+                              "\") in a cell of its own"});
+  }
   const int w = VisibleWidth(label);
   if (w > kLabelShown) {
     out.push_back({false, "the issue label takes " + std::to_string(w) +

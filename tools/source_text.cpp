@@ -40,15 +40,17 @@ std::vector<std::string> SplitLines(std::string_view content) {
   return lines;
 }
 
-bool SourceToCp437(std::string_view utf8, std::string& out, std::string& error) {
+bool SourceToCp437(std::string_view utf8, std::string& out, std::vector<SourceError>& errors) {
   out.clear();
-  size_t i = 0;
-  while (i < utf8.size()) {
+  errors.clear();
+  int column = 1;
+  for (size_t i = 0; i < utf8.size(); ++column) {
     char32_t cp = 0;
     const int n = DecodeUtf8(utf8.substr(i), cp);
     if (n == 0 || cp == 0xFFFD) {
-      error = "malformed UTF-8 at byte " + std::to_string(i + 1) + " of the line";
-      return false;
+      errors.push_back(
+          {column, "malformed UTF-8 at byte " + std::to_string(i + 1) + " of the line"});
+      break;
     }
     std::optional<uint8_t> b;
     if (cp >= kControlPictures && cp < kControlPictures + 32) {
@@ -56,16 +58,17 @@ bool SourceToCp437(std::string_view utf8, std::string& out, std::string& error) 
     } else {
       b = UnicodeToCp437(cp);
     }
-    if (!b) {
+    if (b) {
+      out += static_cast<char>(*b);
+    } else {
       std::string shown;
       AppendUtf8(shown, cp);
-      error = "the character \"" + shown + "\" (" + CodePointName(cp) + ") is not in code page 437";
-      return false;
+      errors.push_back({column, "the character \"" + shown + "\" (" + CodePointName(cp) +
+                                    ") is not in code page 437"});
     }
-    out += static_cast<char>(*b);
     i += n;
   }
-  return true;
+  return errors.empty();
 }
 
 std::string Cp437ToSource(std::string_view bytes) {

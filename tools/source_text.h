@@ -21,9 +21,18 @@ namespace velmora::tool {
 // UTF-8 byte-order mark at the start is dropped.
 std::vector<std::string> SplitLines(std::string_view content);
 
-// UTF-8 source text to code page 437.  On failure returns false and sets
-// `error` to a message naming the character.
-bool SourceToCp437(std::string_view utf8, std::string& out, std::string& error);
+// A fault of a source line, at its column (1-based, counted in characters).
+struct SourceError {
+  int column = 0;
+  std::string message;
+};
+
+// UTF-8 source text to code page 437.  Every character that code page 437
+// lacks is reported, each at its column, so that one build tells of all of
+// them; malformed UTF-8 is reported where it starts and ends the line's
+// conversion, since nothing after it can be trusted.  False when anything
+// was reported.
+bool SourceToCp437(std::string_view utf8, std::string& out, std::vector<SourceError>& errors);
 
 // Code page 437 to source text: every byte as its glyph, except the bytes
 // 0, 7, 8, 10 and 13, which are written as control pictures.

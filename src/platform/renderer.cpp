@@ -94,18 +94,29 @@ std::string Cup(int col, int row) {
   return s;
 }
 
+void AppendBlanks(std::string& out, int n) {
+  out.append(static_cast<size_t>(std::max(n, 0)), ' ');
+}
+
 class FrameWriter {
  public:
   FrameWriter(TermState& term, std::string& out, ColorDepth depth)
       : term_(term), out_(out), depth_(depth) {}
 
-  // Writes one cell at (col, row) in the given colours.
-  void Put(int col, int row, uint8_t ch, TermColor fg, TermColor bg) {
+  // Where the screen stands in the terminal: the columns and rows before it.
+  void Place(int left, int top) {
+    left_ = left;
+    top_ = top;
+  }
+
+  // Writes one cell at (col, row) in the given colours.  `fg_shows`: the
+  // foreground is seen even on a blank (the cursor's cell).
+  void Put(int col, int row, uint8_t ch, TermColor fg, TermColor bg, bool fg_shows = false) {
     MoveTo(col, row);
     const bool blank = IsBlank(ch);
     const bool set_bg = !term_.colors_known || term_.bg != bg;
     // A blank shows no foreground: the one in force does.
-    const bool set_fg = !term_.colors_known || (!blank && term_.fg != fg);
+    const bool set_fg = !term_.colors_known || ((!blank || fg_shows) && term_.fg != fg);
     AppendSgr(out_, set_fg, fg, set_bg, bg, depth_);
     if (set_fg) term_.fg = fg;
     term_.bg = bg;
@@ -132,22 +143,27 @@ class FrameWriter {
         bool same_colors = true;
         for (int c = term_.col; c < col && same_colors; ++c) {
           const TermState::Shown& s = term_.cells[Index(c, row)];
-          same_colors = s.bg == term_.bg && (IsBlank(s.ch) || s.fg == term_.fg);
+          same_colors = s.bg == term_.bg &&
+                        ((IsBlank(s.ch) && Index(c, row) != cursor_cell_) || s.fg == term_.fg);
           cost += GlyphBytes(s.ch);
         }
         if (same_colors && cost <= static_cast<int>(forward.size())) {
-          for (int c = term_.col; c < col; ++c) AppendGlyph(out_, term_.cells[Index(c, row)].ch);
+          for (int c = term_.col; c < col; ++c) {
+            TermState::Shown& s = term_.cells[Index(c, row)];
+            AppendGlyph(out_, s.ch);
+            s.fg = term_.fg;  // a blank takes the foreground in force
+          }
           term_.col = col;
           return;
         }
       }
       out_ += forward;
-    } else if (col == 1 && term_.row == row - 1 && term_.col != TermState::kUnknown) {
+    } else if (col == 1 && left_ == 0 && term_.row == row - 1 && term_.col != TermState::kUnknown) {
       out_ += "\r\n";
-    } else if (col == 1 && term_.row == row && term_.col != TermState::kUnknown) {
+    } else if (col == 1 && left_ == 0 && term_.row == row && term_.col != TermState::kUnknown) {
       out_ += '\r';
     } else {
-      out_ += Cup(col, row);
+      out_ += Cup(col + left_, row + top_);
     }
     term_.col = col;
     term_.row = row;
@@ -155,10 +171,16 @@ class FrameWriter {
 
   static int Index(int col, int row) { return (row - 1) * kScreenCols + (col - 1); }
 
+  // The cell of the visible cursor, whose blank keeps its foreground when
+  // the cells around it are written again.
+  void SetCursorCell(int col, int row) { cursor_cell_ = Index(col, row); }
+
  private:
   TermState& term_;
   std::string& out_;
   ColorDepth depth_;
+  int left_ = 0, top_ = 0;
+  int cursor_cell_ = -1;
 };
 
 }  // namespace
@@ -192,14 +214,19 @@ std::string RenderFrame(TermState& term, const ScreenModel& model, const RenderO
   std::string out;
   FrameWriter writer(term, out, options.depth);
   bool hid_cursor = false;
+  writer.Place(options.left, options.top);
+  if (model.cursor_visible) writer.SetCursorCell(model.cursor_col, model.cursor_row);
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int col = 1; col <= kScreenCols; ++col) {
       const Cell& cell = model.at(col, row);
       const TermColor fg = colors[cell.fg()], bg = colors[cell.bg()];
       const uint8_t ch = cell.ch == 0 ? ' ' : cell.ch;
       const TermState::Shown& shown = term.cells[FrameWriter::Index(col, row)];
-      if (term.screen_known && shown.ch == ch && shown.bg == bg &&
-          (IsBlank(ch) || shown.fg == fg)) {
+      // Terminals draw the cursor in the colours of its cell, so there even
+      // a blank's foreground is seen.
+      const bool fg_shows = !IsBlank(ch) || (model.cursor_visible && col == model.cursor_col &&
+                                             row == model.cursor_row);
+      if (term.screen_known && shown.ch == ch && shown.bg == bg && (!fg_shows || shown.fg == fg)) {
         continue;
       }
       // The cursor would be seen racing over the screen.
@@ -208,7 +235,7 @@ std::string RenderFrame(TermState& term, const ScreenModel& model, const RenderO
         term.cursor_visible = 0;
         hid_cursor = true;
       }
-      writer.Put(col, row, ch, fg, bg);
+      writer.Put(col, row, ch, fg, bg, fg_shows);
     }
   }
   term.screen_known = true;
@@ -244,20 +271,71 @@ std::string RestoreBytes(const RenderOptions& options) {
   return out;
 }
 
+int CentredLeft(int cols) {
+  return std::max(0, (cols - kScreenCols) / 2);
+}
+
+int CentredTop(int rows) {
+  return std::max(0, (rows - kScreenRows) / 2);
+}
+
+std::string RenderMargin(int cols, int rows, const RenderOptions& options) {
+  const int right = cols - options.left - kScreenCols;
+  const int bottom = rows - options.top - kScreenRows;
+  if (options.left <= 0 && options.top <= 0 && right <= 0 && bottom <= 0) return "";
+  std::string out = "\x1b[?25l";
+  const TermColor black = ColorOf(ScreenModel{}, 0, options.depth);
+  AppendSgr(out, false, 0, true, black, options.depth);
+  for (int row = 1; row <= rows; ++row) {
+    if (row <= options.top || row > options.top + kScreenRows) {
+      out += Cup(1, row);
+      AppendBlanks(out, cols);
+      continue;
+    }
+    if (options.left > 0) {
+      out += Cup(1, row);
+      AppendBlanks(out, options.left);
+    }
+    if (right > 0) {
+      out += Cup(options.left + kScreenCols + 1, row);
+      AppendBlanks(out, right);
+    }
+  }
+  return out;
+}
+
 std::string TooSmallNotice(int cols, int rows) {
-  std::string text = "velmora needs a terminal of at least 80x25 (this one is " +
-                     std::to_string(cols) + "x" + std::to_string(rows) + ")";
-  if (cols >= 0 && static_cast<int>(text.size()) > cols) text.resize(cols);
-  return text;
+  const std::string size = std::to_string(cols) + "x" + std::to_string(rows);
+  const std::string texts[] = {
+      "Terminal trop petit (" + size + ") : il faut au moins 80x25",
+      "Trop petit (" + size + ") : il faut 80x25",
+      "Il faut 80x25",
+      "80x25",
+  };
+  for (const std::string& text : texts) {
+    if (static_cast<int>(text.size()) <= cols) return text;
+  }
+  return texts[3].substr(0, static_cast<size_t>(std::max(cols, 0)));
 }
 
 std::string RenderTooSmall(int cols, int rows, const RenderOptions& options) {
   const ScreenModel plain;
+  const std::string notice = TooSmallNotice(cols, rows);
+  const int notice_row = (rows + 1) / 2;
+  const int before = (cols - static_cast<int>(notice.size())) / 2;
   std::string out = "\x1b[?25l";
   AppendSgr(out, true, ColorOf(plain, 7, options.depth), true, ColorOf(plain, 0, options.depth),
             options.depth);
-  out += "\x1b[H\x1b[2J";
-  out += TooSmallNotice(cols, rows);
+  for (int row = 1; row <= rows; ++row) {
+    out += Cup(1, row);
+    if (row == notice_row) {
+      AppendBlanks(out, before);
+      out += notice;
+      AppendBlanks(out, cols - before - static_cast<int>(notice.size()));
+    } else {
+      AppendBlanks(out, cols);
+    }
+  }
   return out;
 }
 

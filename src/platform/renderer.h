@@ -1,6 +1,7 @@
 // The bytes that bring a terminal from what it shows to what the screen
 // model holds.  Pure: no input or output here; the terminal back end writes
-// the bytes.  The 80x25 screen stands at the terminal's top-left corner.
+// the bytes.  The 80x25 screen stands centred in a larger terminal, in a
+// black margin like a monitor's border.
 #pragma once
 
 #include <array>
@@ -16,6 +17,8 @@ struct RenderOptions {
   ColorDepth depth = ColorDepth::kTrueColor;
   // DECSCUSR (CSI n SP q) is understood; the Linux console prints it.
   bool cursor_shape = true;
+  // The terminal's columns and rows left of and above the screen.
+  int left = 0, top = 0;
 };
 
 // A colour as it is sent: 0xRRGGBB at 24 bits, the colour's number in the
@@ -65,8 +68,20 @@ std::string TakeOverBytes(const RenderOptions& options);
 // default, the normal screen.
 std::string RestoreBytes(const RenderOptions& options);
 
-// In place of the screen when the terminal is smaller than 80x25: one line
-// that asks for a larger terminal, cut to the width.
+// RenderOptions::left and top that centre the screen in a terminal of
+// cols x rows (0 when it is not larger).
+int CentredLeft(int cols);
+int CentredTop(int rows);
+
+// The terminal outside the screen (at options.left, options.top) painted
+// black: blanks written in black, since not every terminal clears in the
+// colour in force.  Nothing when the terminal is the screen's size.  Hides
+// the cursor; the colours and the cursor's place are unknown afterwards.
+std::string RenderMargin(int cols, int rows, const RenderOptions& options);
+
+// In place of the screen when the terminal is smaller than 80x25: the
+// longest of a few short French lines that fits the width (at the least a
+// cut "80x25"), on a terminal painted black, centred.
 std::string TooSmallNotice(int cols, int rows);
 std::string RenderTooSmall(int cols, int rows, const RenderOptions& options);
 

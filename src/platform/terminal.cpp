@@ -127,7 +127,7 @@ void Terminal::TakeOver() {
   WriteAll(TakeOverBytes(options_));
   term_.Invalidate();
   too_small_shown_ = false;
-  clear_first_ = false;
+  clear_first_ = true;
   ReadSize();
 }
 
@@ -171,6 +171,8 @@ void Terminal::ReadSize() {
     cols_ = kScreenCols;
     rows_ = kScreenRows;
   }
+  options_.left = CentredLeft(cols_);
+  options_.top = CentredTop(rows_);
 }
 
 // ---- Output ----
@@ -201,7 +203,7 @@ void Terminal::WriteAll(const std::string& bytes) noexcept {
 
 void Terminal::Draw() {
   if (!held_ || gone_ || !have_last_) return;
-  if (cols_ < kScreenCols || rows_ < kScreenRows) {
+  if (Hidden()) {
     if (!too_small_shown_) {
       WriteAll(RenderTooSmall(cols_, rows_, options_));
       too_small_shown_ = true;
@@ -211,7 +213,7 @@ void Terminal::Draw() {
   }
   std::string bytes;
   if (clear_first_ || too_small_shown_) {
-    bytes = "\x1b[0m\x1b[H\x1b[2J";
+    bytes = RenderMargin(cols_, rows_, options_);
     term_.Invalidate();
     clear_first_ = false;
     too_small_shown_ = false;
@@ -252,17 +254,7 @@ void Terminal::WaitIo(int timeout_ms) {
     if (n > 0) {
       std::string keys;
       decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), keys);
-      if (decoder_.Pending()) {
-        escape_deadline_ = SteadyClock::now() + std::chrono::milliseconds(kEscapeWaitMs);
-      }
-      for (char k : keys) {
-        if (k == 3) {
-          // Ctrl-C: the keyboard break.
-          if (pending_break_ == BreakKind::kNone) pending_break_ = BreakKind::kBreak;
-        } else {
-          keys_.push_back(static_cast<uint8_t>(k));
-        }
-      }
+      TakeKeys(keys);
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       Gone();
     }
@@ -271,11 +263,28 @@ void Terminal::WaitIo(int timeout_ms) {
   }
 }
 
+void Terminal::TakeKeys(const std::string& keys) {
+  if (decoder_.Pending()) {
+    escape_deadline_ = SteadyClock::now() + std::chrono::milliseconds(kEscapeWaitMs);
+  }
+  for (size_t i = 0; i < keys.size(); ++i) {
+    // An extended key is 0 and its scan code: the scan code 3 (Ctrl-@) is
+    // no Ctrl-C.
+    const size_t length = keys[i] == 0 && i + 1 < keys.size() ? 2 : 1;
+    if (length == 1 && keys[i] == 3) {
+      if (pending_break_ == BreakKind::kNone) pending_break_ = BreakKind::kBreak;
+    } else if (!(held_ && Hidden())) {
+      for (size_t j = i; j < i + length; ++j) keys_.push_back(static_cast<uint8_t>(keys[j]));
+    }
+    i += length - 1;
+  }
+}
+
 void Terminal::Service() {
   if (decoder_.Pending() && SteadyClock::now() >= escape_deadline_) {
     std::string keys;
     decoder_.Expire(keys);
-    for (char k : keys) keys_.push_back(static_cast<uint8_t>(k));
+    TakeKeys(keys);
   }
   const unsigned flags = signals::Take(signals::kStop | signals::kContinue | signals::kResize);
   if (!held_) return;
@@ -290,6 +299,7 @@ void Terminal::Service() {
   if (flags & signals::kResize) {
     ReadSize();
     clear_first_ = true;
+    too_small_shown_ = false;  // a notice is drawn again for the new size
     term_.Invalidate();
     Draw();
   }

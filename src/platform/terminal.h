@@ -64,7 +64,13 @@ class Terminal : public Display, public KeySource, public Clock {
   void TakeOver();
   void GiveBack(bool flush_input) noexcept;
   void ReadSize();
+  // The terminal is smaller than the screen: a notice stands in its place.
+  bool Hidden() const { return cols_ < kScreenCols || rows_ < kScreenRows; }
   void Draw();
+  // Keys from the decoder (and the wait for an Escape's sequence to go on):
+  // Ctrl-C becomes the break; the others are queued, or dropped while the
+  // screen is hidden, so no key acts unseen.
+  void TakeKeys(const std::string& keys);
   // Waits for input or a signal at most timeout_ms (-1: no limit), then
   // reads what came.
   void WaitIo(int timeout_ms);
@@ -86,7 +92,7 @@ class Terminal : public Display, public KeySource, public Clock {
   TermState term_;
   ScreenModel last_;
   bool have_last_ = false;
-  bool clear_first_ = false;  // clear the whole terminal before the next frame
+  bool clear_first_ = false;  // paint the margin and redraw all before the next frame
   bool too_small_shown_ = false;
   int cols_ = kScreenCols, rows_ = kScreenRows;
 

@@ -73,13 +73,17 @@ void Console::PutChar(uint8_t byte) {
       platform_.display.Beep();
       return;
     default:
-      model_.at(model_.cursor_col, model_.cursor_row) = Cell{byte, Attr()};
-      if (model_.cursor_col < x2_) {
-        ++model_.cursor_col;
-      } else {
-        model_.cursor_col = x1_;
-        LineFeed();
-      }
+      PutGlyph(byte);
+  }
+}
+
+void Console::PutGlyph(uint8_t byte) {
+  model_.at(model_.cursor_col, model_.cursor_row) = Cell{byte, Attr()};
+  if (model_.cursor_col < x2_) {
+    ++model_.cursor_col;
+  } else {
+    model_.cursor_col = x1_;
+    LineFeed();
   }
 }
 

@@ -30,6 +30,10 @@ class Console {
   void PutText(const Text& t) { PutText(t.view()); }
   void PutText(const char* s) { PutText(std::string_view(s)); }
   void PutChar(uint8_t byte);
+  // The byte's glyph at the cursor, then one column right (wrapping like
+  // PutChar), even for the bytes that PutChar acts on (7, 8, 10, 13): for
+  // texts that must stay in the cells they were given.
+  void PutGlyph(uint8_t byte);
 
   bool KeyWaiting();
   uint8_t GetKey();

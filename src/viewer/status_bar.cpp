@@ -28,6 +28,22 @@ void StatusWindow(Context& ctx) {
   ctx.con.SetWindow(1, kStatusRow, kScreenCols, kStatusRow);
 }
 
+// The label with its colour codes, each other byte as its glyph: a bell,
+// backspace, line feed or carriage return in the data file shows as its
+// symbol in its own cell instead of moving the cursor out of the label's
+// cells (or beeping at every redraw).
+void WriteLabel(Console& con, const Text& label) {
+  for (int i = 0; i < label.size();) {
+    const ColorCode code = CodeAt(label, i);
+    if (code.length > 0) {
+      SetColors(con, code.foreground, code.background);
+      i += code.length;
+    } else {
+      con.PutGlyph(label[i++]);
+    }
+  }
+}
+
 }  // namespace
 
 Text ClipText(const Text& text) {
@@ -97,7 +113,7 @@ void DrawStatusBar(Context& ctx, ViewerState& s) {
   WriteCodes(con, StatusBarText(ClockText(s.Hour, s.Minute)));
   // The label on its own, so that none of its codes can reach into what
   // follows it, and only as much of it as the row holds.
-  WriteCodes(con, LabelThatFits(ctx.mag.IssueLabel, kLabelCells));
+  WriteLabel(con, LabelThatFits(ctx.mag.IssueLabel, kLabelCells));
   WriteCodes(con, Text("`07"));
   s.LastMinute = s.Minute;
   DrawProgress(ctx, s);

@@ -204,13 +204,14 @@ MiniTerminal::Color Expected(const ScreenModel& m, int color, ColorDepth depth) 
 
 // The terminal shows the model: every glyph, every background, every
 // foreground behind a visible glyph, and the cursor.
+// `left`, `top`: the terminal's columns and rows before the screen.
 void ExpectShows(const MiniTerminal& t, const ScreenModel& m, ColorDepth depth,
-                 const std::string& when) {
+                 const std::string& when, int left = 0, int top = 0) {
   int bad = 0;
   for (int row = 1; row <= kScreenRows && bad < 5; ++row) {
     for (int col = 1; col <= kScreenCols && bad < 5; ++col) {
       const Cell& c = m.at(col, row);
-      const MiniTerminal::Cell& s = t.at(col, row);
+      const MiniTerminal::Cell& s = t.at(left + col, top + row);
       const char32_t want = c.ch == 0 ? U' ' : Cp437ToUnicode(c.ch);
       const bool blank = c.ch == 0 || c.ch == ' ' || c.ch == 255;
       if (s.ch != want || !(s.bg == Expected(m, c.bg(), depth)) ||
@@ -222,8 +223,12 @@ void ExpectShows(const MiniTerminal& t, const ScreenModel& m, ColorDepth depth,
   }
   EXPECT_EQ(t.cursor_visible(), m.cursor_visible) << when;
   if (m.cursor_visible) {
-    EXPECT_EQ(t.col(), m.cursor_col) << when;
-    EXPECT_EQ(t.row(), m.cursor_row) << when;
+    EXPECT_EQ(t.col(), left + m.cursor_col) << when;
+    EXPECT_EQ(t.row(), top + m.cursor_row) << when;
+    // The cursor is drawn in its cell's colours: a blank's foreground shows.
+    const Cell& c = m.at(m.cursor_col, m.cursor_row);
+    EXPECT_TRUE(t.at(left + m.cursor_col, top + m.cursor_row).fg == Expected(m, c.fg(), depth))
+        << when << ": the cursor's cell";
   }
 }
 
@@ -300,6 +305,47 @@ TEST(Renderer, LaterFramesSendOnlyWhatChanged) {
     m.cursor_visible = false;
     t.Apply(RenderFrame(term, m, opt));
     ExpectShows(t, m, depth, "cursor hidden");
+  }
+}
+
+// The save prompt: a text in dark grey on blue, then the empty field in
+// white on blue with the cursor on its first blank.  Blanks elsewhere keep
+// whatever foreground is in force; the cursor's blank does not.
+TEST(Renderer, TheCursorsBlankCarriesItsForeground) {
+  for (ColorDepth depth : kDepths) {
+    SCOPED_TRACE(ColorDepthName(depth));
+    const RenderOptions opt{depth, true};
+    MiniTerminal t(kScreenCols, kScreenRows);
+    t.Apply(TakeOverBytes(opt));
+    TermState term;
+    ScreenModel m;
+    m.cursor_visible = false;
+    t.Apply(RenderFrame(term, m, opt));
+
+    const std::string prompt = "nom du fichier :";
+    for (int col = 1; col <= kScreenCols; ++col) m.at(col, 25) = Cell{' ', MakeAttr(15, 1)};
+    for (size_t i = 0; i < prompt.size(); ++i)
+      m.at(24 + static_cast<int>(i), 25) = Cell{static_cast<uint8_t>(prompt[i]), MakeAttr(8, 1)};
+    m.at(40, 25) = Cell{' ', MakeAttr(8, 1)};
+    m.cursor_visible = true;
+    m.cursor_col = 41;
+    m.cursor_row = 25;
+    t.Apply(RenderFrame(term, m, opt));
+    ExpectShows(t, m, depth, "the prompt");
+    EXPECT_TRUE(t.at(41, 25).fg == Expected(m, 15, depth));
+
+    // A character typed and rubbed out: the cursor moves over blanks drawn
+    // before, and each one it stands on is given its foreground.
+    m.at(41, 25) = Cell{'A', MakeAttr(8, 1)};
+    m.cursor_col = 42;
+    t.Apply(RenderFrame(term, m, opt));
+    ExpectShows(t, m, depth, "typed");
+    m.at(41, 25) = Cell{' ', MakeAttr(15, 1)};
+    m.cursor_col = 41;
+    t.Apply(RenderFrame(term, m, opt));
+    ExpectShows(t, m, depth, "rubbed out");
+    // The cursor's foreground costs nothing where it is already right.
+    EXPECT_EQ(RenderFrame(term, m, opt), "");
   }
 }
 
@@ -394,17 +440,91 @@ TEST(Renderer, RestoreUndoesTheTakeOver) {
   }
 }
 
-TEST(Renderer, TooSmallNoticeFitsOnOneLine) {
-  EXPECT_EQ(TooSmallNotice(200, 10),
-            "velmora needs a terminal of at least 80x25 (this one is 200x10)");
-  EXPECT_EQ(TooSmallNotice(20, 10), "velmora needs a term");
-  const RenderOptions opt{ColorDepth::kTrueColor, true};
-  MiniTerminal t(60, 20);
-  t.Apply(TakeOverBytes(opt));
-  t.Apply(RenderTooSmall(60, 20, opt));
-  EXPECT_EQ(t.RowText(1), TooSmallNotice(60, 20));
-  EXPECT_EQ(t.RowText(2), "");
-  EXPECT_FALSE(t.cursor_visible());
+// A larger terminal, its cells in the terminal's own default colours (a
+// light theme, or cleared by a resize): the screen stands centred and
+// everything around it is black, whatever was drawn before.
+TEST(Renderer, CentredInALargerTerminalWithABlackMargin) {
+  const struct {
+    int cols, rows, left, top;
+  } sizes[] = {{100, 30, 10, 2}, {81, 26, 0, 0}, {133, 41, 26, 8}, {80, 25, 0, 0}};
+  for (const auto& size : sizes) {
+    for (ColorDepth depth : kDepths) {
+      SCOPED_TRACE(std::to_string(size.cols) + "x" + std::to_string(size.rows) + " " +
+                   ColorDepthName(depth));
+      EXPECT_EQ(CentredLeft(size.cols), size.left);
+      EXPECT_EQ(CentredTop(size.rows), size.top);
+      RenderOptions opt{depth, true};
+      opt.left = size.left;
+      opt.top = size.top;
+      MiniTerminal t(size.cols, size.rows);
+      t.Apply("\x1b[?7l");
+      TermState term;
+      ScreenModel m = SampleScreen();
+      m.cursor_visible = true;
+      m.cursor_col = 80;
+      m.cursor_row = 25;
+      t.Apply(RenderMargin(size.cols, size.rows, opt) + RenderFrame(term, m, opt));
+      ExpectShows(t, m, depth, "centred", size.left, size.top);
+      const MiniTerminal::Color black = Expected(m, 0, depth);
+      int bad = 0;
+      for (int row = 1; row <= size.rows; ++row) {
+        for (int col = 1; col <= size.cols; ++col) {
+          const bool screen = col > size.left && col <= size.left + kScreenCols && row > size.top &&
+                              row <= size.top + kScreenRows;
+          if (screen || bad > 5) continue;
+          if (t.at(col, row).ch != U' ' || !(t.at(col, row).bg == black)) {
+            ADD_FAILURE() << "margin cell " << col << "," << row;
+            ++bad;
+          }
+        }
+      }
+      // Later frames keep to the same place.
+      m.at(1, 1) = Cell{'@', MakeAttr(14, 4)};
+      m.at(80, 13) = Cell{'#', MakeAttr(15, 0)};
+      m.cursor_col = 1;
+      m.cursor_row = 2;
+      t.Apply(RenderFrame(term, m, opt));
+      ExpectShows(t, m, depth, "changed", size.left, size.top);
+    }
+  }
+  EXPECT_EQ(RenderMargin(80, 25, RenderOptions{}), "");
+}
+
+// The notice of a terminal too small: short, French, the longest form that
+// fits, centred on a terminal painted black.
+TEST(Renderer, TooSmallNoticeFitsTheTerminal) {
+  const struct {
+    int cols, rows;
+    const char* notice;
+  } cases[] = {
+      {79, 25, "Terminal trop petit (79x25) : il faut au moins 80x25"},
+      {52, 10, "Terminal trop petit (52x10) : il faut au moins 80x25"},
+      {51, 10, "Trop petit (51x10) : il faut 80x25"},
+      {30, 3, "Il faut 80x25"},
+      {12, 1, "80x25"},
+      {3, 2, "80x"},
+      {1, 1, "8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+    EXPECT_EQ(TooSmallNotice(c.cols, c.rows), c.notice);
+    const RenderOptions opt{ColorDepth::k256, true};
+    MiniTerminal t(c.cols, c.rows);
+    t.Apply("\x1b[?7l");
+    t.Apply(RenderTooSmall(c.cols, c.rows, opt));
+    const int length = static_cast<int>(std::string(c.notice).size());
+    const int row = (c.rows + 1) / 2;
+    EXPECT_EQ(t.RowText(row), std::string((c.cols - length) / 2, ' ') + c.notice);
+    for (int r = 1; r <= c.rows; ++r) {
+      if (r != row) {
+        EXPECT_EQ(t.RowText(r), "") << r;
+      }
+      for (int col = 1; col <= c.cols; ++col) {
+        EXPECT_TRUE(t.at(col, r).bg == Expected(ScreenModel{}, 0, opt.depth)) << col << "," << r;
+      }
+    }
+    EXPECT_FALSE(t.cursor_visible());
+  }
 }
 
 TEST(Renderer, LinesForTheNormalScreen) {

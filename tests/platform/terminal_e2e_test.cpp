@@ -141,19 +141,46 @@ TEST(TerminalEndToEnd, StoppedAndContinued) {
   ExpectCooked(s.Stty());
 }
 
-TEST(TerminalEndToEnd, TooSmallThenLargeEnough) {
+// The lines of a screen capture.
+std::vector<std::string> Lines(const std::string& screen) {
+  std::vector<std::string> lines;
+  std::istringstream in(screen);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Too small: the notice, and keys typed meanwhile are dropped (the title
+// screen would otherwise give way to the menu unseen).  Larger: the screen
+// centred, with every cell around it black, after each resize.  Ctrl-C
+// ends the program while the notice shows.
+TEST(TerminalEndToEnd, TooSmallThenLargerThenTooSmall) {
   REQUIRE_TMUX();
   ScratchDir dir;
   testing::WriteIssue(dir.path(), testing::TestIssue());
   Session s(dir.path(), 70, 20);
   ASSERT_TRUE(s.started());
-  ASSERT_TRUE(s.WaitFor("at least 80x25")) << s.Screen();
+  ASSERT_TRUE(s.WaitFor("Terminal trop petit (70x20) : il faut au moins 80x25")) << s.Screen();
   EXPECT_EQ(s.Screen().find("title row"), std::string::npos);
-  s.Resize(90, 26);
+  s.Keys("x Down Enter");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  s.Resize(90, 27);
   ASSERT_TRUE(s.WaitFor("title row 25")) << s.Screen();
-  EXPECT_EQ(s.Screen().find("at least 80x25"), std::string::npos);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::vector<std::string> lines = Lines(s.Screen());
+  ASSERT_GE(lines.size(), 26u);
+  EXPECT_EQ(lines[1].substr(0, 16), "     title row 1") << s.Screen();
+  EXPECT_EQ(lines[25].substr(0, 17), "     title row 25") << s.Screen();
+  EXPECT_EQ(s.Screen().find("menu row"), std::string::npos) << s.Screen();
+  // No cell in the terminal's default background (the margin included).
+  const std::string colours = s.ScreenInColour();
+  for (const char* reset : {"\x1b[49m", "\x1b[0m", "\x1b[m", ";49m"}) {
+    EXPECT_EQ(colours.find(reset), std::string::npos) << reset;
+  }
+  s.Resize(60, 20);
+  ASSERT_TRUE(s.WaitFor("Terminal trop petit (60x20)")) << s.Screen();
   s.Keys("C-c");
   EXPECT_EQ(s.Status(), 255);
+  ExpectGivenBack(s, dir.path());
 }
 
 TEST(TerminalEndToEnd, MissingFilePrintsTwoLines) {

@@ -162,6 +162,10 @@ TEST_F(TerminalTest, KeysArriveDecoded) {
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
   pty.Type("6~");
   EXPECT_EQ(Keys(), std::string("\0\x51", 2));
+  // Ctrl-@ is the extended key 3, not a Ctrl-C.
+  pty.Type(std::string("\0", 1));
+  EXPECT_EQ(Keys(), std::string("\0\x03", 2));
+  EXPECT_EQ(term->TakeBreak(), BreakKind::kNone);
 }
 
 TEST_F(TerminalTest, LoneEscapeAfterTheWait) {
@@ -201,7 +205,31 @@ TEST_F(TerminalTest, WaitWithoutKeysTimesOut) {
   EXPECT_EQ(term->TakeBreak(), BreakKind::kNone);
 }
 
-TEST_F(TerminalTest, ResizeRedrawsOrShowsTheNotice) {
+// The pseudo-terminal is 100x30: the screen stands at column 11, row 3, and
+// every resize draws it again, centred anew, with the margin painted.
+TEST_F(TerminalTest, CentredAndRedrawnOnEveryResize) {
+  term->Acquire();
+  ScreenModel m;
+  m.at(1, 1).ch = 'Q';
+  term->Present(m);
+  std::string out = pty.TakeOutput("Q");
+  const size_t origin = out.find("\x1b[3;11H");
+  ASSERT_NE(origin, std::string::npos) << out;
+  EXPECT_GT(out.find('Q', origin), origin);
+  EXPECT_NE(out.find("\x1b[H" + std::string(100, ' ')), std::string::npos);  // the top margin
+
+  pty.SetSize(90, 27);
+  ::raise(SIGWINCH);
+  term->WaitKey(0);
+  out = pty.TakeOutput("Q");
+  EXPECT_NE(out.find("\x1b[H" + std::string(90, ' ')), std::string::npos) << out;
+  EXPECT_NE(out.find("\x1b[2;6H"), std::string::npos) << out;
+}
+
+// Too small: a short French notice, redrawn for each size; keys typed
+// while the screen is hidden are dropped, never acted on unseen, but Ctrl-C
+// is still the break.
+TEST_F(TerminalTest, TooSmallShowsTheNoticeAndDropsKeys) {
   term->Acquire();
   ScreenModel m;
   m.at(1, 1).ch = 'Q';
@@ -211,15 +239,26 @@ TEST_F(TerminalTest, ResizeRedrawsOrShowsTheNotice) {
   pty.SetSize(60, 20);
   ::raise(SIGWINCH);
   term->WaitKey(0);
-  EXPECT_NE(pty.TakeOutput("80x25").find("at least 80x25"), std::string::npos);
+  EXPECT_NE(pty.TakeOutput("80x25").find("Terminal trop petit (60x20) : il faut au moins 80x25"),
+            std::string::npos);
+  pty.Type("x\x1b[B\r");
+  EXPECT_FALSE(term->WaitKey(300));
+  EXPECT_FALSE(term->KeyReady());
+
+  pty.SetSize(20, 5);
+  ::raise(SIGWINCH);
+  term->WaitKey(0);
+  EXPECT_NE(pty.TakeOutput("Il faut").find("Il faut 80x25"), std::string::npos);
+  pty.Type("\x03");
+  EXPECT_FALSE(term->WaitKey(2000));
+  EXPECT_EQ(term->TakeBreak(), BreakKind::kBreak);
 
   pty.SetSize(80, 25);
   ::raise(SIGWINCH);
   term->WaitKey(0);
-  // Everything again, after a clear.
-  const std::string out = pty.TakeOutput("Q");
-  EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
-  EXPECT_NE(out.find('Q'), std::string::npos);
+  EXPECT_NE(pty.TakeOutput("Q").find('Q'), std::string::npos);
+  pty.Type("y");
+  EXPECT_EQ(Keys(), "y");
 }
 
 }  // namespace

@@ -94,6 +94,8 @@ class Session {
 
   bool started() const { return started_; }
   std::string Screen() { return Output(Tmux() + " capture-pane -p"); }
+  // The same with the cells' colours as escape sequences.
+  std::string ScreenInColour() { return Output(Tmux() + " capture-pane -p -e"); }
   void Keys(const std::string& keys) { std::system((Tmux() + " send-keys " + keys).c_str()); }
   void Resize(int cols, int rows) {
     std::system(

@@ -28,8 +28,9 @@ TEST(SourceText, EveryByteSurvivesTheSourceNotation) {
   EXPECT_EQ(source.find('\n'), std::string::npos);
   EXPECT_EQ(source.find('\r'), std::string::npos);
   EXPECT_EQ(source.find('\0'), std::string::npos);
-  std::string back, error;
-  ASSERT_TRUE(SourceToCp437(source, back, error)) << error;
+  std::string back;
+  std::vector<SourceError> errors;
+  ASSERT_TRUE(SourceToCp437(source, back, errors)) << errors[0].message;
   EXPECT_EQ(back, all);
   // The bytes that the screen acts on are written as control pictures.
   EXPECT_EQ(Cp437ToSource("a\rb\x07"), "a␍b␇");
@@ -47,11 +48,21 @@ TEST(SourceText, LinesEndAtLineFeedsAndTheLastLineEndAddsNoLine) {
             (V{"a", "b "}));
 }
 
-TEST(SourceText, RefusesCharactersOutsideCodePage437) {
-  std::string out, error;
-  EXPECT_FALSE(SourceToCp437("price: 5 €", out, error));
-  EXPECT_NE(error.find("U+20AC"), std::string::npos) << error;
-  EXPECT_FALSE(SourceToCp437("bad \xC3", out, error));
+TEST(SourceText, RefusesEveryCharacterOutsideCodePage437AtItsColumn) {
+  std::string out;
+  std::vector<SourceError> errors;
+  EXPECT_FALSE(SourceToCp437("l’été — 5 €", out, errors));
+  ASSERT_EQ(errors.size(), 3u);
+  const std::pair<int, const char*> want[] = {{2, "U+2019"}, {7, "U+2014"}, {11, "U+20AC"}};
+  for (size_t i = 0; i < errors.size(); ++i) {
+    EXPECT_EQ(errors[i].column, want[i].first) << i;
+    EXPECT_NE(errors[i].message.find(want[i].second), std::string::npos) << errors[i].message;
+  }
+  // Malformed UTF-8 ends the line's conversion where it starts.
+  EXPECT_FALSE(SourceToCp437("bad \xC3 ’", out, errors));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].column, 5);
+  EXPECT_NE(errors[0].message.find("malformed"), std::string::npos);
 }
 
 TEST(Build, LaysOutTheSourcesAsTheReaderExpects) {
@@ -113,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadSource{
             "character missing from code page 437", "screens/menu.txt", "ok\nsnow ☃\n",
-            "screens/menu.txt:2: error: the character \"☃\" (U+2603) is not in code page 437"},
+            "screens/menu.txt:2:6: error: the character \"☃\" (U+2603) is not in code page 437"},
         BadSource{"line over 255 bytes", "articles/01-first.txt",
                   "division: News\nauthor: a\nsubject: s\ndate: d\n\nfine\n"
                   "ééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééé"
@@ -158,6 +169,30 @@ INSTANTIATE_TEST_SUITE_P(
         BadSource{"header without its empty line", "articles/03-empty.txt",
                   "division: News\nauthor: Cy\nsubject: s\ndate: 03/02/24\nbody at once\n",
                   "articles/03-empty.txt:5: error: expected a header line"}));
+
+// Every character that code page 437 lacks in one run, each at its column
+// of the source line (a value's column counts its "key: ").
+TEST(Build, ReportsEveryMissingCharacterWithItsColumn) {
+  MemorySourceFiles s = SmallSources();
+  s.files["articles/03-empty.txt"] =
+      "division: News\nauthor: Cy\nsubject: l’été — déjà\ndate: 03/02/24\n\n"
+      "« l’an — » ok\nfine\n“two” here\n";
+  s.files["magazine.txt"] = std::string("label: ‹1›\n") + s.files["magazine.txt"].substr(10);
+  const std::string m = Messages(BuildMagazine(s));
+  for (const char* want : {
+           "articles/03-empty.txt:3:11: error: the character \"’\" (U+2019)",
+           "articles/03-empty.txt:3:16: error: the character \"—\" (U+2014)",
+           "articles/03-empty.txt:6:4: error: the character \"’\" (U+2019)",
+           "articles/03-empty.txt:6:8: error: the character \"—\" (U+2014)",
+           "articles/03-empty.txt:8:1: error: the character \"“\" (U+201C)",
+           "articles/03-empty.txt:8:5: error: the character \"”\" (U+201D)",
+           "magazine.txt:1:8: error: the character \"‹\" (U+2039)",
+           "magazine.txt:1:10: error: the character \"›\" (U+203A)",
+       }) {
+    EXPECT_NE(m.find(want), std::string::npos) << want << "\n" << m;
+  }
+  EXPECT_EQ(m.find(":7:"), std::string::npos) << m;
+}
 
 TEST(Build, MoreThanTheReaderHoldsIsAnError) {
   MemorySourceFiles s = SmallSources();
@@ -231,7 +266,7 @@ TEST(BuildCli, WritesTheFileOrExitsOneWithMessages) {
 
   std::ofstream(dir / "src/screens/help.txt") << "€\n";
   EXPECT_EQ(testing::RunCli({"build", (dir / "src").string(), "-o", out}, nullptr, &err), 1);
-  EXPECT_NE(err.find((dir / "src" / "screens" / "help.txt").string() + ":1: error:"),
+  EXPECT_NE(err.find((dir / "src" / "screens" / "help.txt").string() + ":1:1: error:"),
             std::string::npos)
       << err;
   EXPECT_EQ(testing::RunCli({"build", (dir / "src").string()}, nullptr, &err), 2);

@@ -186,6 +186,10 @@ std::vector<Case> LimitCases() {
     s.issue_label = "V001";
     add("label over 3", s, 0, false,
         "the issue label takes 4 columns; the status bar has room for 3");
+    s.issue_label = std::string("a\nb\r", 4);
+    add("control bytes in the label", s, 0, false,
+        "the issue label holds 2 control bytes (first \"␊\"): the status bar shows each as a "
+        "symbol (\"◙\") in a cell of its own");
   }
   {
     MagazineSource s = c;

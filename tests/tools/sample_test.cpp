@@ -46,5 +46,29 @@ TEST(Sample, BuildsChecksCleanAndUnpacksToItsOwnSources) {
   EXPECT_EQ(pages.size(), 1 + 4 + view.articles.size());
 }
 
+// The division menu shows four of its seven items, the quit item not among
+// them at first: the main menu screen says beside the window that the list
+// scrolls and that its last item leaves.
+TEST(Sample, TheMainMenuSaysThatTheListScrollsAndEndsWithTheQuitItem) {
+  if (!std::filesystem::exists(kSample / "magazine.txt")) {
+    GTEST_SKIP() << "no sample issue in " << kSample;
+  }
+  BuildResult b = BuildMagazine(DiskSourceFiles(kSample));
+  ASSERT_FALSE(b.diagnostics.HasErrors());
+  velmora::testing::ScratchDir dir;
+  velmora::testing::WriteIssue(dir.path(), b.data);
+  Headless h;
+  h.Keys("x").Snapshot("menu");
+  velmora::testing::Run(dir.path(), h);
+  const ScreenModel& m = h.SnapshotOf("menu");
+  for (int row = 4; row <= 7; ++row) {
+    EXPECT_EQ(RowText(m, row).find("quitter"), std::string::npos) << RowText(m, row);
+  }
+  // Arrows at the window's right edge, and a line under it.
+  EXPECT_EQ(m.at(78, 4).ch, 30);  // ▲
+  EXPECT_EQ(m.at(78, 7).ch, 31);  // ▼
+  EXPECT_NE(RowText(m, 9).find("▲▼ défile · en bas : quitter"), std::string::npos) << RowText(m, 9);
+}
+
 }  // namespace
 }  // namespace velmora::tool

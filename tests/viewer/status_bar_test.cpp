@@ -123,6 +123,33 @@ TEST_F(StatusBarTest, ALongLabelIsCutToTheCellsLeft) {
   EXPECT_EQ(RowColors(screen(), kStatusRow).substr(2 * 75), "1F0E0C0C17");
 }
 
+// Bytes that the console acts on rather than shows take their own cell and
+// show their glyph: no label moves the cursor out of columns 77 to 79.
+TEST_F(StatusBarTest, ControlBytesInTheLabelShowAsGlyphs) {
+  Draw(Text("T1"), 12, 0);
+  const std::string fixed = Bytes(kStatusRow).substr(0, 76);
+  const std::string fixed_colours = RowColors(screen(), kStatusRow).substr(0, 2 * 76);
+  std::vector<std::string> rows;
+  for (int r = 1; r < kStatusRow; ++r) rows.push_back(RowText(screen(), r));
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a\nb", "a\nb"},          // a line feed would scroll the row away
+      {"\r12", "\r12"},          // a carriage return would overwrite columns 1 and 2
+      {"a\bZ", "a\bZ"},          // a backspace would overwrite the label's first cell
+      {"\a`1Eab", "\aab"},       // a bell would beep at every redraw
+      {"\n\n\n\n\n", "\n\n\n"},  // cut to the three cells like any label
+  };
+  for (const auto& [label, shown] : cases) {
+    const int beeps = h().Beeps();
+    Draw(Text(label), 12, 0);
+    EXPECT_EQ(Bytes(kStatusRow).substr(0, 76), fixed) << label;
+    EXPECT_EQ(RowColors(screen(), kStatusRow).substr(0, 2 * 76), fixed_colours) << label;
+    EXPECT_EQ(Bytes(kStatusRow).substr(76, shown.size()), shown) << label;
+    EXPECT_EQ(Bytes(kStatusRow).substr(76 + shown.size()), std::string(4 - shown.size(), ' '));
+    EXPECT_EQ(h().Beeps(), beeps) << label;
+    for (int r = 1; r < kStatusRow; ++r) EXPECT_EQ(RowText(screen(), r), rows[r - 1]) << label;
+  }
+}
+
 TEST_F(StatusBarTest, ProgressFieldIsRedrawnWhole) {
   Draw(Text("T1"), 12, 0, 39);
   EXPECT_EQ(Bytes(kStatusRow).substr(51, 5), "[97%]");
