@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace velmora::os {
 
@@ -95,6 +96,58 @@ Error MakeDir(const std::filesystem::path& path);
 Error RemoveFile(const std::filesystem::path& path);
 // Only an empty directory; a directory with files in it is ENOTEMPTY.
 Error RemoveDir(const std::filesystem::path& path);
+
+// Truncates (or extends with zeros) the file to `length` bytes.
+Error Truncate(const File& file, int64_t length);
+
+// A directory held open, for calls relative to it that never follow a link
+// in the last name.  POSIX: its descriptor (openat and kin).  Windows: its
+// handle and its path; each name under it is opened without following a
+// reparse point and refused when it is one.
+class Dir {
+ public:
+  bool is_open() const { return handle_.is_open(); }
+  const File& handle() const { return handle_; }
+  const std::filesystem::path& path() const { return path_; }
+  Error Close() noexcept { return handle_.Close(); }
+
+ private:
+  friend Error OpenDir(const std::filesystem::path&, Dir&);
+  friend Error OpenDirAt(const Dir&, const std::string&, Dir&);
+  File handle_;
+  std::filesystem::path path_;
+};
+
+// The directory `path` (links followed: it is where the user pointed).
+Error OpenDir(const std::filesystem::path& path, Dir& out);
+// The directory `name` in `parent`; ENOTDIR or ELOOP when it is a link or no
+// directory.
+Error OpenDirAt(const Dir& parent, const std::string& name, Dir& out);
+// Makes `name` in `parent` (rwxr-xr-x less the umask); EEXIST when taken.
+Error MakeDirAt(const Dir& parent, const std::string& name);
+// Removes the file, or the empty directory, `name` from `parent`; a link is
+// removed itself.
+Error RemoveAt(const Dir& parent, const std::string& name, bool directory);
+// What `name` in `dir` is, the link itself when it is one.
+Error StatAt(const Dir& dir, const std::string& name, Info& out);
+
+enum class AtMode {
+  kRead,       // an existing file, for reading
+  kReadWrite,  // an existing file, for reading and writing
+  kCreateNew   // a new file, only the user's (rw-------), for reading and
+               // writing; EEXIST when the name is taken, even by a link
+};
+// Opens `name` in `dir`, never through a link (ELOOP).
+Error OpenAt(const Dir& dir, const std::string& name, AtMode mode, File& out);
+// True when files can be made and removed in the directory by this process.
+bool CanWrite(const Dir& dir);
+
+// The names in a directory ("." and ".." left out), in no set order.
+Error ListDir(const std::filesystem::path& path, std::vector<std::string>& names);
+
+// Where the user's temporary files go: $TMPDIR or /tmp; on Windows the
+// system's answer (TMP, TEMP, the profile's own).
+std::filesystem::path TempDir();
 
 // A new directory, only the user's, with a name that nothing had:
 // `parent`/`prefix` and a few random characters.  Empty on failure.

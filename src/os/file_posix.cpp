@@ -1,4 +1,5 @@
 // The file calls on POSIX systems.
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -6,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "os/file.h"
 
@@ -142,6 +144,94 @@ Error RemoveDir(const std::filesystem::path& path) {
   if (::rmdir(path.c_str()) == 0) return 0;
   // Some systems say EEXIST for a directory that is not empty.
   return errno == EEXIST ? ENOTEMPTY : LastError();
+}
+
+Error Truncate(const File& file, int64_t length) {
+  int r;
+  do r = ::ftruncate(Fd(file), length);
+  while (r != 0 && errno == EINTR);
+  return r == 0 ? 0 : LastError();
+}
+
+Error OpenDir(const std::filesystem::path& path, Dir& out) {
+  int fd;
+  do fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return LastError();
+  out.handle_ = File(fd);
+  out.path_ = path.empty() ? std::filesystem::path(".") : path;
+  return 0;
+}
+
+Error OpenDirAt(const Dir& parent, const std::string& name, Dir& out) {
+  int fd;
+  do
+    fd = ::openat(Fd(parent.handle()), name.c_str(),
+                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return LastError();
+  out.handle_ = File(fd);
+  out.path_ = parent.path() / name;
+  return 0;
+}
+
+Error MakeDirAt(const Dir& parent, const std::string& name) {
+  return ::mkdirat(Fd(parent.handle()), name.c_str(), 0755) == 0 ? 0 : LastError();
+}
+
+Error RemoveAt(const Dir& parent, const std::string& name, bool directory) {
+  if (::unlinkat(Fd(parent.handle()), name.c_str(), directory ? AT_REMOVEDIR : 0) == 0) return 0;
+  return directory && errno == EEXIST ? ENOTEMPTY : LastError();
+}
+
+Error StatAt(const Dir& dir, const std::string& name, Info& out) {
+  struct stat st {};
+  if (::fstatat(Fd(dir.handle()), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return LastError();
+  out = InfoOf(st);
+  return 0;
+}
+
+Error OpenAt(const Dir& dir, const std::string& name, AtMode mode, File& out) {
+  int flags = O_NOFOLLOW | O_CLOEXEC;
+  switch (mode) {
+    case AtMode::kRead:
+      flags |= O_RDONLY;
+      break;
+    case AtMode::kReadWrite:
+      flags |= O_RDWR;
+      break;
+    case AtMode::kCreateNew:
+      flags |= O_RDWR | O_CREAT | O_EXCL;
+      break;
+  }
+  int fd;
+  do fd = ::openat(Fd(dir.handle()), name.c_str(), flags, 0600);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return LastError();
+  out = File(fd);
+  return 0;
+}
+
+bool CanWrite(const Dir& dir) {
+  return ::faccessat(Fd(dir.handle()), ".", W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+Error ListDir(const std::filesystem::path& path, std::vector<std::string>& names) {
+  DIR* d = ::opendir(path.empty() ? "." : path.c_str());
+  if (!d) return LastError();
+  errno = 0;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  const Error e = errno;
+  ::closedir(d);
+  return e == EDQUOT ? ENOSPC : e;
+}
+
+std::filesystem::path TempDir() {
+  const char* env = std::getenv("TMPDIR");
+  return env && *env ? std::filesystem::path(env) : std::filesystem::path("/tmp");
 }
 
 std::filesystem::path MakeUniqueDir(const std::filesystem::path& parent,

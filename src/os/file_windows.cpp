@@ -211,6 +211,118 @@ Error RemoveDir(const std::filesystem::path& path) {
   return ::RemoveDirectoryW(path.c_str()) ? 0 : LastError();
 }
 
+Error Truncate(const File& file, int64_t length) {
+  FILE_END_OF_FILE_INFO info{};
+  info.EndOfFile.QuadPart = length;
+  return ::SetFileInformationByHandle(Handle(file), FileEndOfFileInfo, &info, sizeof info)
+             ? 0
+             : LastError();
+}
+
+namespace {
+
+// Opens `path` as a directory; with `no_link`, a reparse point (a link, a
+// junction) in the last name is refused.
+Error OpenDirectory(const std::filesystem::path& path, bool no_link, File& out) {
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (no_link ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  HANDLE h = ::CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+                           kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  File f(reinterpret_cast<intptr_t>(h));
+  BY_HANDLE_FILE_INFORMATION fi{};
+  if (!::GetFileInformationByHandle(h, &fi)) return LastError();
+  if (no_link && (fi.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return ELOOP;
+  if (!(fi.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return ENOTDIR;
+  out = std::move(f);
+  return 0;
+}
+
+}  // namespace
+
+Error OpenDir(const std::filesystem::path& path, Dir& out) {
+  const std::filesystem::path where = path.empty() ? std::filesystem::path(L".") : path;
+  if (const Error e = OpenDirectory(where, false, out.handle_)) return e;
+  out.path_ = where;
+  return 0;
+}
+
+Error OpenDirAt(const Dir& parent, const std::string& name, Dir& out) {
+  const std::filesystem::path where = parent.path() / name;
+  if (const Error e = OpenDirectory(where, true, out.handle_)) return e;
+  out.path_ = where;
+  return 0;
+}
+
+Error MakeDirAt(const Dir& parent, const std::string& name) {
+  return MakeDir(parent.path() / name);
+}
+
+Error RemoveAt(const Dir& parent, const std::string& name, bool directory) {
+  return directory ? RemoveDir(parent.path() / name) : RemoveFile(parent.path() / name);
+}
+
+Error StatAt(const Dir& dir, const std::string& name, Info& out) {
+  return StatByName(dir.path() / name, true, out);
+}
+
+Error OpenAt(const Dir& dir, const std::string& name, AtMode mode, File& out) {
+  DWORD access = GENERIC_READ | GENERIC_WRITE, disposition = OPEN_EXISTING;
+  if (mode == AtMode::kRead) access = GENERIC_READ;
+  if (mode == AtMode::kCreateNew) disposition = CREATE_NEW;
+  HANDLE h = ::CreateFileW((dir.path() / name).c_str(), access, kShareAll, nullptr, disposition,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  File f(reinterpret_cast<intptr_t>(h));
+  BY_HANDLE_FILE_INFORMATION fi{};
+  if (!::GetFileInformationByHandle(h, &fi)) return LastError();
+  if (fi.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return ELOOP;
+  out = std::move(f);
+  return 0;
+}
+
+bool CanWrite(const Dir& dir) {
+  // Windows decides by the directory's access list, which only the attempt
+  // reads reliably: a file made and gone at once.
+  wchar_t name[64];
+  std::swprintf(name, 64, L".velmora-probe-%lu", ::GetCurrentProcessId());
+  HANDLE h =
+      ::CreateFileW((dir.path() / name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  ::CloseHandle(h);
+  return true;
+}
+
+Error ListDir(const std::filesystem::path& path, std::vector<std::string>& names) {
+  const std::filesystem::path where = path.empty() ? std::filesystem::path(L".") : path;
+  WIN32_FIND_DATAW found{};
+  HANDLE h = ::FindFirstFileW((where / L"*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD code = ::GetLastError();
+    return code == ERROR_FILE_NOT_FOUND ? 0 : FromWindows(code);
+  }
+  Error e = 0;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    try {
+      names.push_back(std::filesystem::path(name).string());
+    } catch (const std::exception&) {
+      // A name that the program's narrow strings cannot hold: no name it
+      // looks for, nor one it could open again.
+    }
+  } while (::FindNextFileW(h, &found));
+  if (::GetLastError() != ERROR_NO_MORE_FILES) e = LastError();
+  ::FindClose(h);
+  return e;
+}
+
+std::filesystem::path TempDir() {
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+  return ec ? std::filesystem::path(L".") : dir;
+}
+
 std::filesystem::path MakeUniqueDir(const std::filesystem::path& parent,
                                     const std::string& prefix) {
   // The name need not be secret: creation fails when it exists, and the
