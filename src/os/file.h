@@ -52,10 +52,12 @@ class File {
 };
 
 enum class Mode {
-  kRead,       // an existing file, for reading
-  kProbe,      // for reading, without waiting on a pipe that has no writer
-  kCreate,     // created or emptied, for writing
-  kCreateRead  // created or emptied, for reading and writing
+  kRead,        // an existing file, for reading
+  kProbe,       // for reading, without waiting on a pipe that has no writer
+  kCreate,      // created or emptied, for writing
+  kCreateRead,  // created or emptied, for reading and writing
+  kCreateNew    // a new file for writing; EEXIST when the name is taken, even
+                // by a link
 };
 
 // Opens `path`; on success `out` holds the file.  Files made here get the
@@ -76,6 +78,9 @@ struct Info {
   Kind kind = Kind::kOther;
   int64_t size = 0;
   FileId id;
+  // The permission bits (POSIX); on Windows 0444 for a read-only file, 0666
+  // otherwise.
+  uint32_t mode = 0;
 };
 
 Error Stat(const File& file, Info& out);
@@ -91,6 +96,16 @@ int64_t ReadAt(const File& file, void* buf, size_t size, int64_t offset, Error& 
 int64_t WriteAt(const File& file, const void* buf, size_t size, int64_t offset, Error& error);
 // Writes at the file's own position, which then moves on.
 int64_t Write(const File& file, const void* buf, size_t size, Error& error);
+
+// Gives the file the permission bits `mode` (POSIX).  Windows: nothing; a
+// file takes its access list from its directory.
+Error SetMode(const File& file, uint32_t mode);
+// On the disk before this returns (fsync; FlushFileBuffers).
+Error Sync(const File& file);
+// Renames `from` to `to`, replacing a file or a link of that name.
+Error Rename(const std::filesystem::path& from, const std::filesystem::path& to);
+// This process's number, for names that no other process uses at once.
+unsigned long ProcessId();
 
 Error MakeDir(const std::filesystem::path& path);
 Error RemoveFile(const std::filesystem::path& path);

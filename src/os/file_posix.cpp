@@ -30,6 +30,7 @@ Info InfoOf(const struct stat& st) {
               : S_ISDIR(st.st_mode) ? Kind::kDirectory
                                     : Kind::kOther;
   info.size = st.st_size;
+  info.mode = st.st_mode & 07777;
   info.id = FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   return info;
 }
@@ -69,9 +70,12 @@ Error Open(const std::filesystem::path& path, Mode mode, File& out) {
     case Mode::kCreateRead:
       flags |= O_RDWR | O_CREAT | O_TRUNC;
       break;
+    case Mode::kCreateNew:
+      flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+      break;
   }
   int fd;
-  do fd = ::open(path.c_str(), flags, 0644);
+  do fd = ::open(path.c_str(), flags, mode == Mode::kCreateNew ? 0666 : 0644);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return LastError();
   out = File(fd);
@@ -130,6 +134,25 @@ int64_t Write(const File& file, const void* buf, size_t size, Error& error) {
       return -1;
     }
   }
+}
+
+Error SetMode(const File& file, uint32_t mode) {
+  return ::fchmod(Fd(file), mode & 07777) == 0 ? 0 : LastError();
+}
+
+Error Sync(const File& file) {
+  int r;
+  do r = ::fsync(Fd(file));
+  while (r != 0 && errno == EINTR);
+  return r == 0 ? 0 : LastError();
+}
+
+Error Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : LastError();
+}
+
+unsigned long ProcessId() {
+  return static_cast<unsigned long>(::getpid());
 }
 
 Error MakeDir(const std::filesystem::path& path) {

@@ -91,6 +91,7 @@ Error InfoOf(HANDLE h, bool link_itself, Info& out) {
              : (fi.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? Kind::kDirectory
                                                                 : Kind::kRegular;
   out.size = static_cast<int64_t>((uint64_t{fi.nFileSizeHigh} << 32) | fi.nFileSizeLow);
+  out.mode = (fi.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
   out.id = FileId{fi.dwVolumeSerialNumber, (uint64_t{fi.nFileIndexHigh} << 32) | fi.nFileIndexLow};
   return 0;
 }
@@ -142,6 +143,10 @@ Error Open(const std::filesystem::path& path, Mode mode, File& out) {
     case Mode::kCreateRead:
       access = GENERIC_READ | GENERIC_WRITE;
       disposition = CREATE_ALWAYS;
+      break;
+    case Mode::kCreateNew:
+      access = GENERIC_WRITE;
+      disposition = CREATE_NEW;  // fails on any name that exists, a link too
       break;
   }
   HANDLE h = ::CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition,
@@ -197,6 +202,24 @@ int64_t Write(const File& file, const void* buf, size_t size, Error& error) {
     return -1;
   }
   return n;
+}
+
+Error SetMode(const File&, uint32_t) {
+  return 0;
+}
+
+Error Sync(const File& file) {
+  return ::FlushFileBuffers(Handle(file)) ? 0 : LastError();
+}
+
+Error Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+             ? 0
+             : LastError();
+}
+
+unsigned long ProcessId() {
+  return ::GetCurrentProcessId();
 }
 
 Error MakeDir(const std::filesystem::path& path) {

@@ -43,8 +43,24 @@ TEST(OsFile, WritesAndReadsAtOffsetsInBinary) {
   ASSERT_EQ(Open(dir / "b", Mode::kCreate, w), 0);
   EXPECT_EQ(Write(w, "one\n", 4, e), 4);
   EXPECT_EQ(Write(w, "two\n", 4, e), 4);
+  EXPECT_EQ(Sync(w), 0);
   w.Close();
   EXPECT_EQ(ReadFile(dir / "b"), "one\ntwo\n");
+}
+
+TEST(OsFile, ANewFileTakesNoNameThatExistsAndRenameReplaces) {
+  ScratchDir dir;
+  std::ofstream(dir / "old") << "old";
+  File f;
+  EXPECT_EQ(Open(dir / "old", Mode::kCreateNew, f), EEXIST);
+  ASSERT_EQ(Open(dir / "new", Mode::kCreateNew, f), 0);
+  Error e = 0;
+  EXPECT_EQ(Write(f, "new", 3, e), 3);
+  EXPECT_EQ(f.Close(), 0);
+  EXPECT_EQ(Rename(dir / "new", dir / "old"), 0);
+  EXPECT_EQ(ReadFile(dir / "old"), "new");
+  EXPECT_FALSE(fs::exists(dir / "new"));
+  EXPECT_EQ(Rename(dir / "none", dir / "old"), ENOENT);
 }
 
 TEST(OsFile, FailuresGiveTheSameReportNumbersEverywhere) {
