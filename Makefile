@@ -7,7 +7,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
 .PHONY: all build test test-asan run bench deps fuzz fuzz-smoke fuzz-seeds format clean \
-	windows windows-deps test-windows
+	web web-deps test-web bench-web windows windows-deps test-windows
 
 all: build
 
@@ -71,6 +71,39 @@ fuzz-seeds: fuzz build
 	$(BUILD)/velmora-mag build examples/sample -o $(FUZZ_BUILD)/sample.dat
 	$(FUZZ_BUILD)/fuzz/fuzz_seeds fuzz/corpus $(FUZZ_BUILD)/sample.dat
 
+# The reader as a web page (emscripten, installed when missing): the page
+# without a magazine in $(WEB_BUILD)/velmora-web.html, copied beside
+# velmora-mag, which fills it in (`velmora-mag export FILE --web PAGE.html`),
+# and the sample's page, $(WEB_BUILD)/sample.html.  emscripten's tools find
+# Debian's node modules through NODE_PATH whichever node comes first.
+WEB_BUILD ?= build-web
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+web-deps:
+	@command -v emcc >/dev/null 2>&1 || { apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq emscripten; }
+
+$(WEB_BUILD)/CMakeCache.txt: | web-deps
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF
+
+web: $(WEB_BUILD)/CMakeCache.txt build
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+	cp $(WEB_BUILD)/velmora-web.html $(BUILD)/velmora-web.html
+	$(BUILD)/velmora-mag build examples/sample -o $(WEB_BUILD)/sample.dat
+	$(BUILD)/velmora-mag export $(WEB_BUILD)/sample.dat --web $(WEB_BUILD)/sample.html
+
+# The page in Debian's chromium (tests/web/run.sh): skipped with a message
+# where emscripten, chromium or puppeteer-core cannot be installed.
+test-web:
+	BUILD=$(BUILD) WEB_BUILD=$(WEB_BUILD) JOBS=$(JOBS) tests/web/run.sh
+
+# The web page's figures (README, "Benchmarks"): the sample's page, and the
+# capacity magazine picked from disk, in Debian's chromium.
+bench-web: web
+	$(BUILD)/bench/velmora_bench_issue $(BUILD)/bench-data/capacity >/dev/null
+	test -d tests/web/node_modules/puppeteer-core || \
+	  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+	node bench/web_bench.mjs $(WEB_BUILD) $(BUILD)
+
 # Windows: velmora.exe and velmora-mag.exe cross-built with MinGW-w64 and
 # linked statically, then tested under Wine (the core's tests and a walk of
 # the whole program in Wine's console through tmux).
@@ -104,4 +137,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WIN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) $(WIN_BUILD)

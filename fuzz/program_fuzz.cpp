@@ -1,9 +1,15 @@
 // The whole program on the headless back end: any data file, any keys.
 //
-// Each input runs the program once in a fresh directory that holds only the
-// data file.  Whatever the input, the run must end with a documented status
-// (and a well-formed report exactly when it failed), the data file must be
-// unchanged, "TEMP" must be gone and the screen handed back restored.
+// Each input runs the program once in a fresh directory that holds the data
+// file and, as the input asks, hostile things placed before the start: links
+// and FIFOs as TEMP, as its work files and as save names, pointing into a
+// directory of victims.  Whatever the input, the run must end with a
+// documented status (and a well-formed report exactly when it failed), the
+// data file and every victim must be unchanged, every placed link and FIFO
+// still there (a link used as a save name may be replaced by the saved
+// file), no half-written file left, "TEMP" gone unless it was there before,
+// and the screen handed back restored.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +17,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -60,6 +67,61 @@ std::string ReadAll(const fs::path& file) {
   return ss.str();
 }
 
+// Everything under `dir` without following links: kind and content (a
+// link's target, a regular file's bytes).
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& p = it->path();
+    const std::string rel = p.lexically_relative(dir).string();
+    const fs::file_status st = fs::symlink_status(p, ec);
+    if (fs::is_symlink(st)) {
+      out[rel] = "link " + fs::read_symlink(p, ec).string();
+    } else if (fs::is_regular_file(st)) {
+      out[rel] = "file " + ReadAll(p);
+    } else if (fs::is_directory(st)) {
+      out[rel] = "dir";
+    } else {
+      out[rel] = "other " + std::to_string(static_cast<int>(st.type()));
+    }
+  }
+  return out;
+}
+
+// Places what the bits of FF 04 ask for.
+void Place(const fs::path& dir, uint8_t bits) {
+  namespace f = velmora::fuzz;
+  const fs::path outside = dir / "outside";
+  fs::create_directory(outside);
+  for (const char* name : {"VICTIM", "LANGUAGE.DAT", "VIEWFILE.DAT"})
+    std::ofstream(outside / name, std::ios::binary) << "a victim's bytes: " << name << "\n";
+  const fs::path temp = dir / "TEMP";
+  if (bits & f::kTempLink) {
+    fs::create_directory_symlink("outside", temp);
+  } else if (bits & f::kTempFifo) {
+    ::mkfifo(temp.c_str(), 0644);
+  } else if (bits & (f::kLanguageLink | f::kViewLink | f::kLanguageFifo | f::kViewFifo)) {
+    fs::create_directory(temp);
+    if (bits & f::kLanguageLink) {
+      fs::create_symlink("../outside/VICTIM", temp / "LANGUAGE.DAT");
+    } else if (bits & f::kLanguageFifo) {
+      ::mkfifo((temp / "LANGUAGE.DAT").c_str(), 0644);
+    }
+    if (bits & f::kViewLink) {
+      fs::create_symlink("../outside/VICTIM", temp / "VIEWFILE.DAT");
+    } else if (bits & f::kViewFifo) {
+      ::mkfifo((temp / "VIEWFILE.DAT").c_str(), 0644);
+    }
+  }
+  if (bits & f::kSaveTraps) {
+    fs::create_symlink("outside/VICTIM", dir / "LINK");
+    fs::create_symlink("outside/NONE", dir / "DANGLE");
+    ::mkfifo((dir / "PIPE").c_str(), 0644);
+    fs::create_directory(dir / "DIR");
+  }
+}
+
 bool Documented(int status) {
   static const std::set<int> kStatuses = {0, 2, 3, 4, 5, 100, 101, 103, 150, 162, 255};
   return kStatuses.count(status) > 0;
@@ -72,8 +134,9 @@ std::string Trimmed(std::string s) {
 
 // Notes whether the break that ended the run came before the language work
 // file was made: the exit handler is installed only once the work directory
-// is there, just before that file is made (nothing in between looks for a
-// break), and without it the screen is left as it was.
+// is there, just before that file is made (in between, only a read of the
+// magazine longer than a few milliseconds looks for a break), and without it
+// the screen is left as it was.
 class Keyboard : public velmora::Headless {
  public:
   explicit Keyboard(fs::path work_file) : work_file_(std::move(work_file)) {}
@@ -81,7 +144,9 @@ class Keyboard : public velmora::Headless {
     const velmora::BreakKind b = Headless::TakeBreak();
     if (b != velmora::BreakKind::kNone && !broke_) {
       broke_ = true;
-      early_ = !fs::exists(work_file_);
+      // A link or a FIFO placed there is no sign of the handler.
+      std::error_code ec;
+      early_ = !fs::is_regular_file(fs::symlink_status(work_file_, ec));
     }
     return b;
   }
@@ -100,7 +165,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   std::error_code ec;
   fs::remove_all(dir, ec);
   if (!fs::create_directory(dir, ec)) Die("cannot make the run directory");
-  const fs::path data = dir / velmora::kDataFileName;
+  const uint8_t placed = velmora::fuzz::Placed(in.script);
+  const fs::path data =
+      dir / (placed & velmora::fuzz::kLowerCaseData ? "velmora.dat" : velmora::kDataFileName);
   {
     std::ofstream out(data, std::ios::binary);
     out.write(in.data.data(), static_cast<std::streamsize>(in.data.size()));
@@ -109,10 +176,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
   const bool temp_before = velmora::fuzz::TempBefore(in.script);
   const std::string notes = "the user's own notes";
-  if (temp_before) {
+  if (placed) Place(dir, placed);
+  if (temp_before && !fs::exists(dir / "TEMP", ec) && !fs::is_symlink(dir / "TEMP", ec)) {
     fs::create_directory(dir / "TEMP");
+  }
+  if (temp_before && fs::is_directory(fs::symlink_status(dir / "TEMP", ec))) {
     std::ofstream(dir / "TEMP" / "NOTES.TXT", std::ios::binary) << notes;
   }
+  const std::map<std::string, std::string> before = Snapshot(dir);
   Keyboard h(dir / "TEMP" / "LANGUAGE.DAT");
   velmora::fuzz::Feed(h, in.script);
   velmora::RunResult r;
@@ -135,13 +206,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     Die("a report for status " + std::to_string(r.status) + ": " + r.report);
   }
   if (ReadAll(data) != in.data) Die("the data file was changed");
-  if (temp_before) {
-    if (ReadAll(dir / "TEMP" / "NOTES.TXT") != notes) Die("the user's file in TEMP was touched");
-    for (const char* work : {"LANGUAGE.DAT", "VIEWFILE.DAT"})
-      if (fs::exists(dir / "TEMP" / work, ec)) Die(std::string("a work file is left: ") + work);
-  } else if (fs::exists(dir / "TEMP", ec)) {
-    Die("TEMP is left behind");
+  // What was there before the start is there still, as it was: the victims,
+  // TEMP and what it held, the links and FIFOs.  Only a link or a regular
+  // file in the run's directory may have been replaced by a saved article.
+  const std::map<std::string, std::string> after = Snapshot(dir);
+  for (const auto& [name, was] : before) {
+    auto now = after.find(name);
+    const bool saved_over = name.find('/') == std::string::npos &&
+                            (was.rfind("link ", 0) == 0 || was.rfind("file ", 0) == 0) &&
+                            now != after.end() && now->second.rfind("file ", 0) == 0;
+    if (name != data.filename().string() && (now == after.end() || now->second != was) &&
+        !saved_over)
+      Die("changed or gone: " + name + " (" + was.substr(0, 40) + ")");
   }
+  for (const auto& [name, is] : after) {
+    if (before.count(name)) continue;
+    // New: saved articles, regular files in the run's directory itself.
+    if (name.find('/') != std::string::npos || is.rfind("file ", 0) != 0)
+      Die("new and not a saved article: " + name + " (" + is.substr(0, 40) + ")");
+    if (name.rfind(".velmora-", 0) == 0) Die("a half-written file is left: " + name);
+    if (name == "TEMP") Die("TEMP is left behind");
+  }
+  if (!before.count("TEMP") && fs::exists(fs::symlink_status(dir / "TEMP", ec)))
+    Die("TEMP is left behind");
   // What the run ended with, for the report of a failed check.
   const std::string end = "\nstatus " + std::to_string(r.status) + ", report \"" + r.report +
                           "\", script of " + std::to_string(in.script.size()) +

@@ -24,6 +24,22 @@ bool TempBefore(std::string_view script) {
   return script.substr(0, 2) == "\xFF\x03";
 }
 
+uint8_t Placed(std::string_view script) {
+  uint8_t bits = 0;
+  for (size_t i = 0; i + 2 < script.size(); ++i) {
+    if (static_cast<uint8_t>(script[i]) != kEscape) continue;
+    const uint8_t op = static_cast<uint8_t>(script[i + 1]);
+    if (op == 0x04) bits |= static_cast<uint8_t>(script[i + 2]);
+    // Skip what Feed skips, so both read the script alike.
+    if (op == 0x02 || op == 0x04) {
+      i += 2;
+    } else if (op <= 0x03 || op == kEscape) {
+      ++i;
+    }
+  }
+  return bits;
+}
+
 std::string JoinInput(std::string_view script, std::string_view data) {
   std::string out;
   out += static_cast<char>(script.size() & 0xFF);
@@ -53,6 +69,8 @@ void Feed(Headless& h, std::string_view script) {
       i += 2;
     } else if (op == 0x03) {
       ++i;  // TEMP before the start: the harness's business
+    } else if (op == 0x04 && i + 2 < script.size()) {
+      i += 2;  // things placed before the start: the harness's too
     } else if (op == kEscape) {
       h.Key(kEscape);
       ++i;
@@ -76,6 +94,9 @@ std::string ScriptTerminate() {
 }
 std::string ScriptTempBefore() {
   return std::string("\xFF\x03", 2);
+}
+std::string ScriptPlace(uint8_t bits) {
+  return std::string("\xFF\x04", 2) + static_cast<char>(bits);
 }
 std::string ScriptIdle(uint8_t quarters) {
   return std::string("\xFF\x02", 2) + static_cast<char>(quarters);

@@ -8,6 +8,8 @@
 //   FF 02 n  n quarter-seconds idle  FF FF    the key byte FF
 //   FF 03    (first in the script) TEMP is there before the start, with a
 //            file of the user's in it
+//   FF 04 s  (anywhere) hostile things placed before the start, inside the
+//            run's directory; s is a set of bits (see PlaceBit)
 // ('/' and '\' are dropped: a file name typed in the save prompt stays in
 // the run's own directory.)  When the script runs out the headless back end
 // ends the run as a break would.
@@ -30,6 +32,22 @@ struct ProgramInput {
 ProgramInput SplitInput(const uint8_t* bytes, size_t size);
 // The script asks for a TEMP that is there before the start.
 bool TempBefore(std::string_view script);
+
+// What FF 04 places.  "outside/" is a directory of victims beside the data
+// file (files named as the work files among them): nothing in it may change.
+enum PlaceBit : uint8_t {
+  kTempLink = 1,        // TEMP is a link to outside/
+  kLanguageLink = 2,    // TEMP/LANGUAGE.DAT is a link to outside/VICTIM
+  kViewLink = 4,        // TEMP/VIEWFILE.DAT is a link to outside/VICTIM
+  kLanguageFifo = 8,    // TEMP/LANGUAGE.DAT is a FIFO
+  kViewFifo = 16,       // TEMP/VIEWFILE.DAT is a FIFO
+  kSaveTraps = 32,      // LINK (to outside/VICTIM), DANGLE (to outside/NONE),
+                        // PIPE (a FIFO) and DIR (a directory) as save names
+  kLowerCaseData = 64,  // the data file is named velmora.dat
+  kTempFifo = 128,      // TEMP is a FIFO
+};
+// Every bit that the script's FF 04 escapes ask for.
+uint8_t Placed(std::string_view script);
 std::string JoinInput(std::string_view script, std::string_view data);
 
 // Puts the script's keys, breaks and pauses into the headless keyboard.
@@ -42,5 +60,6 @@ std::string ScriptBreak();
 std::string ScriptTerminate();
 std::string ScriptIdle(uint8_t quarters);
 std::string ScriptTempBefore();
+std::string ScriptPlace(uint8_t bits);
 
 }  // namespace velmora::fuzz

@@ -78,6 +78,24 @@ int main(int argc, char** argv) {
   // TEMP already there with a file of the user's; into an article and out.
   Put(program / "temp-before",
       JoinInput(Keys({ScriptTempBefore(), ScriptKey(' '), enter, enter, down, esc, esc}), issue));
+  // Hostile names to save under (a link out of the directory, a dangling
+  // link, a FIFO, a directory, the magazine's name in another case) with
+  // the data file in lower case; then quit.
+  std::string saves;
+  for (const char* name : {"link", "dangle", "pipe", "dir", "velmora.dat", "temp", "ok"})
+    saves += ScriptExtended(60) + name + enter;
+  Put(program / "hostile-saves",
+      JoinInput(Keys({ScriptPlace(velmora::fuzz::kSaveTraps | velmora::fuzz::kLowerCaseData),
+                      ScriptKey(' '), enter, enter, saves, esc, esc, down, down, down, enter}),
+                issue));
+  // TEMP a link out of the directory; its work files links or FIFOs.
+  Put(program / "hostile-temp-link",
+      JoinInput(Keys({ScriptPlace(velmora::fuzz::kTempLink), ScriptKey(' '), enter, enter, esc}),
+                issue));
+  Put(program / "hostile-work-files",
+      JoinInput(Keys({ScriptPlace(velmora::fuzz::kLanguageLink | velmora::fuzz::kViewFifo),
+                      ScriptKey(' '), enter, enter, esc}),
+                issue));
   // The second division's article; a signal to end inside the viewer.
   Put(program / "feature-terminate",
       JoinInput(Keys({ScriptKey(' '), down, enter, enter, ScriptExtended(81), ScriptTerminate()}),

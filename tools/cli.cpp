@@ -6,12 +6,15 @@
 #include <ostream>
 #include <sstream>
 
+#include "base/file_replacer.h"
+#include "base/text.h"
 #include "build.h"
 #include "check.h"
 #include "export.h"
 #include "reader_view.h"
 #include "source_files.h"
 #include "unpack.h"
+#include "web_page.h"
 
 namespace velmora::tool {
 namespace {
@@ -62,10 +65,7 @@ bool WriteSources(const std::filesystem::path& dir, const MemorySourceFiles& fil
   for (const auto& [rel, content] : files.files) {
     const std::filesystem::path p = dir / rel;
     std::filesystem::create_directories(p.parent_path(), ec);
-    std::ofstream out(p, std::ios::binary);
-    out << content;
-    out.close();
-    if (!out) {
+    if (ReplaceFile(p, content) != 0) {
       err << "velmora-mag: cannot write " << p.string() << "\n";
       return false;
     }
@@ -75,6 +75,10 @@ bool WriteSources(const std::filesystem::path& dir, const MemorySourceFiles& fil
 
 int UnpackVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 2) return Usage(err, "unpack needs FILE DIR");
+  if (const std::string problem = InputProblem(args[0]); !problem.empty()) {
+    err << "velmora-mag: " << problem << "\n";
+    return 1;
+  }
   std::optional<std::string> bytes = ReadWholeFile(args[0]);
   if (!bytes) {
     err << "velmora-mag: cannot read " << args[0] << "\n";
@@ -107,6 +111,10 @@ int CheckVerb(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
   }
   if (file.empty()) return Usage(err, "check needs FILE");
+  if (const std::string problem = InputProblem(file); !problem.empty()) {
+    err << "velmora-mag: " << problem << "\n";
+    return 2;
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     err << "velmora-mag: cannot read " << file << "\n";
@@ -125,10 +133,7 @@ bool WritePages(const std::filesystem::path& dir, const Pages& pages, std::ostre
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   for (const auto& [name, content] : pages) {
-    std::ofstream out(dir / name, std::ios::binary);
-    out << content;
-    out.close();
-    if (!out) {
+    if (ReplaceFile(dir / name, content) != 0) {
       err << "velmora-mag: cannot write " << (dir / name).string() << "\n";
       return false;
     }
@@ -136,11 +141,56 @@ bool WritePages(const std::filesystem::path& dir, const Pages& pages, std::ostre
   return true;
 }
 
+// --web: the reader's page with the issue put in (web_page.h).
+int WebExport(const std::string& file, const std::string& page_path, std::ostream& out,
+              std::ostream& err) {
+  const std::filesystem::path tmpl_path = FindWebTemplate();
+  if (tmpl_path.empty()) {
+    err << "velmora-mag: the reader's web page (velmora-web.html) is not there; \"make web\" "
+           "builds it (or set VELMORA_WEB_PAGE to it)\n";
+    return 1;
+  }
+  const std::optional<std::string> tmpl = ReadWholeFile(tmpl_path);
+  std::ifstream in(file, std::ios::binary);
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (!in || ec || !tmpl) {
+    err << "velmora-mag: cannot read " << (tmpl ? file : tmpl_path.string()) << "\n";
+    return 1;
+  }
+  std::string label;
+  char record[Text::kRecordSize] = {};
+  if (in.read(record, sizeof record) || in.gcount() > 0) {
+    const auto n = std::min<std::streamsize>(static_cast<uint8_t>(record[0]), in.gcount() - 1);
+    if (n > 0) label.assign(record + 1, static_cast<size_t>(n));
+  }
+  const bool embed = static_cast<int64_t>(size) <= kWebEmbedLimit;
+  std::optional<std::string> bytes;
+  if (embed && !(bytes = ReadWholeFile(file))) {
+    err << "velmora-mag: cannot read " << file << "\n";
+    return 1;
+  }
+  const std::optional<std::string> page =
+      MakeWebPage(*tmpl, label, static_cast<int64_t>(size), embed ? *bytes : std::string());
+  if (!page) {
+    err << "velmora-mag: " << tmpl_path.string() << " is not the reader's web page\n";
+    return 1;
+  }
+  if (ReplaceFile(page_path, *page) != 0) {
+    err << "velmora-mag: cannot write " << page_path << "\n";
+    return 1;
+  }
+  out << page_path << ": " << page->size() / 1024 << " KB, "
+      << (embed ? "the issue inside" : "asks for the issue's file (too large to go inside)")
+      << "\n";
+  return 0;
+}
+
 int ExportVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::string file, html, text;
+  std::string file, html, text, web;
   for (size_t i = 0; i < args.size(); ++i) {
-    if ((args[i] == "--html" || args[i] == "--text") && i + 1 < args.size()) {
-      (args[i] == "--html" ? html : text) = args[i + 1];
+    if ((args[i] == "--html" || args[i] == "--text" || args[i] == "--web") && i + 1 < args.size()) {
+      (args[i] == "--html" ? html : args[i] == "--text" ? text : web) = args[i + 1];
       ++i;
     } else if (file.empty() && !args[i].empty() && args[i][0] != '-') {
       file = args[i];
@@ -148,8 +198,16 @@ int ExportVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
       return Usage(err, "export: unexpected argument \"" + args[i] + "\"");
     }
   }
-  if (file.empty() || (html.empty() && text.empty())) {
-    return Usage(err, "export needs FILE and --html DIR or --text DIR");
+  if (file.empty() || (html.empty() && text.empty() && web.empty())) {
+    return Usage(err, "export needs FILE and --html DIR, --text DIR or --web PAGE.html");
+  }
+  if (const std::string problem = InputProblem(file); !problem.empty()) {
+    err << "velmora-mag: " << problem << "\n";
+    return 1;
+  }
+  if (!web.empty()) {
+    if (const int status = WebExport(file, web, out, err); status != 0) return status;
+    if (html.empty() && text.empty()) return 0;
   }
   std::optional<std::string> bytes = ReadWholeFile(file);
   if (!bytes) {
@@ -181,6 +239,7 @@ Usage:
   velmora-mag unpack FILE DIR            write the sources of a data file
   velmora-mag export FILE --html DIR     one web page per article and screen
   velmora-mag export FILE --text DIR     one UTF-8 text per article
+  velmora-mag export FILE --web PAGE     the reader itself, as one web page
   velmora-mag --help                     this text
 
 build
@@ -223,7 +282,13 @@ export
   article.  The pages hold their style and need nothing else.
   --text DIR writes article-NNNN.txt for each article: the head lines of a
   saved article ("  [Auteur] ...", "  [Sujet] ...", "  [Date] ...") and the
-  body lines, without colour codes, in UTF-8.  Both options may be given.
+  body lines, without colour codes, in UTF-8.
+  --web PAGE.html writes one self-contained page that runs the reader on
+  the issue in a web browser, offline, from a file or a web server (it
+  needs "make web" first, which builds the reader for browsers).  An issue
+  of up to 8 MB goes inside the page; for a larger one the page asks for
+  the issue's data file and reads it where it lies.  The options may be
+  given together.
   Exit status: 0 written, 1 failure, 2 bad usage.
 
 THE SOURCE FORMAT

@@ -3,9 +3,20 @@
 #include <fstream>
 #include <sstream>
 
+#include "os/file.h"
+
 namespace velmora::tool {
 
+std::string InputProblem(const std::filesystem::path& file) {
+  os::File f;
+  if (os::Open(file, os::Mode::kProbe, f) != 0) return "cannot read " + file.string();
+  os::Info info;
+  const bool regular = os::Stat(f, info) == 0 && info.kind == os::Kind::kRegular;
+  return regular ? std::string() : file.string() + " is not a regular file";
+}
+
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
+  if (!InputProblem(file).empty()) return std::nullopt;
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream s;

@@ -9,8 +9,14 @@
 
 namespace velmora::tool {
 
-// The whole content of a file, or nothing when it cannot be read.
+// The whole content of a file, or nothing when it cannot be read or is not
+// a regular file.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
+
+// Why the tool will not read `file` as a data file, or empty when it is a
+// regular file that can be opened.  A directory, a pipe or a device
+// (/dev/zero) is no issue of a magazine; opening a pipe does not wait.
+std::string InputProblem(const std::filesystem::path& file);
 
 class SourceFiles {
  public:

@@ -8,6 +8,8 @@ namespace {
 
 constexpr int64_t kReadChunk = 64 * 1024;
 constexpr size_t kWriteChunk = 64 * 1024;
+// Well within a display frame (1/70 s).
+constexpr std::chrono::milliseconds kCheckEvery{4};
 
 }  // namespace
 
@@ -30,6 +32,13 @@ void RecordFile::FailWith(int code, Op op) const {
 
 void RecordFile::Open(const std::filesystem::path& name) {
   CloseQuietly();
+  if ((source_ = OpenByteSource(name))) {
+    pos_ = 0;
+    size_bytes_ = source_->Size();
+    read_len_ = 0;
+    write_buf_.clear();
+    return;
+  }
   os::File file;
   if (const os::Error e = os::Open(name, os::Mode::kRead, file))
     FailWith(ErrorForPath(e, name), kOpOpen);
@@ -43,6 +52,7 @@ void RecordFile::Open(const std::filesystem::path& name) {
   size_bytes_ = info.size;
   read_len_ = 0;
   write_buf_.clear();
+  last_check_ = std::chrono::steady_clock::now();
 }
 
 void RecordFile::Create(const std::filesystem::path& name) {
@@ -55,6 +65,7 @@ void RecordFile::Create(const std::filesystem::path& name) {
   size_bytes_ = 0;
   read_len_ = 0;
   write_buf_.clear();
+  last_check_ = std::chrono::steady_clock::now();
 }
 
 void RecordFile::Flush() {
@@ -78,13 +89,28 @@ void RecordFile::Flush() {
 
 void RecordFile::Fill(int64_t at) {
   if (at >= read_start_ && at + Text::kRecordSize <= read_start_ + read_len_) return;
+  if (check_) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_check_ >= kCheckEvery) {
+      last_check_ = now;
+      read_len_ = 0;  // what was read stays consistent if the check throws
+      check_();
+    }
+  }
   read_buf_.resize(kReadChunk);
   read_start_ = at;
   read_len_ = 0;
   while (read_len_ < Text::kRecordSize) {
+    uint8_t* const into = read_buf_.data() + read_len_;
+    const int64_t want = kReadChunk - read_len_;
     os::Error e = 0;
-    const int64_t n = os::ReadAt(file_, read_buf_.data() + read_len_,
-                                 static_cast<size_t>(kReadChunk - read_len_), at + read_len_, e);
+    int64_t n;
+    if (source_) {
+      n = source_->ReadAt(at + read_len_, into, want);
+      if (n < 0) e = static_cast<int>(-n);
+    } else {
+      n = os::ReadAt(file_, into, static_cast<size_t>(want), at + read_len_, e);
+    }
     if (n < 0) {
       read_len_ = 0;
       FailWith(ErrorFromErrno(e), kOpRead);
@@ -99,7 +125,7 @@ void RecordFile::Fill(int64_t at) {
 }
 
 void RecordFile::Read(Text& line) {
-  if (!file_.is_open()) FailWith(err::kFileNotOpen, kOpRead);
+  if (!IsOpen()) FailWith(err::kFileNotOpen, kOpRead);
   if (!write_buf_.empty()) Flush();
   const int64_t at = static_cast<int64_t>(pos_) * Text::kRecordSize;
   Fill(at);
@@ -108,7 +134,7 @@ void RecordFile::Read(Text& line) {
 }
 
 void RecordFile::ReadUntil(const Text& marker, Text& line) {
-  if (!file_.is_open()) FailWith(err::kFileNotOpen, kOpRead);
+  if (!IsOpen()) FailWith(err::kFileNotOpen, kOpRead);
   if (!write_buf_.empty()) Flush();
   // The length byte and the text: what makes two records equal.
   const size_t compared = static_cast<size_t>(marker.size()) + 1;
@@ -128,7 +154,8 @@ void RecordFile::ReadUntil(const Text& marker, Text& line) {
 }
 
 void RecordFile::Write(const Text& line) {
-  if (!file_.is_open()) FailWith(err::kFileNotOpen, kOpWrite);
+  if (!IsOpen()) FailWith(err::kFileNotOpen, kOpWrite);
+  if (source_) FailWith(ErrorFromErrno(EBADF), kOpWrite);  // opened for reading
   const int64_t at = static_cast<int64_t>(pos_) * Text::kRecordSize;
   if (!write_buf_.empty() && at != write_start_ + static_cast<int64_t>(write_buf_.size())) Flush();
   if (write_buf_.empty()) write_start_ = at;
@@ -141,7 +168,11 @@ void RecordFile::Write(const Text& line) {
 }
 
 void RecordFile::Close() {
-  if (!file_.is_open()) FailWith(err::kFileNotOpen, kOpClose);
+  if (!IsOpen()) FailWith(err::kFileNotOpen, kOpClose);
+  if (source_) {
+    source_.reset();
+    return;
+  }
   if (!write_buf_.empty()) {
     try {
       Flush();
@@ -154,6 +185,7 @@ void RecordFile::Close() {
 }
 
 void RecordFile::CloseQuietly() {
+  source_.reset();
   if (!file_.is_open()) return;
   write_buf_.clear();
   file_.Close();

@@ -7,12 +7,16 @@
 // magazine costs a few system calls, not one per record.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "base/failure.h"
 #include "base/text.h"
+#include "magazine/byte_source.h"
 #include "os/file.h"
 
 namespace velmora {
@@ -25,7 +29,8 @@ class RecordFile {
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
-  // Opens an existing file for reading; position 0.
+  // Opens an existing file for reading; position 0.  A file that a
+  // ByteSource serves is read through it.
   void Open(const std::filesystem::path& name);
   // Creates the file, or empties an existing one; read and write; position 0.
   void Create(const std::filesystem::path& name);
@@ -40,9 +45,14 @@ class RecordFile {
   int32_t Size() const { return static_cast<int32_t>(size_bytes_ / Text::kRecordSize); }
   bool AtEnd() const { return static_cast<int64_t>(pos_) * Text::kRecordSize >= size_bytes_; }
   void Close();
-  bool IsOpen() const { return file_.is_open(); }
+  bool IsOpen() const { return file_.is_open() || source_ != nullptr; }
   // Closes without reporting anything (the end of the program's clean-up).
   void CloseQuietly();
+
+  // Called between the reads from the disk, a few milliseconds apart at
+  // most, so that a break or a signal to end is answered within a frame
+  // during the scan of a huge file; it ends the program by throwing.
+  void SetReadCheck(std::function<void()> check) { check_ = std::move(check); }
 
   // Operation numbers, the second half of the place in a report.
   enum Op : uint16_t { kOpOpen = 1, kOpCreate, kOpRead, kOpWrite, kOpClose };
@@ -55,6 +65,7 @@ class RecordFile {
 
   uint16_t subsystem_;
   os::File file_;
+  std::unique_ptr<ByteSource> source_;  // instead of file_ for a served file
   int32_t pos_ = 0;
   int64_t size_bytes_ = 0;
   // Read buffer: bytes [read_start_, read_start_ + read_len_) of the file.
@@ -64,6 +75,8 @@ class RecordFile {
   // Write buffer: records waiting to go to the file from write_start_ on.
   std::vector<uint8_t> write_buf_;
   int64_t write_start_ = 0;
+  std::function<void()> check_;
+  std::chrono::steady_clock::time_point last_check_{};
 };
 
 // The report's number for a failed open or create of `path`: a missing

@@ -1,8 +1,9 @@
 #include "magazine/writer.h"
 
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 
+#include "base/file_replacer.h"
 #include "magazine/markers.h"
 
 namespace velmora {
@@ -40,10 +41,9 @@ MagazineWriter& MagazineWriter::RawBytes(const std::string& bytes) {
 }
 
 bool MagazineWriter::WriteTo(const std::filesystem::path& file) const {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
-  out.close();
-  return !out.fail();
+  // A failure half-way leaves the previous issue of that name whole.
+  errno = ReplaceFile(file, bytes_);
+  return errno == 0;
 }
 
 MagazineWriter LayOut(const MagazineSource& source) {

@@ -64,7 +64,9 @@ enum class Mode {
 // ordinary permissions (rw-r--r-- less the umask on POSIX).
 Error Open(const std::filesystem::path& path, Mode mode, File& out);
 
-enum class Kind { kRegular, kDirectory, kOther };
+// kLink only from LinkStat and StatAt: a symbolic link (a reparse point on
+// Windows) seen as itself.
+enum class Kind { kRegular, kDirectory, kLink, kOther };
 
 // What makes a file the same file under any name: its device and its number
 // there (inode; volume serial and file index on Windows).

@@ -28,6 +28,7 @@ Info InfoOf(const struct stat& st) {
   Info info;
   info.kind = S_ISREG(st.st_mode)   ? Kind::kRegular
               : S_ISDIR(st.st_mode) ? Kind::kDirectory
+              : S_ISLNK(st.st_mode) ? Kind::kLink
                                     : Kind::kOther;
   info.size = st.st_size;
   info.mode = st.st_mode & 07777;

@@ -87,7 +87,7 @@ Error InfoOf(HANDLE h, bool link_itself, Info& out) {
     return 0;
   }
   if (!::GetFileInformationByHandle(h, &fi)) return LastError();
-  out.kind = (link_itself && (fi.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) ? Kind::kOther
+  out.kind = (link_itself && (fi.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) ? Kind::kLink
              : (fi.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? Kind::kDirectory
                                                                 : Kind::kRegular;
   out.size = static_cast<int64_t>((uint64_t{fi.nFileSizeHigh} << 32) | fi.nFileSizeLow);

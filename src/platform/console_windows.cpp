@@ -512,6 +512,10 @@ bool WantVt(HANDLE out) {
 
 }  // namespace
 
+void PrepareProcess() {
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
 std::unique_ptr<HostScreen> OpenHostScreen(std::string* error) {
   HANDLE in = OpenConsoleFile(L"CONIN$");
   HANDLE out = OpenConsoleFile(L"CONOUT$");

@@ -19,6 +19,13 @@ class HostScreen {
   virtual void Restore() noexcept = 0;
 };
 
+// Sets the process up as each of the programs wants it from its first line:
+// on POSIX, SIGPIPE and SIGXFSZ ignored, so that a write into a closed pipe
+// or past the file size limit fails with its error instead of killing the
+// program half-way; on Windows, no dialog box of the system's for a drive
+// without its disk.
+void PrepareProcess();
+
 // Null, with the reason in `error`, when the process has no screen of its
 // own (no terminal, no console).
 std::unique_ptr<HostScreen> OpenHostScreen(std::string* error);

@@ -1,5 +1,6 @@
 // The host screen on POSIX systems: the terminal of /dev/tty.
 #include "platform/host.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 
 namespace velmora {
@@ -16,6 +17,10 @@ class TerminalHost : public HostScreen {
 };
 
 }  // namespace
+
+void PrepareProcess() {
+  signals::IgnoreWriteSignals();
+}
 
 std::unique_ptr<HostScreen> OpenHostScreen(std::string* error) {
   std::unique_ptr<Terminal> terminal = Terminal::Open(error);

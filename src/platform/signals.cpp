@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <vector>
 
 namespace velmora::signals {
 namespace {
@@ -19,19 +21,45 @@ struct Handled {
   unsigned flag;
 };
 constexpr Handled kHandled[] = {
-    {SIGINT, kInterrupt}, {SIGTERM, kTerminate}, {SIGHUP, kTerminate}, {SIGQUIT, kTerminate},
-    {SIGWINCH, kResize},  {SIGTSTP, kStop},      {SIGCONT, kContinue},
+    {SIGINT, kInterrupt},    {SIGTERM, kTerminate}, {SIGHUP, kTerminate},  {SIGQUIT, kTerminate},
+    {SIGUSR1, kTerminate},   {SIGUSR2, kTerminate}, {SIGALRM, kTerminate}, {SIGVTALRM, kTerminate},
+    {SIGPROF, kTerminate},   {SIGXCPU, kTerminate}, {SIGIO, kTerminate},
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, kTerminate},
+#endif
+#ifdef SIGPWR
+    {SIGPWR, kTerminate},
+#endif
+    {SIGWINCH, kResize},     {SIGTSTP, kStop},      {SIGCONT, kContinue},
 };
-constexpr int kCount = sizeof(kHandled) / sizeof(kHandled[0]);
+constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 
-struct sigaction g_previous[kCount];
-bool g_installed = false;
+struct Installed {
+  int signo;
+  struct sigaction previous;
+};
+std::vector<Installed> g_installed;
+// The real-time signals, whose default is to end the process (read once:
+// the handler makes no call to learn them).
+int g_rt_min = 0, g_rt_max = -1;
+
+// What a fault's handler gives back.
+std::atomic<bool> g_crash_armed{false};
+int g_crash_fd = -1;
+termios g_crash_modes{};
+char g_crash_bytes[256];
+size_t g_crash_size = 0;
+
+unsigned FlagOf(int signo) {
+  for (const Handled& h : kHandled) {
+    if (h.signo == signo) return h.flag;
+  }
+  return signo >= g_rt_min && signo <= g_rt_max ? unsigned{kTerminate} : 0u;
+}
 
 extern "C" void OnSignal(int signo) {
   const int saved_errno = errno;
-  for (const Handled& h : kHandled) {
-    if (h.signo == signo) g_pending.fetch_or(h.flag);
-  }
+  g_pending.fetch_or(FlagOf(signo));
   const int fd = g_wake_fd.load();
   if (fd >= 0) {
     const char byte = 1;
@@ -40,34 +68,78 @@ extern "C" void OnSignal(int signo) {
   errno = saved_errno;
 }
 
-void SetHandler(int index) {
+extern "C" void OnFault(int signo) {
+  // write, tcsetattr, sigaction, sigprocmask and raise are async-signal-safe.
+  if (g_crash_armed.exchange(false)) {
+    size_t done = 0;
+    while (done < g_crash_size) {
+      const ssize_t n = ::write(g_crash_fd, g_crash_bytes + done, g_crash_size - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    ::tcsetattr(g_crash_fd, TCSAFLUSH, &g_crash_modes);
+  }
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(signo, &dfl, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signo);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(signo);
+}
+
+void SetHandler(int signo, void (*handler)(int)) {
+  Installed entry{signo, {}};
+  if (::sigaction(signo, nullptr, &entry.previous) != 0) return;
   struct sigaction sa {};
-  sa.sa_handler = OnSignal;
+  sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   // No SA_RESTART: a write blocked on a terminal that no longer reads must
   // come back when the program is told to end.
   sa.sa_flags = 0;
-  ::sigaction(kHandled[index].signo, &sa, nullptr);
+  if (::sigaction(signo, &sa, nullptr) == 0) g_installed.push_back(entry);
 }
 
 }  // namespace
 
+void IgnoreWriteSignals() {
+  struct sigaction ign {};
+  ign.sa_handler = SIG_IGN;
+  sigemptyset(&ign.sa_mask);
+  ::sigaction(SIGPIPE, &ign, nullptr);
+  ::sigaction(SIGXFSZ, &ign, nullptr);
+}
+
 void Install(int wake_fd) {
   g_wake_fd.store(wake_fd);
-  if (g_installed) return;
-  for (int i = 0; i < kCount; ++i) {
-    ::sigaction(kHandled[i].signo, nullptr, &g_previous[i]);
-    SetHandler(i);
-  }
-  g_installed = true;
+  if (!g_installed.empty()) return;
+  for (const Handled& h : kHandled) SetHandler(h.signo, OnSignal);
+  g_rt_min = SIGRTMIN;
+  g_rt_max = SIGRTMAX;
+  for (int s = g_rt_min; s <= g_rt_max; ++s) SetHandler(s, OnSignal);
+  for (int s : kFaults) SetHandler(s, OnFault);
 }
 
 void Uninstall() {
-  if (g_installed) {
-    for (int i = 0; i < kCount; ++i) ::sigaction(kHandled[i].signo, &g_previous[i], nullptr);
-    g_installed = false;
-  }
+  DisarmCrashRestore();
+  for (const Installed& i : g_installed) ::sigaction(i.signo, &i.previous, nullptr);
+  g_installed.clear();
   g_wake_fd.store(-1);
+}
+
+void ArmCrashRestore(int fd, const termios& saved, const char* bytes, size_t size) {
+  g_crash_armed.store(false);
+  g_crash_fd = fd;
+  g_crash_modes = saved;
+  g_crash_size = size < sizeof g_crash_bytes ? size : sizeof g_crash_bytes;
+  std::memcpy(g_crash_bytes, bytes, g_crash_size);
+  g_crash_armed.store(true);
+}
+
+void DisarmCrashRestore() {
+  g_crash_armed.store(false);
 }
 
 unsigned Pending() {

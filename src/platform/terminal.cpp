@@ -124,6 +124,8 @@ void Terminal::TakeOver() {
   raw.c_cc[VTIME] = 0;
   if (::tcsetattr(fd_, TCSADRAIN, &raw) != 0 && errno == EIO) Gone();
   held_ = true;
+  const std::string restore = RestoreBytes(options_);
+  signals::ArmCrashRestore(fd_, saved_, restore.data(), restore.size());
   WriteAll(TakeOverBytes(options_));
   term_.Invalidate();
   too_small_shown_ = false;
@@ -134,6 +136,7 @@ void Terminal::TakeOver() {
 void Terminal::GiveBack(bool flush_input) noexcept {
   if (!held_) return;
   held_ = false;
+  signals::DisarmCrashRestore();
   WriteAll(RestoreBytes(options_));
   // Bytes the program did not read (the rest of a key's sequence) would
   // land in the shell.

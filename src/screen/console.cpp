@@ -108,6 +108,12 @@ void Console::CheckBreak() {
   }
 }
 
+void Console::PollBreak() {
+  if (!break_checks_) return;
+  platform_.keys.KeyReady();
+  CheckBreak();
+}
+
 bool Console::KeyWaiting() { return platform_.keys.KeyReady(); }
 
 bool Console::WaitForKey(int timeout_ms) {

@@ -41,6 +41,10 @@ class Console {
   // (-1: no limit).  True when a key is waiting.  A break ends the program.
   bool WaitForKey(int timeout_ms);
 
+  // Reads what the keyboard has sent and ends the program if a break or a
+  // signal to end has come: long reads call it between their chunks.
+  void PollBreak();
+
   // Breaks are not looked at while off (the exit handler runs so).
   void SetBreakChecks(bool on) { break_checks_ = on; }
 

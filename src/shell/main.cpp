@@ -25,6 +25,7 @@ namespace {
 }  // namespace
 
 int main() {
+  velmora::PrepareProcess();
   std::set_terminate(OnTerminate);
   std::string why;
   std::unique_ptr<velmora::HostScreen> terminal = velmora::OpenHostScreen(&why);

@@ -93,6 +93,8 @@ void ExitHandler(Context& ctx, bool quiet) {
 
 void LoadMagazine(Context& ctx, const std::filesystem::path& data) {
   Magazine& mag = ctx.mag;
+  // A break or a signal is answered during every long read of the magazine.
+  mag.MagFile.SetReadCheck([&con = ctx.con] { con.PollBreak(); });
   mag.MagFile.Open(data);
   mag.MagFile.Read(mag.LineBuf);
   mag.IssueLabel = mag.LineBuf;

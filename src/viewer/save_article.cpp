@@ -1,43 +1,49 @@
 #include "viewer/save_article.h"
 
+#include "base/cp437.h"
+#include "base/file_replacer.h"
 #include "editor/edit_line.h"
 #include "magazine/markers.h"
 #include "os/file.h"
 #include "screen/codes.h"
 #include "viewer/status_bar.h"
-#include "viewer/text_file.h"
 #include "workdir/workdir.h"
 
 namespace velmora {
 namespace {
 
-bool SameFile(const os::Info& a, const std::filesystem::path& other) {
+namespace fs = std::filesystem;
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return s;
+}
+
+bool SameDir(const os::Info& a, const fs::path& other) {
   os::Info b;
-  return !other.empty() && os::Stat(other, b) == 0 && a.id == b.id;
+  return os::Stat(other.empty() ? fs::path(".") : other, b) == 0 && a.id == b.id;
 }
 
-// True when `target` is, under whatever name or link, one of the files that
-// the program holds open: the magazine or a work file.  Writing it would
-// destroy what the program is reading.
-bool IsHeldFile(Context& ctx, const std::filesystem::path& target) {
-  os::Info t;
-  if (os::Stat(target, t) != 0) return false;
-  return SameFile(t, FindDataFile(ctx.base())) ||
-         SameFile(t, ctx.mag.WorkFilePath(kLanguageFileName)) ||
-         SameFile(t, ctx.mag.WorkFilePath(kViewFileName));
+// The text of a saved line: the glyphs of its bytes in UTF-8, as the screen
+// shows them, then LF.
+std::string SavedLine(std::string_view cp437) {
+  return Cp437ToUtf8(cp437, true) + "\n";
 }
 
-void WriteArticle(Context& ctx, ViewerState& s, const std::filesystem::path& path) {
-  TextFile file(kViewerSubsystem);
-  file.Create(path);
-  for (const std::string& line : SavedHeadLines(s.Author, s.Subject, s.Date)) file.WriteLine(line);
+bool WriteArticle(Context& ctx, ViewerState& s, const fs::path& path) {
+  FileReplacer file;
+  if (file.Begin(path) != 0) return false;
+  for (const std::string& line : SavedHeadLines(s.Author, s.Subject, s.Date)) {
+    if (file.Write(SavedLine(line)) != 0) return false;
+  }
   Text& buf = ctx.mag.LineBuf;
   s.WorkFile.Seek(0);
   while (!s.WorkFile.AtEnd()) {
     s.WorkFile.Read(buf);
-    if (!(buf == EndMarker())) file.WriteLine(buf.view());
+    if (!(buf == EndMarker()) && file.Write(SavedLine(buf.view())) != 0) return false;
   }
-  file.Close();
+  return file.Commit() == 0;
 }
 
 }  // namespace
@@ -46,6 +52,25 @@ std::vector<std::string> SavedHeadLines(const Text& author, const Text& subject,
   return {
       "", "  [Auteur] " + author.str(), "", "  [Sujet] " + subject.str(), "  [Date] " + date.str(),
       ""};
+}
+
+SavePlaces SavePlacesOf(const Context& ctx) {
+  return SavePlaces{ctx.base(), FindDataFile(ctx.base()), ctx.base() / kWorkDirName};
+}
+
+fs::path SaveTarget(const SavePlaces& places, const Text& name) {
+  const fs::path target = LocalPath(places.save_dir, Cp437ToUtf8(name.view(), true));
+  const std::string file = Upper(target.filename().string());
+  os::Info dir;
+  const fs::path parent = target.parent_path();
+  if (file.empty() || os::Stat(parent.empty() ? fs::path(".") : parent, dir) != 0) return {};
+  if (SameDir(dir, places.work_dir)) return {};
+  const bool reserved = file == Upper(kDataFileName) || file == Upper(kWorkDirName);
+  if (reserved && SameDir(dir, places.save_dir)) return {};
+  if (!places.data_file.empty() && SameDir(dir, places.data_file.parent_path()) &&
+      (reserved || file == Upper(places.data_file.filename().string())))
+    return {};
+  return target;
 }
 
 void SaveArticleAs(Context& ctx, ViewerState& s) {
@@ -59,12 +84,8 @@ void SaveArticleAs(Context& ctx, ViewerState& s) {
                              kSaveNameMax, 15, 1);
   ctx.fader.HideCursor();
   if (!name.empty()) {
-    const std::filesystem::path path = LocalPath(ctx.base(), name.str());
-    if (IsHeldFile(ctx, path)) {
-      con.PutText(std::string_view("\x07"));
-    } else {
-      WriteArticle(ctx, s, path);
-    }
+    const fs::path path = SaveTarget(SavePlacesOf(ctx), name);
+    if (path.empty() || !WriteArticle(ctx, s, path)) con.PutText(std::string_view("\x07"));
   }
   DrawStatusBar(ctx, s);
 }

@@ -127,6 +127,7 @@ void OpenArticle(Context& ctx, ViewerState& s, int32_t number) {
   Magazine& mag = ctx.mag;
   s.TopLine = 1;
   s.CurLine = 1;
+  s.WorkFile.SetReadCheck([&con = ctx.con] { con.PollBreak(); });
   s.WorkFile.Create(mag.WorkFilePath(kViewFileName));
   mag.MagFile.Seek(0);
   mag.SeekMarker(mag.MagFile, ArticleMarker(number));

@@ -153,7 +153,7 @@ TEST(OsDir, ALinkIsNeverFollowed) {
   EXPECT_EQ(OpenAt(base, "filelink", AtMode::kCreateNew, f), EEXIST);
   Info info;
   ASSERT_EQ(StatAt(base, "filelink", info), 0);
-  EXPECT_EQ(info.kind, Kind::kOther);
+  EXPECT_EQ(info.kind, Kind::kLink);
   EXPECT_EQ(RemoveAt(base, "filelink", false), 0);
   EXPECT_TRUE(fs::exists(scratch / "real" / "f"));
 }

@@ -167,16 +167,8 @@ std::vector<Walk> Walks() {
        101,
        "0005",
        {"VELMORA.DAT"}},
-      {"a full disk while saving the article",
-       [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "FULL"); },
-       none,
-       [&](Headless& h) {
-         into_article(h);
-         h.Extended(60).Keys("full").Enter();
-       },
-       101,
-       "0005",
-       {"FULL", "VELMORA.DAT"}},
+      // A full disk while saving no longer ends the program: the save is
+      // refused (tests/viewer/save_article_test.cpp).
       // Far enough into the file that the records are read again.
       {"the data file cut short under the running program",
        none,

@@ -75,8 +75,8 @@ TEST(EndToEnd, WalkThroughEveryScreenAndQuit) {
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(dir / "SAVED"); }, kLimit));
   ASSERT_TRUE(s.WaitGone("cet article dans quel fichier")) << s.Screen();
   const std::string saved = ReadFile(dir / "SAVED");
-  EXPECT_NE(saved.find("  [Sujet] a feature\r\n"), std::string::npos) << saved;
-  EXPECT_NE(saved.find("line 40\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("  [Sujet] a feature\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("line 40\n"), std::string::npos) << saved;
 
   // The previous article of the magazine, and back to the menu, which kept
   // its place: three down is the quit item.

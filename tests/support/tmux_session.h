@@ -67,8 +67,10 @@ inline constexpr std::chrono::seconds kLimit{15};
 // "stty" in the directory, then waits to be killed with the session.
 class Session {
  public:
+  // `limits` (shell commands such as "ulimit -f 1") apply to the program
+  // alone.
   Session(const std::filesystem::path& dir, int cols, int rows,
-          const std::filesystem::path& run_in = {})
+          const std::filesystem::path& run_in = {}, const std::string& limits = {})
       : dir_(dir) {
     static std::atomic<int> count{0};
     socket_ = "velmora-test-" + std::to_string(::getpid()) + "-" + std::to_string(count++);
@@ -80,7 +82,9 @@ class Session {
     const std::string f = Quote(dir.string()) + "/";
     const std::string script =
         "set -m; cd " + Quote(run_in.empty() ? dir.string() : run_in.string()) + " || exit; " +
-        "stty -a > " + f + "stty.before; " + Quote(kBinary) + "; st=$?; " +
+        "stty -a > " + f + "stty.before; " +
+        (limits.empty() ? Quote(kBinary) : "(" + limits + "; exec " + Quote(kBinary) + ")") +
+        "; st=$?; " +
         "if [ $st -eq 148 ]; then : > " + f + "stopped; " + "while [ ! -e " + f +
         "go-on ]; do sleep 0.05; done; fg; st=$?; fi; " + "echo $st > " + f + "status.tmp; " +
         "stty -a > " + f + "stty; mv " + f + "status.tmp " + f + "status; exec sleep 600";

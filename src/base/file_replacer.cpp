@@ -1,0 +1,109 @@
+#include "base/file_replacer.h"
+
+#include <cerrno>
+
+#include "os/file.h"
+
+namespace velmora {
+namespace {
+
+constexpr size_t kFlushAt = 64 * 1024;
+
+}  // namespace
+
+int FileReplacer::Begin(const std::filesystem::path& target) {
+  Abandon();
+  const std::string name = target.filename().string();
+  if (name.empty() || name == "." || name == "..") return EISDIR;
+  os::Info st;
+  bool keep_mode = false;
+  if (const os::Error e = os::LinkStat(target, st); e == 0) {
+    if (st.kind == os::Kind::kDirectory) return EISDIR;
+    if (st.kind == os::Kind::kOther) return EEXIST;  // a pipe, a device, a socket
+    keep_mode = st.kind == os::Kind::kRegular;
+  } else if (e != ENOENT) {
+    return e;
+  }
+  const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path temp = dir / (".velmora-" + std::to_string(os::ProcessId()) + "-" +
+                                              std::to_string(counter++) + ".tmp");
+    // Exclusive: a name that anything holds, a planted link included, is not
+    // used.
+    os::File f;
+    const os::Error e = os::Open(temp, os::Mode::kCreateNew, f);
+    if (e == EEXIST) continue;
+    if (e != 0) return e;
+    // A file that is replaced keeps its permissions.
+    if (keep_mode) os::SetMode(f, st.mode);
+    file_ = std::move(f);
+    target_ = target;
+    temp_ = temp;
+    pending_.clear();
+    return 0;
+  }
+  return EEXIST;
+}
+
+int FileReplacer::Write(std::string_view bytes) {
+  if (!file_.is_open()) return EBADF;
+  pending_ += bytes;
+  return pending_.size() >= kFlushAt ? Flush() : 0;
+}
+
+int FileReplacer::Flush() {
+  size_t done = 0;
+  while (done < pending_.size()) {
+    os::Error e = 0;
+    const int64_t n = os::Write(file_, pending_.data() + done, pending_.size() - done, e);
+    if (n < 0) {
+      Abandon();
+      return e;
+    }
+    if (n == 0) {
+      Abandon();
+      return ENOSPC;
+    }
+    done += static_cast<size_t>(n);
+  }
+  pending_.clear();
+  return 0;
+}
+
+int FileReplacer::Commit() {
+  if (!file_.is_open()) return EBADF;
+  if (int e = Flush()) return e;
+  // On the disk before it takes the name: the old file is lost only once the
+  // new one is whole.  File systems without it say EINVAL.
+  if (const os::Error e = os::Sync(file_); e != 0 && e != EINVAL && e != EROFS) {
+    Abandon();
+    return e;
+  }
+  if (const os::Error e = file_.Close()) {
+    Abandon();
+    return e;
+  }
+  if (const os::Error e = os::Rename(temp_, target_)) {
+    Abandon();
+    return e;
+  }
+  temp_.clear();
+  return 0;
+}
+
+void FileReplacer::Abandon() noexcept {
+  file_.Close();
+  if (!temp_.empty()) os::RemoveFile(temp_);
+  temp_.clear();
+  pending_.clear();
+}
+
+int ReplaceFile(const std::filesystem::path& target, std::string_view bytes) {
+  FileReplacer file;
+  if (int e = file.Begin(target)) return e;
+  if (int e = file.Write(bytes)) return e;
+  return file.Commit();
+}
+
+}  // namespace velmora

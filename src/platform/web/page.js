@@ -1,0 +1,492 @@
+'use strict';
+// The page around the reader: it draws the program's 80x25 text screen on a
+// canvas in the colours of its palette, keeps the screen's text in a layer
+// over it that can be selected, copied and read aloud, hands the keys to
+// the program, serves it the magazine's bytes slice by slice and offers the
+// articles that it saves as downloads.  The program calls Module.velmora
+// (web_platform.cpp); the page never calls into the program while it runs,
+// only starts it (velmora_web_run) and hears when it has ended.
+const velmoraPage = (() => {
+  const COLS = 80;
+  const ROWS = 25;
+  const RUN_DIR = '/velmora';
+  // The program's own files there, which are not saved articles.
+  const OWN_FILES = new Set([RUN_DIR + '/VELMORA.DAT', RUN_DIR + '/TEMP/LANGUAGE.DAT',
+                             RUN_DIR + '/TEMP/VIEWFILE.DAT']);
+
+  // What the last frame showed and what the program last presented.
+  const shown = { cells: null, colors: null, text: null, col: 1, row: 1, cursor: false };
+  let frameQueued = false;
+  let textDirty = false;
+
+  // Figures for the benchmarks and the browser test.
+  // presentTimes: when the program presented a screen and whether all its
+  // colours were black (the last 1024);
+  // steps: the presents that changed the colours, as fades do.
+  const stats = { start: performance.now(), firstFrame: null, frames: 0, presents: 0,
+                  presentTimes: [], steps: [], keyTimes: [], downloads: [], status: null,
+                  runs: 0, memoryBytes: () => (module && module.HEAP8 ? module.HEAP8.length : 0),
+                  // True when every key has been read, the program waits for
+                  // the next one and the screen shows its last present.
+                  idle: () => keys.length === 0 && (keyWaiter !== null || !running) && !frameQueued };
+  window.velmoraStats = stats;
+
+  let screenEl, canvas, ctx, textEl, panel;
+  let cell = { w: 9, h: 16, dpr: 1 };
+  let module = null;
+  let magazine = null;  // { blob, size, label }
+  let running = false;
+  const keys = [];
+  let keyWaiter = null;
+  let audio = null;
+  let files = new Map();  // the run directory's files: path -> identity
+
+  // ---- drawing ----
+
+  function layout() {
+    const dpr = window.devicePixelRatio || 1;
+    const W = Math.floor(window.innerWidth * dpr);
+    const H = Math.floor(window.innerHeight * dpr);
+    // Whole device pixels a cell, as large as the window allows, in
+    // proportions between those of 8x8 and 8x20 text cells.
+    let w = Math.max(4, Math.floor(W / COLS));
+    let h = Math.max(8, Math.floor(H / ROWS));
+    if (h > Math.floor(w * 2.5)) h = Math.floor(w * 2.5);
+    if (w > h) w = h;
+    cell = { w, h, dpr };
+    canvas.width = w * COLS;
+    canvas.height = h * ROWS;
+    const cssW = canvas.width / dpr;
+    const cssH = canvas.height / dpr;
+    canvas.style.width = cssW + 'px';
+    canvas.style.height = cssH + 'px';
+    screenEl.style.left = Math.floor((window.innerWidth - cssW) / 2) + 'px';
+    screenEl.style.top = Math.floor((window.innerHeight - cssH) / 2) + 'px';
+    screenEl.style.width = cssW + 'px';
+    screenEl.style.height = cssH + 'px';
+    layoutText(cssW / COLS, cssH / ROWS);
+    patterns.clear();
+    drawFrame();
+  }
+
+  function layoutText(cw, ch) {
+    const size = ch * 0.8;
+    const probe = document.createElement('canvas').getContext('2d');
+    probe.font = `${size}px monospace`;
+    const advance = probe.measureText('M'.repeat(COLS)).width / COLS;
+    const scale = advance > 0 ? cw / advance : 1;
+    textEl.style.font = `${size}px/${ch}px monospace`;
+    for (let r = 0; r < ROWS; ++r) {
+      const line = textEl.children[r];
+      line.style.top = (r * ch) + 'px';
+      line.style.height = ch + 'px';
+      line.style.transform = `scaleX(${scale})`;
+    }
+  }
+
+  function rgb(colors, c) {
+    // 6-bit components to 8 bits, as the VGA's converter shows them.
+    const v = (x) => Math.round(colors[3 * c + x] * 255 / 63);
+    return `rgb(${v(0)},${v(1)},${v(2)})`;
+  }
+
+  // Box drawing: the arms (up, right, down, left) of each character, 1 for
+  // a single line and 2 for a double one.
+  const ARMS = {};
+  [['│', '1010'], ['┤', '1011'], ['╡', '1012'], ['╢', '2021'], ['╖', '0021'], ['╕', '0012'],
+   ['╣', '2022'], ['║', '2020'], ['╗', '0022'], ['╝', '2002'], ['╜', '2001'], ['╛', '1002'],
+   ['┐', '0011'], ['└', '1100'], ['┴', '1101'], ['┬', '0111'], ['├', '1110'], ['─', '0101'],
+   ['┼', '1111'], ['╞', '1210'], ['╟', '2120'], ['╚', '2200'], ['╔', '0220'], ['╩', '2202'],
+   ['╦', '0222'], ['╠', '2220'], ['═', '0202'], ['╬', '2222'], ['╧', '1202'], ['╨', '2101'],
+   ['╤', '0212'], ['╥', '0121'], ['╙', '2100'], ['╘', '1200'], ['╒', '0210'], ['╓', '0120'],
+   ['╫', '2121'], ['╪', '1212'], ['┘', '1001'], ['┌', '0110']]
+    .forEach(([c, a]) => { ARMS[c] = a.split('').map(Number); });
+
+  // Lines reach the cell's edges, so neighbours join whatever the size.
+  function drawBox(x, y, arms) {
+    const { w, h } = cell;
+    const t = Math.max(1, Math.round(w / 8));
+    const g = Math.max(t + 1, Math.round(w / 4));  // a double line's half gap
+    const cx = x + Math.floor((w - t) / 2);
+    const cy = y + Math.floor((h - t) / 2);
+    const [up, right, down, left] = arms;
+    const hline = (x0, x1, yy) => ctx.fillRect(x0, yy, x1 - x0, t);
+    const vline = (y0, y1, xx) => ctx.fillRect(xx, y0, t, y1 - y0);
+    const vDouble = up === 2 || down === 2;
+    const hDouble = left === 2 || right === 2;
+    if (right === 1) hline(vDouble ? cx + g : cx, x + w, cy);
+    if (left === 1) hline(x, (vDouble ? cx - g : cx) + t, cy);
+    if (down === 1) vline(hDouble ? cy + g : cy, y + h, cx);
+    if (up === 1) vline(y, (hDouble ? cy - g : cy) + t, cx);
+    // A double arm's two lines stop where they meet the lines across them.
+    const near = (same, other, c) => (same === 2 ? c + g : other === 2 ? c - g : c);
+    const far = (same, other, c) => (same === 2 ? c - g : other === 2 ? c + g : c);
+    if (right === 2) {
+      hline(near(up, down, cx), x + w, cy - g);
+      hline(near(down, up, cx), x + w, cy + g);
+    }
+    if (left === 2) {
+      hline(x, far(up, down, cx) + t, cy - g);
+      hline(x, far(down, up, cx) + t, cy + g);
+    }
+    if (down === 2) {
+      vline(near(left, right, cy), y + h, cx - g);
+      vline(near(right, left, cy), y + h, cx + g);
+    }
+    if (up === 2) {
+      vline(y, far(left, right, cy) + t, cx - g);
+      vline(y, far(right, left, cy) + t, cx + g);
+    }
+  }
+
+  // Shades as dot patterns fixed to the canvas, so they run on unbroken
+  // from cell to cell.
+  const SHADES = { '░': [[1, 0, 0, 0], [0, 0, 1, 0]], '▒': [[1, 0], [0, 1]],
+                   '▓': [[1, 1, 0, 1], [0, 1, 1, 1]] };
+  const patterns = new Map();
+  function shadePattern(ch, color) {
+    const key = ch + color;
+    let p = patterns.get(key);
+    if (!p) {
+      const rows = SHADES[ch];
+      const c = document.createElement('canvas');
+      c.width = rows[0].length;
+      c.height = rows.length;
+      const pc = c.getContext('2d');
+      pc.fillStyle = color;
+      rows.forEach((row, yy) => row.forEach((on, xx) => { if (on) pc.fillRect(xx, yy, 1, 1); }));
+      p = ctx.createPattern(c, 'repeat');
+      patterns.set(key, p);
+      if (patterns.size > 256) patterns.clear();
+    }
+    return p;
+  }
+
+  function drawBlock(x, y, ch) {
+    const { w, h } = cell;
+    switch (ch) {
+      case '█': ctx.fillRect(x, y, w, h); return true;
+      case '▄': ctx.fillRect(x, y + Math.floor(h / 2), w, h - Math.floor(h / 2)); return true;
+      case '▀': ctx.fillRect(x, y, w, Math.floor(h / 2)); return true;
+      case '▌': ctx.fillRect(x, y, Math.floor(w / 2), h); return true;
+      case '▐': ctx.fillRect(x + Math.floor(w / 2), y, w - Math.floor(w / 2), h); return true;
+      default: return false;
+    }
+  }
+
+  function drawFrame() {
+    frameQueued = false;
+    if (!shown.cells) return;
+    const { w, h } = cell;
+    const colors = [];
+    for (let c = 0; c < 16; ++c) colors.push(rgb(shown.colors, c));
+    const glyphs = shown.glyphs;
+    ctx.textAlign = 'center';
+    ctx.textBaseline = 'middle';
+    ctx.font = `${Math.round(h * 0.8)}px monospace`;
+    const textScale = Math.min(1, w / Math.max(1, ctx.measureText('M').width));
+    for (let r = 0; r < ROWS; ++r) {
+      for (let c = 0; c < COLS; ++c) {
+        const i = r * COLS + c;
+        const attr = shown.cells[2 * i + 1];
+        const x = c * w;
+        const y = r * h;
+        ctx.fillStyle = colors[(attr >> 4) & 7];
+        ctx.fillRect(x, y, w, h);
+        const ch = glyphs[i];
+        if (ch === ' ' || ch === '\u00a0') continue;
+        const fg = colors[attr & 15];
+        ctx.fillStyle = fg;
+        const arms = ARMS[ch];
+        if (arms) {
+          drawBox(x, y, arms);
+        } else if (SHADES[ch]) {
+          ctx.fillStyle = shadePattern(ch, fg);
+          ctx.fillRect(x, y, w, h);
+        } else if (!drawBlock(x, y, ch)) {
+          if (textScale < 1) {
+            ctx.save();
+            ctx.translate(x + w / 2, y + h / 2);
+            ctx.scale(textScale, 1);
+            ctx.fillText(ch, 0, 0);
+            ctx.restore();
+          } else {
+            ctx.fillText(ch, x + w / 2, y + h / 2 + 1);
+          }
+        }
+      }
+    }
+    if (shown.cursor) {
+      // The underline cursor: the cell's last eighth, in its text colour.
+      const i = (shown.row - 1) * COLS + (shown.col - 1);
+      if (i >= 0 && i < COLS * ROWS) {
+        ctx.fillStyle = colors[shown.cells[2 * i + 1] & 15];
+        const ch = Math.max(2, Math.round(h / 8));
+        ctx.fillRect((shown.col - 1) * w, shown.row * h - ch, w, ch);
+      }
+    }
+    if (textDirty) {
+      textDirty = false;
+      const lines = shown.text.split('\n');
+      for (let r = 0; r < ROWS; ++r) {
+        const line = textEl.children[r];
+        if (line.textContent !== lines[r]) line.textContent = lines[r];
+      }
+    }
+    stats.frames += 1;
+    if (stats.firstFrame === null) stats.firstFrame = performance.now();
+  }
+
+  function queueFrame() {
+    if (frameQueued) return;
+    frameQueued = true;
+    requestAnimationFrame(drawFrame);
+  }
+
+  // ---- the program's side ----
+
+  function sameColors(a, b) {
+    if (!a || !b) return false;
+    for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+    return true;
+  }
+
+  const hooks = {
+    present(cells, colors, text, col, row, cursor) {
+      const now = performance.now();
+      stats.presentTimes.push({ t: now, black: colors.every((v) => v === 0) });
+      if (stats.presentTimes.length > 1024) stats.presentTimes.splice(0, 512);
+      if (!sameColors(colors, shown.colors)) {
+        stats.steps.push(now);
+        if (stats.steps.length > 512) stats.steps.splice(0, 256);
+      }
+      shown.cells = cells;
+      shown.colors = colors;
+      if (text !== null) {
+        shown.text = text;
+        shown.glyphs = Array.from(text.replace(/\n/g, ''));
+        textDirty = true;
+      }
+      shown.col = col;
+      shown.row = row;
+      shown.cursor = cursor;
+      stats.presents += 1;
+      queueFrame();
+    },
+    beep() {
+      try {
+        audio = audio || new (window.AudioContext || window.webkitAudioContext)();
+        const osc = audio.createOscillator();
+        const gain = audio.createGain();
+        gain.gain.value = 0.05;
+        osc.frequency.value = 800;
+        osc.connect(gain).connect(audio.destination);
+        osc.start();
+        osc.stop(audio.currentTime + 0.12);
+      } catch (e) { /* no sound here */ }
+    },
+    nextKey() { return keys.length ? keys.shift() : null; },
+    keysWaiting() { return keys.length; },
+    waitKey(timeout) {
+      offerSavedFiles();
+      if (keys.length) return Promise.resolve();
+      return new Promise((resolve) => {
+        let timer = null;
+        keyWaiter = () => { if (timer !== null) clearTimeout(timer); keyWaiter = null; resolve(); };
+        if (timeout >= 0) timer = setTimeout(keyWaiter, timeout);
+      });
+    },
+    sleepUntil(when) {
+      return new Promise((resolve) => setTimeout(resolve, Math.max(0, when - performance.now())));
+    },
+    magazineSize() { return magazine ? magazine.size : 0; },
+    readSlice(offset, length) {
+      const part = magazine.blob.slice(offset, offset + length);
+      const read = part.arrayBuffer ? part.arrayBuffer() : new Promise((resolve, reject) => {
+        const reader = new FileReader();
+        reader.onload = () => resolve(reader.result);
+        reader.onerror = () => reject(reader.error);
+        reader.readAsArrayBuffer(part);
+      });
+      return read.then((b) => new Uint8Array(b), () => null);
+    },
+    ended(status, report) {
+      running = false;
+      stats.status = status;
+      offerSavedFiles();
+      showPanel({
+        message: `The reader has ended (status ${status}). Its last screen stays above.`,
+        report, again: true, pick: magazine && magazine.picked,
+      });
+    },
+  };
+
+  // ---- saved articles: downloads ----
+
+  // The run directory's files, each with what tells a rewritten file from
+  // the one before.
+  function listFiles(dir, out) {
+    const FS = module.FS;
+    for (const name of FS.readdir(dir)) {
+      if (name === '.' || name === '..') continue;
+      const path = dir + '/' + name;
+      const st = FS.stat(path);
+      if (FS.isDir(st.mode)) {
+        listFiles(path, out);
+      } else if (!OWN_FILES.has(path)) {
+        out.set(path, `${st.ino}:${st.mtime.getTime()}:${st.size}`);
+      }
+    }
+    return out;
+  }
+
+  // Files that the program has written since it last waited: articles saved
+  // with F2, handed to the browser as downloads under the name typed.
+  function offerSavedFiles() {
+    if (!module) return;
+    let now;
+    try {
+      now = listFiles(RUN_DIR, new Map());
+    } catch (e) {
+      return;
+    }
+    for (const [path, id] of now) {
+      if (files.get(path) === id) continue;
+      const bytes = module.FS.readFile(path);
+      const name = path.slice(path.lastIndexOf('/') + 1);
+      const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+      const a = document.createElement('a');
+      a.href = url;
+      a.download = name;
+      document.body.appendChild(a);
+      a.click();
+      a.remove();
+      setTimeout(() => URL.revokeObjectURL(url), 60000);
+      stats.downloads.push({ name, size: bytes.length });
+    }
+    files = now;
+  }
+
+  // ---- keys ----
+
+  function selectionInScreen() {
+    const sel = window.getSelection();
+    return sel && !sel.isCollapsed && textEl.contains(sel.anchorNode);
+  }
+
+  function onKey(e) {
+    if (!running || e.isComposing || e.metaKey) return;
+    if (e.target && e.target.closest && e.target.closest('#panel')) return;
+    if (['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock', 'OS']
+      .includes(e.key)) return;
+    // Ctrl-C copies what is selected in the screen's text; without a
+    // selection it is the program's break, as on a terminal.
+    if (e.ctrlKey && !e.altKey && (e.key === 'c' || e.key === 'C') && selectionInScreen()) return;
+    // Tab, which the reader has no use for, moves the focus out of the
+    // screen as on any page: the keyboard is never trapped.
+    if (e.key === 'Tab') return;
+    e.preventDefault();
+    const mods = (e.ctrlKey ? 1 : 0) | (e.altKey ? 2 : 0) | (e.shiftKey ? 4 : 0);
+    keys.push({ key: e.key, mods });
+    stats.keyTimes.push(performance.now());
+    if (stats.keyTimes.length > 256) stats.keyTimes.splice(0, 128);
+    if (keyWaiter) keyWaiter();
+  }
+
+  // ---- start, pick, again ----
+
+  function showPanel({ message, report, pick, again }) {
+    document.getElementById('panel-message').textContent = message;
+    const rep = document.getElementById('panel-report');
+    rep.hidden = !report;
+    rep.textContent = report || '';
+    document.getElementById('panel-pick').hidden = !pick;
+    document.getElementById('panel-again').hidden = !again;
+    panel.hidden = false;
+    if (again) document.getElementById('again').focus();
+  }
+
+  function run() {
+    if (running) return;
+    panel.hidden = true;
+    running = true;
+    keys.length = 0;
+    stats.runs += 1;
+    screenEl.focus();
+    files = new Map();
+    try {
+      files = listFiles(RUN_DIR, new Map());
+    } catch (e) { /* the first run makes the directory */ }
+    module.ccall('velmora_web_run', 'number', [], [], { async: true });
+  }
+
+  // The magazine inside the page: base64 of its records without their
+  // trailing zero bytes, each after its count (255: the whole record).
+  function embeddedMagazine(el, size) {
+    const b64 = el.textContent.replace(/\s+/g, '');
+    if (!b64) return null;
+    const bin = atob(b64);
+    el.textContent = '';
+    const out = new Uint8Array(size);
+    let i = 0;
+    for (let at = 0; at < size && i < bin.length; at += 256) {
+      const whole = Math.min(256, size - at);
+      let count = bin.charCodeAt(i++);
+      if (count === 255) count = whole;
+      for (let k = 0; k < count; ++k) out[at + k] = bin.charCodeAt(i++);
+    }
+    return { blob: new Blob([out]), size };
+  }
+
+  function pickMagazine(file) {
+    magazine = { blob: file, size: file.size, picked: true };
+    run();
+  }
+
+  function start() {
+    screenEl = document.getElementById('screen');
+    canvas = document.getElementById('cells');
+    ctx = canvas.getContext('2d', { alpha: false });
+    textEl = document.getElementById('text');
+    panel = document.getElementById('panel');
+    for (let r = 0; r < ROWS; ++r) textEl.appendChild(document.createElement('div'));
+    layout();
+    window.addEventListener('resize', layout);
+    window.addEventListener('keydown', onKey);
+    document.getElementById('again').addEventListener('click', run);
+    document.getElementById('pick').addEventListener('change', (e) => {
+      if (e.target.files.length) pickMagazine(e.target.files[0]);
+    });
+    window.addEventListener('dragover', (e) => e.preventDefault());
+    window.addEventListener('drop', (e) => {
+      e.preventDefault();
+      if (!running && e.dataTransfer.files.length) pickMagazine(e.dataTransfer.files[0]);
+    });
+    screenEl.focus();
+
+    const el = document.getElementById('magazine');
+    const label = el.dataset.label || '';
+    const size = Number(el.dataset.size || 0);
+    magazine = embeddedMagazine(el, size);
+    createVelmora({ velmora: hooks, noInitialRun: true, print: () => {}, printErr: () => {} })
+      .then((m) => {
+        module = m;
+        if (magazine) {
+          run();
+        } else {
+          const what = label ? `the issue "${label}"` : 'a magazine';
+          const big = size ? ` (${(size / 1048576).toFixed(1)} MB, too large to travel inside the page)` : '';
+          showPanel({
+            message: `This page reads ${what}${big}: choose its data file (VELMORA.DAT), or drop it here. ` +
+              'It is read where it lies, never uploaded.',
+            pick: true,
+          });
+          document.getElementById('pick').focus();
+        }
+      });
+  }
+
+  return { start };
+})();
+
+function velmoraStart() { velmoraPage.start(); }

@@ -1,0 +1,38 @@
+# The reader for web browsers, built with emscripten (`make web`): the core
+# without the terminal back end, and this directory's back end and entry.
+# The result, velmora-web.html, is the page with the program inside it and
+# no magazine yet: `velmora-mag export FILE --web PAGE.html` fills it in.
+list(FILTER VELMORA_SOURCES EXCLUDE REGEX ".*/src/platform/(terminal|signals|line_display)\\.cpp$")
+file(GLOB VELMORA_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp)
+
+# The program ends through exceptions, and its blocking loop waits for the
+# browser through ASYNCIFY (deep call chains: a larger unwind stack).
+set(VELMORA_WEB_FLAGS -fexceptions)
+add_executable(velmora-web ${VELMORA_SOURCES} ${VELMORA_WEB_SOURCES})
+target_include_directories(velmora-web PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_compile_options(velmora-web PRIVATE ${VELMORA_WEB_FLAGS})
+target_link_options(velmora-web PRIVATE ${VELMORA_WEB_FLAGS}
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=131072
+  -sMODULARIZE=1 -sEXPORT_NAME=createVelmora
+  -sSINGLE_FILE=1 -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16777216
+  -sEXPORTED_FUNCTIONS=_velmora_web_run
+  "-sEXPORTED_RUNTIME_METHODS=ccall,FS")
+set_target_properties(velmora-web PROPERTIES SUFFIX ".js")
+
+# The page: page.html with its style, its script and the program put in.
+set(VELMORA_PAGE_PARTS
+  ${CMAKE_SOURCE_DIR}/src/platform/web/page.html
+  ${CMAKE_SOURCE_DIR}/src/platform/web/page.css
+  ${CMAKE_SOURCE_DIR}/src/platform/web/page.js
+  ${CMAKE_SOURCE_DIR}/src/platform/web/assemble_page.cmake)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/velmora-web.html
+  COMMAND ${CMAKE_COMMAND}
+    -DPAGE_DIR=${CMAKE_SOURCE_DIR}/src/platform/web
+    -DPROGRAM=$<TARGET_FILE:velmora-web>
+    -DOUTPUT=${CMAKE_BINARY_DIR}/velmora-web.html
+    -P ${CMAKE_SOURCE_DIR}/src/platform/web/assemble_page.cmake
+  DEPENDS velmora-web ${VELMORA_PAGE_PARTS}
+  COMMENT "Assembling velmora-web.html")
+add_custom_target(velmora-page ALL DEPENDS ${CMAKE_BINARY_DIR}/velmora-web.html)

@@ -1,0 +1,239 @@
+#include "platform/web/web_platform.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "base/cp437.h"
+#include "platform/web_keys.h"
+
+// clang-format off
+// The cells as (character, attribute) pairs, the 16 text colours as 6-bit
+// red, green, blue, and the screen's text in UTF-8 (null when it is as last
+// time).
+EM_JS(void, velmora_js_present, (const uint8_t* cells, const uint8_t* colors, const char* text, int col, int row, int visible), {
+  Module.velmora.present(HEAPU8.slice(cells, cells + 4000), HEAPU8.slice(colors, colors + 48),
+                         text ? UTF8ToString(text) : null, col, row, visible !== 0);
+});
+EM_JS(void, velmora_js_beep, (), { Module.velmora.beep(); });
+// The next key event: its key value into `out`, the modifiers as the
+// result; -1 when none waits.
+EM_JS(int, velmora_js_next_key, (char* out, int capacity), {
+  const e = Module.velmora.nextKey();
+  if (!e) return -1;
+  stringToUTF8(e.key, out, capacity);
+  return e.mods;
+});
+EM_JS(int, velmora_js_keys_waiting, (), { return Module.velmora.keysWaiting(); });
+EM_ASYNC_JS(void, velmora_js_wait_key, (int timeout_ms), {
+  await Module.velmora.waitKey(timeout_ms);
+});
+EM_ASYNC_JS(void, velmora_js_sleep_until, (double when_ms), {
+  await Module.velmora.sleepUntil(when_ms);
+});
+EM_JS(double, velmora_js_now_ms, (), { return performance.now(); });
+EM_JS(double, velmora_js_ms_of_day, (), {
+  const d = new Date();
+  return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 + d.getMilliseconds();
+});
+EM_JS(double, velmora_js_magazine_size, (), { return Module.velmora.magazineSize(); });
+// Reads up to `len` bytes at `offset` of the page's magazine into `out`:
+// the count, or -1 when the browser could not read the file.
+EM_ASYNC_JS(int, velmora_js_read_slice, (double offset, uint8_t* out, int len), {
+  const bytes = await Module.velmora.readSlice(offset, len);
+  if (!bytes) return -1;
+  HEAPU8.set(bytes, out);
+  return bytes.length;
+});
+// clang-format on
+
+namespace velmora {
+namespace {
+
+constexpr double kFrameMs = 1000.0 / 70;
+// Frames this far behind are not made up.
+constexpr double kFrameRestartMs = 200;
+
+}  // namespace
+
+void WebPlatform::Present(const ScreenModel& model) {
+  std::array<uint8_t, kScreenCols * kScreenRows * 2> cells;
+  for (size_t i = 0; i < model.cells.size(); ++i) {
+    cells[2 * i] = model.cells[i].ch;
+    cells[2 * i + 1] = model.cells[i].attr;
+  }
+  std::array<uint8_t, 48> colors;
+  for (int c = 0; c < 16; ++c) {
+    const RgbTriple rgb = model.Rgb(c);
+    colors[3 * c] = rgb.red;
+    colors[3 * c + 1] = rgb.green;
+    colors[3 * c + 2] = rgb.blue;
+  }
+  // The text layer's rows, as the glyphs of code page 437, byte 0 a blank.
+  const char* text = nullptr;
+  if (!have_text_ || cells != last_cells_) {
+    text_.clear();
+    for (int r = 1; r <= kScreenRows; ++r) {
+      std::string bytes;
+      for (int c = 1; c <= kScreenCols; ++c) bytes += static_cast<char>(model.at(c, r).ch);
+      text_ += Cp437ToUtf8(bytes);
+      if (r < kScreenRows) text_ += '\n';
+    }
+    last_cells_ = cells;
+    have_text_ = true;
+    text = text_.c_str();
+  }
+  velmora_js_present(cells.data(), colors.data(), text, model.cursor_col, model.cursor_row,
+                     model.cursor_visible);
+}
+
+void WebPlatform::Beep() {
+  velmora_js_beep();
+}
+
+// The page keeps the last screen as it is: it stays on view when the
+// program has ended.
+void WebPlatform::Release(const ScreenModel& model, int, int) {
+  Present(model);
+}
+
+void WebPlatform::Pump() {
+  char key[64];
+  for (;;) {
+    const int mods = velmora_js_next_key(key, sizeof key);
+    if (mods < 0) return;
+    const std::string bytes = WebKeyBytes(key, static_cast<unsigned>(mods));
+    if (bytes == "\x03") {
+      // Ctrl-C: the keyboard break, as on the terminal.  (Ctrl-@ is 0 and
+      // the scan code 3: a key, no break.)
+      if (pending_break_ == BreakKind::kNone) pending_break_ = BreakKind::kBreak;
+    } else {
+      keys_.insert(keys_.end(), bytes.begin(), bytes.end());
+    }
+  }
+}
+
+bool WebPlatform::KeyReady() {
+  if (keys_.empty()) Pump();
+  return !keys_.empty();
+}
+
+bool WebPlatform::WaitKey(int timeout_ms) {
+  // The next fade is the answer to a key: its 64 frames are counted from
+  // its own start, not on from the last fade's.
+  frames_running_ = false;
+  const double deadline = velmora_js_now_ms() + timeout_ms;
+  for (;;) {
+    Pump();
+    if (!keys_.empty()) return true;
+    if (pending_break_ != BreakKind::kNone) return false;
+    int wait = -1;
+    if (timeout_ms >= 0) {
+      const double left = deadline - velmora_js_now_ms();
+      if (left <= 0) return false;
+      wait = static_cast<int>(left + 0.999);
+    }
+    velmora_js_wait_key(wait);
+  }
+}
+
+uint8_t WebPlatform::ReadKey() {
+  if (!KeyReady()) throw std::logic_error("ReadKey without a key");
+  const uint8_t b = keys_.front();
+  keys_.pop_front();
+  return b;
+}
+
+BreakKind WebPlatform::TakeBreak() {
+  // Asked at every character written: the page is only asked when it holds
+  // a key event.
+  if (velmora_js_keys_waiting()) Pump();
+  const BreakKind b = pending_break_;
+  pending_break_ = BreakKind::kNone;
+  return b;
+}
+
+void WebPlatform::FlushKeys() {
+  Pump();
+  keys_.clear();
+}
+
+void WebPlatform::WaitFrame() {
+  const double now = velmora_js_now_ms();
+  // Frames follow one another from the first of a run, so a wait that the
+  // browser ends late is made up by the next ones and a fade keeps its
+  // length.  A run ends when the program waited for a key or did something
+  // else than wait for frames for a while, or when the browser has fallen
+  // far behind.
+  if (!frames_running_ || now - last_frame_ms_ > 2 * kFrameMs ||
+      now > frame_epoch_ms_ + frame_index_ * kFrameMs + kFrameRestartMs) {
+    frame_epoch_ms_ = now;
+    frame_index_ = 0;
+    frames_running_ = true;
+  }
+  ++frame_index_;
+  // Always through the browser's event loop, even when the frame is due:
+  // the page draws and takes keys meanwhile.
+  velmora_js_sleep_until(frame_epoch_ms_ + frame_index_ * kFrameMs);
+  last_frame_ms_ = velmora_js_now_ms();
+}
+
+TimeOfDay WebPlatform::Now() {
+  const int64_t ms = static_cast<int64_t>(velmora_js_ms_of_day());
+  TimeOfDay t;
+  t.hundredths = static_cast<uint16_t>(ms / 10 % 100);
+  t.second = static_cast<uint16_t>(ms / 1000 % 60);
+  t.minute = static_cast<uint16_t>(ms / 60000 % 60);
+  t.hour = static_cast<uint16_t>(ms / 3600000 % 24);
+  return t;
+}
+
+namespace {
+
+// The page's magazine, read through a window of a few megabytes: a scan of
+// the whole file asks the browser for a slice every few megabytes, not for
+// every record.
+class PageMagazine : public ByteSource {
+ public:
+  PageMagazine() : size_(static_cast<int64_t>(velmora_js_magazine_size())) {}
+  int64_t Size() override { return size_; }
+  int64_t ReadAt(int64_t offset, uint8_t* out, int64_t len) override {
+    if (offset >= size_ || len <= 0) return 0;
+    if (offset < window_start_ ||
+        offset + std::min(len, size_ - offset) > window_start_ + window_len_) {
+      const int64_t want = std::min(std::max(len, kWindow), size_ - offset);
+      window_.resize(static_cast<size_t>(want));
+      const int n = velmora_js_read_slice(static_cast<double>(offset), window_.data(),
+                                          static_cast<int>(want));
+      if (n < 0) {
+        window_len_ = 0;
+        return -EIO;
+      }
+      window_start_ = offset;
+      window_len_ = n;
+    }
+    const int64_t n = std::min(len, window_start_ + window_len_ - offset);
+    std::memcpy(out, window_.data() + (offset - window_start_), static_cast<size_t>(n));
+    return n;
+  }
+
+ private:
+  static constexpr int64_t kWindow = 4 << 20;
+  int64_t size_;
+  std::vector<uint8_t> window_;
+  int64_t window_start_ = 0;
+  int64_t window_len_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSource> OpenPageMagazine() {
+  return std::make_unique<PageMagazine>();
+}
+
+}  // namespace velmora

@@ -1,0 +1,61 @@
+// The browser back end: a display that hands the cells and the 16 text
+// colours of the palette to the page, a key source fed by the page's key
+// events, and a clock that paces 70 frames a second.  Every wait gives the
+// browser its turn (the program's blocking loop runs under ASYNCIFY), so the
+// page draws and takes keys while the program waits.
+//
+// The page's side is the object `Module.velmora` (page.js): present(),
+// beep(), nextKey(), waitKey(), sleepUntil() and readSlice().
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "magazine/byte_source.h"
+#include "screen/backend.h"
+
+namespace velmora {
+
+class WebPlatform : public Display, public KeySource, public Clock {
+ public:
+  Platform platform() { return Platform{*this, *this, *this}; }
+
+  // Display
+  void Present(const ScreenModel& model) override;
+  void Beep() override;
+  void Release(const ScreenModel& model, int first_row, int last_row) override;
+
+  // KeySource
+  bool KeyReady() override;
+  bool WaitKey(int timeout_ms) override;
+  uint8_t ReadKey() override;
+  BreakKind TakeBreak() override;
+  void FlushKeys() override;
+
+  // Clock
+  void WaitFrame() override;
+  TimeOfDay Now() override;
+
+ private:
+  // Moves the page's waiting key events into keys_.
+  void Pump();
+
+  std::array<uint8_t, kScreenCols * kScreenRows * 2> last_cells_{};
+  bool have_text_ = false;
+  std::string text_;
+  std::deque<uint8_t> keys_;
+  BreakKind pending_break_ = BreakKind::kNone;
+  bool frames_running_ = false;
+  double frame_epoch_ms_ = 0;
+  double last_frame_ms_ = 0;  // when the last WaitFrame returned
+  int64_t frame_index_ = 0;
+};
+
+// The magazine that the page holds (embedded in it, or a file that the user
+// picked), read in slices through the browser.
+std::unique_ptr<ByteSource> OpenPageMagazine();
+
+}  // namespace velmora

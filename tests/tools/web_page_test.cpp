@@ -1,0 +1,139 @@
+#include "web_page.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "source_files.h"
+#include "support/fixture.h"
+#include "tools/tool_fixture.h"
+
+namespace velmora::tool {
+namespace {
+
+const std::string kTemplate =
+    "<!DOCTYPE html><html><head><title>velmora</title></head><body>"
+    R"(<script type="application/octet-stream" id="magazine" data-label="" data-size="0"></script>)"
+    "<script>program</script></body></html>";
+
+// What the page does with the embedded text: base64, then the records'
+// tails put back.
+std::string Untrim(const std::string& b64, size_t size) {
+  std::string bin;
+  int bits = 0, value = 0;
+  for (char c : b64) {
+    const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char* p = std::strchr(digits, c);
+    if (!p || c == '\0') continue;
+    value = value << 6 | static_cast<int>(p - digits);
+    if ((bits += 6) >= 8) {
+      bits -= 8;
+      bin += static_cast<char>((value >> bits) & 0xFF);
+    }
+  }
+  std::string out(size, '\0');
+  size_t i = 0;
+  for (size_t at = 0; at < size && i < bin.size(); at += 256) {
+    size_t count = static_cast<uint8_t>(bin[i++]);
+    if (count == 255) count = std::min<size_t>(256, size - at);
+    out.replace(at, count, bin, i, count);
+    i += count;
+  }
+  return out;
+}
+
+std::string Embedded(const std::string& page) {
+  const size_t open = page.find("id=\"magazine\"");
+  const size_t start = page.find('>', open) + 1;
+  return page.substr(start, page.find("</script>", start) - start);
+}
+
+TEST(WebPage, TheIssueGoesInsideAndComesBackWhole) {
+  std::string data(256, '\0');
+  data[0] = 2, data[1] = 'V', data[2] = '1';
+  data += std::string(256, '\0');                        // an empty record
+  data += std::string(256, 'z');                         // a full one
+  data += std::string(255, 'y') + std::string(1, '\0');  // 255 bytes used
+  data += "tail";                                        // no whole record
+  const std::string trimmed = TrimRecords(data);
+  EXPECT_EQ(trimmed.substr(0, 4), std::string("\x03\x02V1", 4));
+  EXPECT_LT(trimmed.size(), data.size() / 2 + 20);
+
+  const auto page = MakeWebPage(kTemplate, "V1", static_cast<int64_t>(data.size()), data);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(Untrim(Embedded(*page), data.size()), data);
+  EXPECT_NE(page->find(R"(data-label="V1" data-size="1028")"), std::string::npos);
+  EXPECT_NE(page->find("<title>velmora: V1</title>"), std::string::npos);
+  EXPECT_NE(page->find("<script>program</script>"), std::string::npos);
+}
+
+TEST(WebPage, ALabelIsShownAsTheReaderShowsItAndEscaped) {
+  // Colour codes go, code page 437 becomes UTF-8 ("é" is byte 130), and
+  // markup is escaped.
+  const auto page = MakeWebPage(kTemplate, "`1F<n\x82>", 5000, "");
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->find("<title>velmora: &lt;né&gt;</title>"), std::string::npos);
+  EXPECT_NE(page->find(R"(data-label="&lt;né&gt;" data-size="5000"></script>)"),
+            std::string::npos);  // nothing inside: the page asks for the file
+  EXPECT_FALSE(MakeWebPage("<html>no page of the web build</html>", "V1", 1, ""));
+}
+
+class WebExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ofstream(dir / "velmora-web.html") << kTemplate;
+    setenv("VELMORA_WEB_PAGE", (dir / "velmora-web.html").c_str(), 1);
+    testing::WriteTree(dir / "src", testing::SmallSources());
+    ASSERT_EQ(testing::RunCli({"build", (dir / "src").string(), "-o", (dir / "S.DAT").string()}),
+              0);
+  }
+  void TearDown() override { unsetenv("VELMORA_WEB_PAGE"); }
+  velmora::testing::ScratchDir dir;
+};
+
+TEST_F(WebExport, ASmallIssueTravelsInsideThePage) {
+  std::string out;
+  ASSERT_EQ(testing::RunCli(
+                {"export", (dir / "S.DAT").string(), "--web", (dir / "page.html").string()}, &out),
+            0);
+  EXPECT_NE(out.find("the issue inside"), std::string::npos) << out;
+  const std::string page = *ReadWholeFile(dir / "page.html");
+  const std::string data = *ReadWholeFile(dir / "S.DAT");
+  EXPECT_EQ(Untrim(Embedded(page), data.size()), data);
+  EXPECT_NE(page.find("<title>velmora: S1</title>"), std::string::npos);
+}
+
+TEST_F(WebExport, AnIssueTooLargeToTravelIsAskedFor) {
+  // A sparse file past the limit, with the small issue's label in front.
+  std::filesystem::copy_file(dir / "S.DAT", dir / "BIG.DAT");
+  std::filesystem::resize_file(dir / "BIG.DAT", kWebEmbedLimit + 256);
+  std::string out;
+  ASSERT_EQ(
+      testing::RunCli({"export", (dir / "BIG.DAT").string(), "--web", (dir / "page.html").string()},
+                      &out),
+      0);
+  EXPECT_NE(out.find("asks for the issue's file"), std::string::npos) << out;
+  const std::string page = *ReadWholeFile(dir / "page.html");
+  EXPECT_EQ(Embedded(page), "");
+  EXPECT_NE(page.find("data-label=\"S1\" data-size=\"" + std::to_string(kWebEmbedLimit + 256)),
+            std::string::npos);
+  EXPECT_LT(page.size(), 1000u);
+}
+
+TEST_F(WebExport, WithoutTheWebBuildItSaysWhatToDo) {
+  setenv("VELMORA_WEB_PAGE", (dir / "none.html").c_str(), 1);
+  std::string err;
+  EXPECT_EQ(
+      testing::RunCli({"export", (dir / "S.DAT").string(), "--web", (dir / "page.html").string()},
+                      nullptr, &err),
+      1);
+  EXPECT_NE(err.find("make web"), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "page.html"));
+  EXPECT_EQ(testing::RunCli(
+                {"export", (dir / "missing.DAT").string(), "--web", (dir / "page.html").string()}),
+            1);
+}
+
+}  // namespace
+}  // namespace velmora::tool

@@ -1,0 +1,65 @@
+// Debian's chromium driven through puppeteer-core, for the browser test and
+// the web benchmarks: a fresh profile each launch, no network of its own.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+export const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
+
+export async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-chromium-'));
+  const browser = await puppeteer.launch({
+    executablePath: CHROMIUM,
+    userDataDir: profile,
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync',
+           '--disable-dev-shm-usage'],
+  });
+  browser.once('disconnected', () => {
+    try {
+      fs.rmSync(profile, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+    } catch {
+      // chromium still writing its profile as it ends: left in the temporary directory
+    }
+  });
+  return browser;
+}
+
+export async function openPage(browser, file, { width = 1000, height = 700 } = {}) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.setViewport({ width, height });
+  await page.goto('file://' + path.resolve(file));
+  page.velmoraErrors = errors;
+  return page;
+}
+
+// Waits until the program has read every key and waits for the next one,
+// with its last screen drawn.
+export async function settle(page, timeout = 30000) {
+  await page.waitForFunction(() => window.velmoraStats && window.velmoraStats.idle() &&
+                                    window.velmoraStats.firstFrame !== null,
+                             { timeout, polling: 20 });
+}
+
+// The text layer: 25 rows, trailing blanks cut, each ended by a line feed.
+export async function screenText(page) {
+  return page.evaluate(() => [...document.querySelectorAll('#text > div')]
+    .map((d) => d.textContent.replace(/ +$/, '') + '\n').join(''));
+}
+
+// Sends key events; "Control+c" holds Ctrl.
+export async function press(page, keys) {
+  for (const key of keys) {
+    if (key.startsWith('Control+') && key.length > 8) {
+      await page.keyboard.down('Control');
+      await page.keyboard.press(key.slice(8));
+      await page.keyboard.up('Control');
+    } else {
+      await page.keyboard.press(key);
+    }
+  }
+}
