@@ -29,7 +29,14 @@ class File {
   File() = default;
   ~File() { Close(); }
   File(File&& other) noexcept : native_(other.native_) { other.native_ = kNone; }
-  File& operator=(File&& other) noexcept;
+  File& operator=(File&& other) noexcept {
+    if (this != &other) {
+      Close();
+      native_ = other.native_;
+      other.native_ = kNone;
+    }
+    return *this;
+  }
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 

@@ -38,15 +38,6 @@ Info InfoOf(const struct stat& st) {
 
 }  // namespace
 
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    native_ = other.native_;
-    other.native_ = kNone;
-  }
-  return *this;
-}
-
 Error File::Close() noexcept {
   if (native_ == kNone) return 0;
   const int fd = static_cast<int>(native_);

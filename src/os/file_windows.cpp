@@ -114,15 +114,6 @@ std::set<std::wstring> g_held;
 
 }  // namespace
 
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    native_ = other.native_;
-    other.native_ = kNone;
-  }
-  return *this;
-}
-
 Error File::Close() noexcept {
   if (native_ == kNone) return 0;
   HANDLE h = reinterpret_cast<HANDLE>(native_);
