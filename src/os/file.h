@@ -111,7 +111,8 @@ int64_t Write(const File& file, const void* buf, size_t size, Error& error);
 Error SetMode(const File& file, uint32_t mode);
 // On the disk before this returns (fsync; FlushFileBuffers).
 Error Sync(const File& file);
-// Renames `from` to `to`, replacing a file or a link of that name.
+// Renames `from` to `to`, replacing a file or a link of that name; on
+// Windows not a read-only file (EACCES).
 Error Rename(const std::filesystem::path& from, const std::filesystem::path& to);
 // This process's number, for names that no other process uses at once.
 unsigned long ProcessId();

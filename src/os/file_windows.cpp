@@ -204,6 +204,12 @@ Error Sync(const File& file) {
 }
 
 Error Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+  // Windows replaces no read-only file; said here, so that every Windows
+  // (and Wine, which would) agrees.
+  const DWORD attributes = ::GetFileAttributesW(to.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+      !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return EACCES;
   return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
              ? 0
              : LastError();

@@ -76,25 +76,18 @@ TEST(WindowsReadOnly, AMagazineOnAReadOnlyFileIsReadAndLeftAsItWas) {
   EXPECT_EQ(DirEntries(dir.path()), std::vector<std::string>{"VELMORA.DAT"});
 }
 
-TEST(WindowsReadOnly, SavingOverAReadOnlyFileIsAccessDenied) {
+TEST(WindowsReadOnly, AReadOnlyFileIsNotSavedOver) {
   ScratchDir dir;
   WriteIssue(dir.path(), TestIssue());
   MagazineWriter().Record("keep").WriteTo(dir / "KEEP.TXT");
   MakeReadOnly(dir / "KEEP.TXT");
-  {
-    // Wine keeps the attribute as the file's mode bits, which do not stop
-    // root: there, a read-only file can be written.
-    os::File probe;
-    if (os::Open(dir / "KEEP.TXT", os::Mode::kCreate, probe) == 0)
-      GTEST_SKIP() << "read-only files can be written here (Wine run by root)";
-  }
   Headless h;
   h.Key('x').Enter().Enter().Extended(60).Keys("keep.txt").Enter();
   const RunResult r = testing::Run(dir.path(), h);
-  EXPECT_EQ(r.status, 5);
-  EXPECT_EQ(r.report, "Runtime error 005 at 0005:0006.\n");
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(h.Beeps(), 1);
   EXPECT_EQ(ReadFile(dir / "KEEP.TXT").size(), 256u);
-  EXPECT_FALSE(fs::exists(dir / "TEMP"));
+  EXPECT_EQ(DirEntries(dir.path()), (std::vector<std::string>{"KEEP.TXT", "VELMORA.DAT"}));
 }
 
 TEST(WindowsLock, EveryNameOfTheDirectoryFindsTheSameLock) {
