@@ -6,8 +6,32 @@ FUZZ_BUILD ?= build-fuzz
 # Seconds each fuzz target runs in `make fuzz-smoke`.
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build test test-asan run bench deps fuzz fuzz-smoke fuzz-seeds format clean \
-	web web-deps test-web bench-web windows windows-deps test-windows
+# `make install`: where to, and under which root (packaging, scratch roots).
+PREFIX ?= /usr/local
+DESTDIR ?=
+
+.PHONY: all build test test-asan run install package bench deps fuzz fuzz-smoke fuzz-seeds format clean \
+  web web-deps test-web bench-web windows windows-deps test-windows
+
+# The Debian packages that `make run` needs (the reader and the tool alone),
+# and those that `make test` needs on top (GoogleTest; dpkg-shlibdeps and
+# mandoc for the package and manual page tests).
+RUN_PACKAGES = cmake g++ make libarchive-dev
+TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev dpkg-dev mandoc
+
+# Installs the missing packages of $(1): as root with apt-get; otherwise
+# prints the one line to run, and stops.
+define ensure_packages
+	@missing=$$(for p in $(1); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" -eq 0 ]; then \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	  else \
+	    echo "Missing Debian packages. Run:"; echo "  sudo apt-get install $$missing"; exit 1; \
+	  fi; \
+	fi
+endef
 
 all: build
 
@@ -17,8 +41,12 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+# Configured again each time: GoogleTest, once installed, is found.
+test:
+	$(call ensure_packages,$(TEST_PACKAGES))
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TESTS=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 $(ASAN_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
@@ -27,17 +55,37 @@ test-asan: $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-# Builds the sample magazine into $(BUILD)/run and starts the reader there.
-run: build
-	mkdir -p $(BUILD)/run
-	$(BUILD)/velmora-mag build examples/sample -o $(BUILD)/run/VELMORA.DAT
-	cd $(BUILD)/run && $(abspath $(BUILD))/velmora
+# Builds the reader, the tool and the sample issue (no test), then starts
+# the reader on the sample from $(BUILD)/run, where saved articles go.
+# Ctrl-C ends the reader with status 255: a normal way out, not an error.
+run:
+	$(call ensure_packages,$(RUN_PACKAGES))
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS) --target velmora velmora-mag sample
+	@mkdir -p $(BUILD)/run
+	@cd $(BUILD)/run && { $(abspath $(BUILD))/velmora ../sample; st=$$?; \
+	  [ $$st -eq 0 ] || [ $$st -eq 255 ] || exit $$st; }
+
+# Installs velmora, velmora-mag, their manual pages and the sample issue
+# under $(DESTDIR)$(PREFIX).
+install:
+	$(call ensure_packages,$(RUN_PACKAGES))
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS) --target velmora velmora-mag sample
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# A Debian package of the same, in $(BUILD)/package/.
+package:
+	$(call ensure_packages,$(RUN_PACKAGES) dpkg-dev)
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS) --target velmora velmora-mag sample
+	cd $(BUILD) && cpack -G DEB -B $(abspath $(BUILD))/package
 
 # Debian packages.  The build's own, the fuzz targets' clang and its
 # sanitizer runtime are installed when missing (a failure stops); tmux (the
 # program in a real terminal) and chromium (the magazine tool's HTML export)
 # are used by tests that skip without them.
-BUILD_PACKAGES = cmake g++ make libgtest-dev clang libclang-rt-14-dev
+BUILD_PACKAGES = $(TEST_PACKAGES) libarchive-tools clang libclang-rt-14-dev
 deps:
 	@missing=$$(for p in $(BUILD_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
@@ -52,6 +100,7 @@ deps:
 # The figures of the README's "Benchmarks" on a generated magazine at the
 # format's capacity (kept in $(BUILD)/bench-data, not in the repository).
 bench: build
+	$(call ensure_packages,libarchive-tools)
 	$(BUILD)/bench/velmora_bench $(BUILD)/bench-data
 
 $(FUZZ_BUILD)/CMakeCache.txt:

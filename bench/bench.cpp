@@ -47,19 +47,29 @@ double BestOf(int runs, F&& f) {
   return best;
 }
 
-// `cat FILE > /dev/null`, timed from the fork to the end of the child.
-double CatSeconds(const fs::path& file) {
+// `PROGRAM ARG... > /dev/null`, timed from the fork to the end of the
+// child; -1 when it fails.
+double CommandSeconds(const std::vector<const char*>& argv) {
   const auto t0 = SteadyClock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 1);
-    ::execlp("cat", "cat", file.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> args;
+    for (const char* a : argv) args.push_back(const_cast<char*>(a));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
     ::_exit(127);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
   return Since(t0);
+}
+
+// `cat FILE > /dev/null`.
+double CatSeconds(const fs::path& file) {
+  return CommandSeconds({"cat", file.c_str()});
 }
 
 // The headless back end with the wall-clock times of what the program did.
@@ -86,17 +96,43 @@ double StartupSeconds(const fs::path& dir) {
   return std::chrono::duration<double>(*p.title_ - t0).count();
 }
 
+// The same with the magazine given on the command line (an archive).
+double StartupSecondsOfPath(const fs::path& path) {
+  Probe p;
+  RunOptions o;
+  o.base_dir = path.parent_path();
+  o.path = path.string();
+  const auto t0 = SteadyClock::now();
+  RunProgram(p.platform(), o);
+  if (!p.title_) throw std::runtime_error("no title screen from " + path.string());
+  return std::chrono::duration<double>(*p.title_ - t0).count();
+}
+
+// `bsdtar -xOf ARCHIVE > /dev/null`.
+double BsdtarSeconds(const fs::path& archive) {
+  return CommandSeconds({"bsdtar", "-xOf", archive.c_str()});
+}
+
+// Makes ARCHIVE (a ZIP of `dir`/VELMORA.DAT) with bsdtar unless it is there.
+bool MakeZip(const fs::path& dir, const fs::path& archive) {
+  if (fs::exists(archive)) return true;
+  const std::string cmd = "cd '" + dir.string() + "' && bsdtar --format zip -cf '" +
+                          archive.string() + ".tmp' VELMORA.DAT && mv '" + archive.string() +
+                          ".tmp' '" + archive.string() + "'";
+  return std::system(cmd.c_str()) == 0;
+}
+
 // A magazine loaded as start-up loads it, for opening articles directly.
 struct Open {
   explicit Open(const fs::path& dir) : ctx(p.platform(), dir) {
-    MakeWorkDir(dir);
+    ctx.mag.work_dir.OpenBeside(dir);
     LoadMagazine(ctx, FindDataFile(dir));
   }
   ~Open() {
     ctx.mag.LangFile.CloseQuietly();
     ctx.mag.MagFile.CloseQuietly();
     try {
-      ClearWorkDir(ctx.base());
+      ctx.mag.work_dir.Clear();
     } catch (...) {
     }
   }
@@ -124,6 +160,14 @@ int64_t PeakRssKb() {
   return -1;
 }
 
+// The child's part of the archive's memory figure: the program from its
+// start to the title screen, the magazine out of `archive`.
+int RssArchiveChild(const fs::path& archive) {
+  StartupSecondsOfPath(archive);
+  std::printf("%lld\n", static_cast<long long>(PeakRssKb()));
+  return 0;
+}
+
 // The child's part of the memory figure: load the magazine, open article n.
 int RssChild(const fs::path& dir, int32_t n) {
   {
@@ -135,7 +179,7 @@ int RssChild(const fs::path& dir, int32_t n) {
 }
 
 // Peak resident memory of a fresh process that loads the magazine in `dir`
-// and opens article n, in kB.
+// and opens article n (n 0: starts the program on the archive `dir`), in kB.
 int64_t PeakRssOfRun(const fs::path& dir, int32_t n) {
   int fds[2];
   if (::pipe(fds) != 0) return -1;
@@ -143,6 +187,10 @@ int64_t PeakRssOfRun(const fs::path& dir, int32_t n) {
   if (pid == 0) {
     ::dup2(fds[1], 1);
     const std::string arg = std::to_string(n);
+    if (n == 0) {
+      ::execl("/proc/self/exe", "velmora_bench", "--rss-archive", dir.c_str(),
+              static_cast<char*>(nullptr));
+    }
     ::execl("/proc/self/exe", "velmora_bench", "--rss", dir.c_str(), arg.c_str(),
             static_cast<char*>(nullptr));
     ::_exit(127);
@@ -176,6 +224,7 @@ std::string Fmt(const char* f, double v) {
 
 int Main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--rss") == 0) return RssChild(argv[2], std::atoi(argv[3]));
+  if (argc == 3 && std::strcmp(argv[1], "--rss-archive") == 0) return RssArchiveChild(argv[2]);
   const fs::path data = argc > 1 ? fs::path(argv[1]) : fs::path("build/bench-data");
   const fs::path cap = data / "capacity", small = data / "small";
   std::fprintf(stderr, "bench: generating the magazines in %s (once)...\n", data.c_str());
@@ -195,6 +244,25 @@ int Main(int argc, char** argv) {
   rows.push_back({"start-up to the title screen drawn (fades excluded)", Ms(startup),
                   "at most 1.5 x the read (" + Ms(1.5 * cat) + ")",
                   startup <= 1.5 * cat ? "met" : Fmt("missed: %.2f x the read", startup / cat)});
+
+  std::fprintf(stderr, "bench: the capacity magazine from a ZIP archive...\n");
+  const fs::path zip = fs::absolute(data / "capacity.zip");
+  const double unzip = MakeZip(cap, zip) ? BestOf(3, [&] { return BsdtarSeconds(zip); }) : -1;
+  if (unzip > 0) {
+    const double from_zip = BestOf(3, [&] { return StartupSecondsOfPath(zip); });
+    rows.push_back({"unpacking it from a ZIP (`bsdtar -xOf ARCHIVE > /dev/null`), " +
+                        Fmt("%.0f MB", fs::file_size(zip) / 1e6),
+                    Ms(unzip), "", ""});
+    rows.push_back(
+        {"start-up from the ZIP to the title screen drawn (fades excluded)", Ms(from_zip),
+         "at most 1.2 x the unpacking (" + Ms(1.2 * unzip) + ")",
+         from_zip <= 1.2 * unzip ? "met" : Fmt("missed: %.2f x the unpacking", from_zip / unzip)});
+    const int64_t rss_zip = PeakRssOfRun(zip, 0);
+    rows.push_back({"peak resident memory, start-up from the ZIP", Fmt("%.1f MB", rss_zip / 1024.0),
+                    "under 8 MB", rss_zip > 0 && rss_zip < 8192 ? "met" : "missed"});
+  } else {
+    rows.push_back({"the capacity magazine from a ZIP", "(not measured: no bsdtar)", "", ""});
+  }
 
   std::fprintf(stderr, "bench: opening articles...\n");
   double first = 1e9, last = 1e9;

@@ -124,7 +124,7 @@ std::optional<WireBytes> MeasureWireBytes(const std::filesystem::path& dir) {
   {
     Wire w(ColorDepth::kTrueColor);
     Context ctx(w.platform(), dir);
-    MakeWorkDir(dir);
+    ctx.mag.work_dir.OpenBeside(dir);
     LoadMagazine(ctx, FindDataFile(dir));
     // Each key waits for the screen to be shown, as a person's would: the
     // first Down, 16 more to the page's last row, the one that scrolls,
@@ -137,7 +137,7 @@ std::optional<WireBytes> MeasureWireBytes(const std::filesystem::path& dir) {
     }
     ctx.mag.LangFile.CloseQuietly();
     ctx.mag.MagFile.CloseQuietly();
-    ClearWorkDir(dir);
+    ctx.mag.work_dir.ClearQuietly();
     // Two reads a key (0, then its scan code); a key's bytes run from its
     // scan code to the next key.
     const auto& k = w.at_key_;

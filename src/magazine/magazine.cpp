@@ -7,8 +7,12 @@
 
 namespace velmora {
 
-std::filesystem::path Magazine::WorkFilePath(const char* name) const {
-  return base / kWorkDirName / name;
+void Magazine::CreateWorkFile(RecordFile& file, const char* name) {
+  file.Adopt(work_dir.CreateFile(name, workdir_place::kWorkFile));
+}
+
+void Magazine::OpenWorkFile(RecordFile& file, const char* name) {
+  file.Adopt(work_dir.OpenFile(name, workdir_place::kWorkFile));
 }
 
 void Magazine::SeekMarker(RecordFile& file, const Text& marker) { file.ReadUntil(marker, LineBuf); }
@@ -37,7 +41,7 @@ void Magazine::CountArticles() {
 
 void Magazine::ExtractSection(const char* file_name, std::string_view section_name) {
   RecordFile work(2);
-  work.Create(WorkFilePath(file_name));
+  CreateWorkFile(work, file_name);
   MagFile.Seek(0);
   SeekMarker(MagFile, MarkerText(section_name));
   while (!(LineBuf == EndMarker())) {

@@ -11,13 +11,16 @@
 #include "magazine/markers.h"
 #include "magazine/record_file.h"
 #include "screen/console.h"
+#include "workdir/workdir.h"
 
 namespace velmora {
 
 struct Magazine {
   explicit Magazine(std::filesystem::path base_dir) : base(std::move(base_dir)) {}
 
-  std::filesystem::path base;  // the directory of the data file and TEMP
+  std::filesystem::path base;  // the current directory: where saved articles go
+  std::filesystem::path DataPath;  // the data file open as MagFile
+  WorkDir work_dir;                // where the work files are
   RecordFile MagFile{2};
   RecordFile LangFile{2};
   Text LineBuf;
@@ -33,7 +36,12 @@ struct Magazine {
   }
   const Text& Division(int32_t i) const { return Divisions[i - 1]; }
 
-  std::filesystem::path WorkFilePath(const char* name) const;
+  std::filesystem::path WorkFilePath(const char* name) const { return work_dir.FilePath(name); }
+  // Makes (or empties) the work file `name` and opens it as `file`, for
+  // reading and writing.
+  void CreateWorkFile(RecordFile& file, const char* name);
+  // Opens a work file that CreateWorkFile made, for reading.
+  void OpenWorkFile(RecordFile& file, const char* name);
 
   // Reads records from the file's current position until one equals the
   // marker (a missing marker reads past the end: error 100).

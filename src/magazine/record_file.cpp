@@ -42,6 +42,11 @@ void RecordFile::Open(const std::filesystem::path& name) {
   os::File file;
   if (const os::Error e = os::Open(name, os::Mode::kRead, file))
     FailWith(ErrorForPath(e, name), kOpOpen);
+  Adopt(std::move(file));
+}
+
+void RecordFile::Adopt(os::File file) {
+  CloseQuietly();
   os::Info info;
   if (os::Error e = os::Stat(file, info); e != 0 || info.kind == os::Kind::kDirectory) {
     if (e == 0) e = EISDIR;

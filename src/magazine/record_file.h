@@ -34,6 +34,8 @@ class RecordFile {
   void Open(const std::filesystem::path& name);
   // Creates the file, or empties an existing one; read and write; position 0.
   void Create(const std::filesystem::path& name);
+  // Takes over a file opened elsewhere (a work file); position 0.
+  void Adopt(os::File file);
   void Seek(int32_t n) { pos_ = n < 0 ? 0 : n; }
   void Read(Text& line);
   // Reads records until one equals `marker` and leaves it in `line`, as

@@ -174,6 +174,12 @@ Error ListDir(const std::filesystem::path& path, std::vector<std::string>& names
 // system's answer (TMP, TEMP, the profile's own).
 std::filesystem::path TempDir();
 
+// The environment variable that names the temporary directory first: TMPDIR;
+// TMP on Windows.
+extern const char* const kTempDirVariable;
+// Sets an environment variable of the process, or removes it (null).
+void SetEnvironment(const char* name, const char* value);
+
 // A new directory, only the user's, with a name that nothing had:
 // `parent`/`prefix` and a few random characters.  Empty on failure.
 std::filesystem::path MakeUniqueDir(const std::filesystem::path& parent, const std::string& prefix);

@@ -244,6 +244,16 @@ Error ListDir(const std::filesystem::path& path, std::vector<std::string>& names
   return e == EDQUOT ? ENOSPC : e;
 }
 
+const char* const kTempDirVariable = "TMPDIR";
+
+void SetEnvironment(const char* name, const char* value) {
+  if (value) {
+    ::setenv(name, value, 1);
+  } else {
+    ::unsetenv(name);
+  }
+}
+
 std::filesystem::path TempDir() {
   const char* env = std::getenv("TMPDIR");
   return env && *env ? std::filesystem::path(env) : std::filesystem::path("/tmp");

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <random>
 #include <set>
@@ -335,6 +336,14 @@ Error ListDir(const std::filesystem::path& path, std::vector<std::string>& names
   if (::GetLastError() != ERROR_NO_MORE_FILES) e = LastError();
   ::FindClose(h);
   return e;
+}
+
+const char* const kTempDirVariable = "TMP";
+
+void SetEnvironment(const char* name, const char* value) {
+  // The C library's copy (getenv) and the system's (GetTempPathW) both.
+  ::_putenv_s(name, value ? value : "");
+  ::SetEnvironmentVariableA(name, value);
 }
 
 std::filesystem::path TempDir() {

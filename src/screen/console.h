@@ -47,6 +47,9 @@ class Console {
 
   // Breaks are not looked at while off (the exit handler runs so).
   void SetBreakChecks(bool on) { break_checks_ = on; }
+  // Ends the program if a break or a signal to end has come (long work
+  // between two writes asks this now and then).
+  void CheckBreak();
 
   // Asks the display to show the screen as it is now.
   void Present() { platform_.display.Present(model_); }
@@ -62,7 +65,6 @@ class Console {
   int WindowBottom() const { return y2_; }
 
  private:
-  void CheckBreak();
   void ScrollUp();
   void LineFeed();
   uint8_t Attr() const { return MakeAttr(fg_, bg_); }

@@ -21,9 +21,16 @@ void FadeInStep(Palette& p, const Palette& target) {
 
 // Each step begins with the next display frame; the frame shows the palette
 // as the step left it.
-void Fader::WaitRetrace() { con_.platform().clock.WaitFrame(); }
+void Fader::WaitRetrace() {
+  con_.platform().clock.WaitFrame();
+}
 
 void Fader::FadeOut() {
+  if (instant_) {
+    for (RgbTriple& e : con_.model().palette) e = RgbTriple{};
+    con_.Present();
+    return;
+  }
   for (int step = 0; step < kFadeSteps; ++step) {
     WaitRetrace();
     FadeOutStep(con_.model().palette);
@@ -32,6 +39,11 @@ void Fader::FadeOut() {
 }
 
 void Fader::FadeIn() {
+  if (instant_) {
+    con_.model().palette = saved_;
+    con_.Present();
+    return;
+  }
   for (int step = 0; step < kFadeSteps; ++step) {
     WaitRetrace();
     FadeInStep(con_.model().palette, saved_);

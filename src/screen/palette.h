@@ -15,6 +15,8 @@ class Fader {
  public:
   explicit Fader(Console& con) : con_(con) {}
 
+  // Every fade an instant change (the reader's --no-fades).
+  void SetInstant(bool instant) { instant_ = instant; }
   void SavePalette() { saved_ = con_.model().palette; }
   const Palette& SavedPalette() const { return saved_; }
   void FadeOut();
@@ -26,6 +28,7 @@ class Fader {
   void WaitRetrace();
   Console& con_;
   Palette saved_ = DefaultPalette();
+  bool instant_ = false;
 };
 
 // One step of each fade, on a palette in place.

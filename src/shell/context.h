@@ -28,7 +28,6 @@ struct Context {
   Text ChosenDivision;
   int32_t ChosenArticle = 0;
   bool handler_installed = false;
-  DirLock dir_lock;  // held from start-up until the run is over
 
   const std::filesystem::path& base() const { return mag.base; }
 };
@@ -38,11 +37,9 @@ inline constexpr const char* kDataFileName = "VELMORA.DAT";
 inline constexpr const char* kLoadingMessage =
     "`08[`0Fchargement en cours`08] `07veuillez patienter...";
 inline constexpr const char* kMissingFileMessage = "`08[`0Cerreur`08] `07velmora.dat non trouve";
-// Another reader works in the directory: this one ends at once, with the
-// status of an access denied.
-inline constexpr const char* kBusyMessage =
-    "`08[`0Cerreur`08] `07un autre lecteur utilise deja ce repertoire";
-inline constexpr int kBusyStatus = 5;
+// A PATH that names no magazine: the prefix, PATH as given, the suffix.
+inline constexpr const char* kNotFoundPrefix = "`08[`0Cerreur`08] `07";
+inline constexpr const char* kNotFoundSuffix = " non trouve";
 inline constexpr const char* kBanner =
     "`08[`0Fvelmora version 2.0b`08] `07a reader for text-mode magazines`07";
 

@@ -1,15 +1,17 @@
-// The program's entry: runs the reader in the current directory on the
-// terminal, then prints the failure report, if any, and ends with the
-// program's status.
+// The program's entry: reads the command line, runs the reader on the
+// terminal, then prints what the run leaves to print (the failure report,
+// an archive's list of magazines) and ends with the program's status.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/line_display.h"
+#include "shell/command_line.h"
 #include "shell/program.h"
 
 namespace {
@@ -24,9 +26,25 @@ namespace {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   velmora::PrepareProcess();
   std::set_terminate(OnTerminate);
+  const velmora::CommandLine cl =
+      velmora::ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  switch (cl.action) {
+    case velmora::CommandLine::Action::kUsageError:
+      std::fprintf(stderr, "%s\n", cl.error.c_str());
+      return velmora::kUsageStatus;
+    case velmora::CommandLine::Action::kHelp:
+      std::fputs(velmora::HelpText().c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case velmora::CommandLine::Action::kVersion:
+      std::fputs(velmora::VersionText().c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case velmora::CommandLine::Action::kRun:
+      break;
+  }
+
   std::string why;
   std::unique_ptr<velmora::HostScreen> terminal = velmora::OpenHostScreen(&why);
   // Without a terminal the program still finds out whether the data file is
@@ -34,9 +52,17 @@ int main() {
   velmora::LineDisplay no_terminal(why);
   const velmora::Platform platform = terminal ? terminal->platform() : no_terminal.platform();
 
+  velmora::RunOptions options;
+  std::error_code ec;
+  options.base_dir = std::filesystem::current_path(ec);
+  if (ec) options.base_dir = ".";
+  options.path = cl.path;
+  options.member = cl.member;
+  options.no_fades = cl.no_fades;
+
   velmora::RunResult result;
   try {
-    result = velmora::RunProgram(platform, std::filesystem::current_path());
+    result = velmora::RunProgram(platform, options);
   } catch (const std::exception& e) {
     if (terminal) terminal->Restore();
     std::fprintf(stderr, "velmora: internal error: %s\n", e.what());
@@ -47,6 +73,9 @@ int main() {
     return 1;
   }
   terminal.reset();
+  std::fputs(result.listing.c_str(), stdout);
   std::fputs(result.report.c_str(), stdout);
+  std::fflush(stdout);
+  std::fputs(result.notice.c_str(), stderr);
   return result.status;
 }

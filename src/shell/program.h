@@ -2,27 +2,44 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "screen/backend.h"
 
 namespace velmora {
 
+// What a run is asked to read, from the command line.
+struct RunOptions {
+  std::filesystem::path base_dir;     // the current directory: saved articles go there
+  std::optional<std::string> path;    // PATH as given: a file, a directory or an archive
+  std::optional<std::string> member;  // MEMBER as given: which magazine of an archive
+  bool no_fades = false;
+};
+
 struct RunResult {
   int status = 0;
   std::string report;  // the failure report, empty when the end is no failure
+  // Lines for standard output and standard error after the end: the
+  // magazines of an archive that holds several, and what to do about it.
+  std::string listing;
+  std::string notice;
 };
 
-// Runs the reader in `base_dir` on the given platform until it ends.  The
-// exit handler has run (when it was installed) and the display has been
-// released when this returns; the caller prints the report and exits.
+// Runs the reader on the given platform until it ends.  The exit handler
+// has run (when it was installed), the work directory is gone (when it was
+// a private one) and the display has been released when this returns; the
+// caller prints the report and exits.
+RunResult RunProgram(Platform platform, const RunOptions& options);
+// Without a PATH: the magazine in `base_dir`.
 RunResult RunProgram(Platform platform, const std::filesystem::path& base_dir);
 
 struct Context;
 // Start-up's loading: opens the data file, reads the label, counts the
-// articles, copies the language section to its work file (TEMP must exist),
-// builds the index and loads the divisions.  Tests use it to reach a menu or
-// the viewer without running the program from its start.
+// articles, copies the language section to its work file (the work
+// directory must be open), builds the index and loads the divisions.  Tests
+// use it to reach a menu or the viewer without running the program from
+// its start.
 void LoadMagazine(Context& ctx, const std::filesystem::path& data);
 
 }  // namespace velmora

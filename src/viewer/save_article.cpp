@@ -55,7 +55,7 @@ std::vector<std::string> SavedHeadLines(const Text& author, const Text& subject,
 }
 
 SavePlaces SavePlacesOf(const Context& ctx) {
-  return SavePlaces{ctx.base(), FindDataFile(ctx.base()), ctx.base() / kWorkDirName};
+  return SavePlaces{ctx.base(), ctx.mag.DataPath, ctx.mag.work_dir.path()};
 }
 
 fs::path SaveTarget(const SavePlaces& places, const Text& name) {

@@ -128,7 +128,7 @@ void OpenArticle(Context& ctx, ViewerState& s, int32_t number) {
   s.TopLine = 1;
   s.CurLine = 1;
   s.WorkFile.SetReadCheck([&con = ctx.con] { con.PollBreak(); });
-  s.WorkFile.Create(mag.WorkFilePath(kViewFileName));
+  mag.CreateWorkFile(s.WorkFile, kViewFileName);
   mag.MagFile.Seek(0);
   mag.SeekMarker(mag.MagFile, ArticleMarker(number));
   mag.MagFile.Read(mag.LineBuf);  // the division: not shown here

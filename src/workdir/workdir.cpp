@@ -2,21 +2,28 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
-#include "base/failure.h"
 #include "os/file.h"
 
 namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr uint16_t kSubsystem = 7;
-enum : uint16_t { kOpMakeDir = 1, kOpDelete = 2, kOpRemoveDir = 3 };
 
 std::string Upper(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   return s;
+}
+
+bool Same(const os::Info& info, uint64_t dev, uint64_t ino) {
+  return info.id == os::FileId{dev, ino};
+}
+
+// Missing, or there but no regular file: both "nothing" for a look-up.
+bool IsMissing(int e) {
+  return e == ENOENT || e == ENOTDIR;
 }
 
 }  // namespace
@@ -27,14 +34,32 @@ fs::path LocalPath(const fs::path& base, std::string name) {
   return base / name;
 }
 
+Lookup LookAt(const fs::path& file) {
+  os::File f;
+  if (const os::Error e = os::Open(file, os::Mode::kProbe, f))
+    return Lookup{{}, IsMissing(e) ? 0 : e};
+  os::Info info;
+  Lookup found;
+  if (const os::Error e = os::Stat(f, info)) {
+    found.error = e;
+  } else if (info.kind == os::Kind::kRegular) {
+    found.file = file;
+  }
+  return found;
+}
+
+PathKind KindOf(const fs::path& path) {
+  os::Info info;
+  if (path.empty()) return PathKind{};
+  if (const os::Error e = os::Stat(path, info))
+    return PathKind{PathKind::kNothing, IsMissing(e) ? 0 : e};
+  if (info.kind == os::Kind::kDirectory) return PathKind{PathKind::kDirectory};
+  return PathKind{info.kind == os::Kind::kRegular ? PathKind::kFile : PathKind::kOther};
+}
+
 bool FileExists(const fs::path& base, const std::string& name) {
   if (name.empty()) return false;
-  os::File file;
-  if (os::Open(LocalPath(base, name), os::Mode::kProbe, file) != 0) return false;
-  os::Info info;
-  bool ok = os::Stat(file, info) == 0 && info.kind == os::Kind::kRegular;
-  if (file.Close() != 0) ok = false;
-  return ok;
+  return !LookAt(LocalPath(base, name)).file.empty();
 }
 
 bool DirExists(const fs::path& base, std::string path) {
@@ -44,46 +69,175 @@ bool DirExists(const fs::path& base, std::string path) {
   return os::Stat(LocalPath(base, path), info) == 0 && info.kind == os::Kind::kDirectory;
 }
 
-fs::path FindDataFile(const fs::path& base) {
+Lookup LookForDataFile(const fs::path& dir) {
   const std::string name = "VELMORA.DAT";
-  if (FileExists(base, name)) return base / name;
-  std::error_code ec;
-  fs::path found;
-  for (fs::directory_iterator it(base.empty() ? fs::path(".") : base, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
-    if (Upper(entry) == name && FileExists(base, entry)) {
-      // The same candidate every run: the first in name order.
-      if (found.empty() || entry < found.filename().string()) found = base / entry;
+  const fs::path where = dir.empty() ? fs::path(".") : dir;
+  Lookup exact = LookAt(dir / name);
+  if (!exact.file.empty() || exact.error != 0) return exact;
+  std::vector<std::string> entries;
+  if (const os::Error e = os::ListDir(where, entries)) return Lookup{{}, IsMissing(e) ? 0 : e};
+  std::vector<std::string> candidates;
+  for (const std::string& entry : entries)
+    if (Upper(entry) == name) candidates.push_back(entry);
+  // The same candidate every run: the first in name order.
+  std::sort(candidates.begin(), candidates.end());
+  for (const std::string& c : candidates) {
+    Lookup l = LookAt(dir / c);
+    if (!l.file.empty() || l.error != 0) return l;
+  }
+  return Lookup{};
+}
+
+fs::path FindDataFile(const fs::path& base) {
+  return LookForDataFile(base).file;
+}
+
+// ---- The work directory ----
+
+WorkDir::~WorkDir() {
+  if (private_) ClearQuietly();
+  Close();
+}
+
+void WorkDir::Close() noexcept {
+  dir_.Close();
+  parent_.Close();
+  lock_.Unlock();
+  private_ = false;
+  made_.clear();
+}
+
+void WorkDir::Adopt(os::Dir parent, std::string dir_name, os::Dir dir, bool is_private,
+                    fs::path path) {
+  os::Info info;
+  os::Stat(dir.handle(), info);
+  parent_ = std::move(parent);
+  dir_ = std::move(dir);
+  dir_name_ = std::move(dir_name);
+  dir_dev_ = info.id.device;
+  dir_ino_ = info.id.number;
+  private_ = is_private;
+  path_ = std::move(path);
+  made_.clear();
+}
+
+void WorkDir::OpenBeside(const fs::path& base) {
+  const fs::path where = base.empty() ? fs::path(".") : base;
+  os::Dir base_dir;
+  if (os::OpenDir(where, base_dir) != 0) return OpenPrivate();
+  // Another reader works here: it keeps TEMP, this one takes its own.  A
+  // file system without locks lets every reader try TEMP.
+  if (lock_.TryLock(where) == os::DirLock::kHeldByAnother) return OpenPrivate();
+  const bool made = os::MakeDirAt(base_dir, kWorkDirName) == 0;
+  os::Dir dir;
+  bool usable = os::OpenDirAt(base_dir, kWorkDirName, dir) == 0 && os::CanWrite(dir);
+  for (const char* name : {kLanguageFileName, kViewFileName}) {
+    os::Info info;
+    if (usable && os::StatAt(dir, name, info) == 0) usable = false;
+  }
+  if (!usable) {
+    dir.Close();
+    if (made) os::RemoveAt(base_dir, kWorkDirName, true);
+    lock_.Unlock();
+    return OpenPrivate();
+  }
+  Adopt(std::move(base_dir), kWorkDirName, std::move(dir), false, base / kWorkDirName);
+}
+
+void WorkDir::OpenPrivate() {
+  const fs::path parent = os::TempDir();
+  const fs::path made = os::MakeUniqueDir(parent, "velmora-");
+  if (made.empty()) Fail(ErrorFromErrno(errno != 0 ? errno : EACCES), workdir_place::kMakeDir);
+  os::Dir parent_dir, dir;
+  os::Error e = os::OpenDir(parent, parent_dir);
+  if (e == 0) e = os::OpenDirAt(parent_dir, made.filename().string(), dir);
+  if (e != 0) {
+    os::RemoveDir(made);
+    Fail(ErrorFromErrno(e), workdir_place::kMakeDir);
+  }
+  Adopt(std::move(parent_dir), made.filename().string(), std::move(dir), true, made);
+}
+
+const WorkDir::Made* WorkDir::Find(const std::string& name) const {
+  for (const Made& m : made_)
+    if (m.name == name) return &m;
+  return nullptr;
+}
+
+os::File WorkDir::OpenOwn(const Made& m, os::AtMode mode, Place place) const {
+  os::File f;
+  if (const os::Error e = os::OpenAt(dir_, m.name, mode, f)) Fail(ErrorFromErrno(e), place);
+  os::Info info;
+  if (os::Stat(f, info) != 0 || info.kind != os::Kind::kRegular || !Same(info, m.dev, m.ino))
+    Fail(err::kAccessDenied, place);
+  return f;
+}
+
+os::File WorkDir::CreateFile(const std::string& name, Place place) {
+  if (!dir_.is_open()) Fail(err::kPathNotFound, place);
+  if (const Made* m = Find(name)) {
+    // Emptied only once it is known to be the reader's own file: a name
+    // swapped for a link or another file is left alone.
+    os::File f = OpenOwn(*m, os::AtMode::kReadWrite, place);
+    if (const os::Error e = os::Truncate(f, 0)) Fail(ErrorFromErrno(e), place);
+    return f;
+  }
+  os::File f;
+  if (const os::Error e = os::OpenAt(dir_, name, os::AtMode::kCreateNew, f))
+    Fail(ErrorFromErrno(e), place);
+  os::Info info;
+  if (const os::Error e = os::Stat(f, info)) Fail(ErrorFromErrno(e), place);
+  made_.push_back(Made{name, info.id.device, info.id.number});
+  return f;
+}
+
+os::File WorkDir::OpenFile(const std::string& name, Place place) {
+  const Made* m = Find(name);
+  if (!dir_.is_open() || !m) Fail(err::kFileNotFound, place);
+  return OpenOwn(*m, os::AtMode::kRead, place);
+}
+
+bool WorkDir::Holds(const fs::path& file) const {
+  os::Info info;
+  if (made_.empty() || os::Stat(file, info) != 0) return false;
+  return std::any_of(made_.begin(), made_.end(),
+                     [&](const Made& m) { return Same(info, m.dev, m.ino); });
+}
+
+void WorkDir::Clear() {
+  if (!dir_.is_open()) return;
+  for (auto it = made_.begin(); it != made_.end();) {
+    os::Info info;
+    // A name that no longer holds the reader's file is not the reader's to
+    // delete.
+    if (os::StatAt(dir_, it->name, info) == 0 && info.kind == os::Kind::kRegular &&
+        Same(info, it->dev, it->ino)) {
+      const os::Error e = os::RemoveAt(dir_, it->name, false);
+      if (e != 0 && e != ENOENT) Fail(ErrorFromErrno(e), workdir_place::kDelete);
+    }
+    it = made_.erase(it);
+  }
+  os::Info info;
+  // The directory's own handle goes first: Windows removes no directory
+  // that is open.
+  dir_.Close();
+  if (os::StatAt(parent_, dir_name_, info) == 0 && info.kind == os::Kind::kDirectory &&
+      Same(info, dir_dev_, dir_ino_)) {
+    const os::Error e = os::RemoveAt(parent_, dir_name_, true);
+    if (e != 0 && e != ENOTEMPTY && e != ENOENT) {
+      Close();
+      Fail(ErrorFromErrno(e), workdir_place::kRemoveDir);
     }
   }
-  return found;
+  Close();
 }
 
-void MakeWorkDir(const fs::path& base) {
-  if (DirExists(base, kWorkDirName)) return;
-  if (const os::Error e = os::MakeDir(base / kWorkDirName))
-    Fail(ErrorFromErrno(e), Place{kSubsystem, kOpMakeDir});
-}
-
-void ClearWorkDir(const fs::path& base) {
-  if (!DirExists(base, kWorkDirName)) return;
-  const fs::path dir = base / kWorkDirName;
-  for (const char* name : {kLanguageFileName, kViewFileName}) {
-    const fs::path file = dir / name;
-    os::Info info;
-    if (os::LinkStat(file, info) != 0) continue;
-    if (const os::Error e = os::RemoveFile(file))
-      Fail(ErrorFromErrno(e), Place{kSubsystem, kOpDelete});
+void WorkDir::ClearQuietly() noexcept {
+  try {
+    Clear();
+  } catch (...) {
+    Close();
   }
-  if (const os::Error e = os::RemoveDir(dir)) {
-    if (e == ENOTEMPTY) return;  // the user's own files stay
-    Fail(ErrorFromErrno(e), Place{kSubsystem, kOpRemoveDir});
-  }
-}
-
-bool DirLock::TryLock(const fs::path& base) {
-  return lock_.TryLock(base) != os::DirLock::kHeldByAnother;
 }
 
 }  // namespace velmora

@@ -1,11 +1,21 @@
-// The work directory "TEMP" and the existence checks.  Every path is taken
+// The work directory and the existence checks.  Every path is taken
 // relative to the program's directory (the current directory of a real run;
 // a scratch directory in tests).
+//
+// The work directory and its files are the reader's own and are never
+// reached through a link: the directory is opened once, without following
+// a link, and every work file is made (exclusively), opened, emptied and
+// deleted relative to that descriptor, each time checked to be the very
+// file the reader made.  A name that something else holds is never used and
+// never deleted.  All the system's file calls of this module are in
+// workdir.cpp, behind these few operations, and go through os/file.h.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "base/failure.h"
 #include "os/file.h"
 
 namespace velmora {
@@ -13,6 +23,16 @@ namespace velmora {
 inline constexpr const char* kWorkDirName = "TEMP";
 inline constexpr const char* kLanguageFileName = "LANGUAGE.DAT";
 inline constexpr const char* kViewFileName = "VIEWFILE.DAT";
+
+// Places in the work directory's failure reports (subsystem 7).
+namespace workdir_place {
+inline constexpr Place kMakeDir{7, 1};    // making TEMP or a private work directory
+inline constexpr Place kDelete{7, 2};     // deleting a work file
+inline constexpr Place kRemoveDir{7, 3};  // removing the work directory
+inline constexpr Place kFindData{7, 4};   // looking for the data file
+inline constexpr Place kWorkFile{7, 5};   // making or opening a work file
+inline constexpr Place kUnpack{7, 6};     // writing a magazine out of an archive
+}  // namespace workdir_place
 
 // A path as the user or the data wrote it: "\" is a directory separator too.
 std::filesystem::path LocalPath(const std::filesystem::path& base, std::string name);
@@ -26,34 +46,101 @@ bool FileExists(const std::filesystem::path& base, const std::string& name);
 // characters; "TEMP", "TEMP\" and "TEMP/" all name the directory TEMP.
 bool DirExists(const std::filesystem::path& base, std::string path);
 
-// The magazine's data file: "VELMORA.DAT", or when no file has exactly that
-// name, a file whose name matches it ignoring case.  Empty when none exists.
+// What looking for a file found: the file, nothing (`error` 0), or a
+// failure to look (`error`, an errno value: no permission, no descriptor
+// left...).  Only a missing entry, or one that is no regular file, is
+// "nothing".
+struct Lookup {
+  std::filesystem::path file;
+  int error = 0;
+};
+
+// Looks at one named file as FileExists does, telling a failure from a
+// missing file.
+Lookup LookAt(const std::filesystem::path& file);
+
+// What a path names, links followed: nothing, a directory, a regular file,
+// or something else (a pipe, a device...); `error` is the errno value of a
+// failure to look (0 when the path simply leads nowhere).
+struct PathKind {
+  enum Kind { kNothing, kDirectory, kFile, kOther } kind = kNothing;
+  int error = 0;
+};
+PathKind KindOf(const std::filesystem::path& path);
+
+// The magazine's data file in `dir`: "VELMORA.DAT", or when no file has
+// exactly that name, a file whose name matches it ignoring case (the first
+// in name order).
+Lookup LookForDataFile(const std::filesystem::path& dir);
+
+// The same, empty when there is none or the look failed.
 std::filesystem::path FindDataFile(const std::filesystem::path& base);
 
-// Creates TEMP when it is absent; a failure ends the program.
-void MakeWorkDir(const std::filesystem::path& base);
-
-// Deletes the program's two work files from TEMP and removes TEMP when it is
-// then empty.  Files that the program did not put there stay, and so does
-// TEMP with them.  A failed deletion or removal ends the program.
-void ClearWorkDir(const std::filesystem::path& base);
-
-// Keeps a second reader out of the directory while the first one works in
-// it: an exclusive lock on the directory itself, taken before TEMP is used.
-// No file is made for it, and it goes with the process however that ends.
-class DirLock {
+// The run's work directory: TEMP beside the magazine, or a private
+// directory of the run's own.
+class WorkDir {
  public:
-  DirLock() = default;
-  DirLock(const DirLock&) = delete;
-  DirLock& operator=(const DirLock&) = delete;
+  WorkDir() = default;
+  // A private directory that is still there is removed (a fault of the
+  // program must not leave one behind); TEMP is left to Clear().
+  ~WorkDir();
+  WorkDir(const WorkDir&) = delete;
+  WorkDir& operator=(const WorkDir&) = delete;
 
-  // False when another reader holds the directory.  Where no lock can be had
-  // at all (a file system without locks, a directory that cannot be opened)
-  // the reader goes on without one: true.
-  bool TryLock(const std::filesystem::path& base);
+  // TEMP in `base`, made when absent, when this reader can have it: no
+  // other reader works in `base` (a lock on the directory, which goes with
+  // the process however it ends), TEMP is a directory and no link, it can
+  // be written, and neither work file name is taken.  Otherwise a private
+  // directory (OpenPrivate).
+  void OpenBeside(const std::filesystem::path& base);
+  // A fresh directory of mode 0700 under $TMPDIR, else /tmp (the system's
+  // temporary directory on Windows); never one that another run made.  A
+  // failure ends the program.
+  void OpenPrivate();
+
+  bool IsOpen() const { return dir_.is_open(); }
+  bool IsPrivate() const { return private_; }
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path FilePath(const std::string& name) const { return path_ / name; }
+
+  // The work file `name` open for reading and writing, empty: made
+  // exclusively the first time, emptied afterwards.  A failure ends the
+  // program at `place`; so does a name taken by anything but the file the
+  // reader made.
+  os::File CreateFile(const std::string& name, Place place);
+  // A work file the reader made, open for reading.
+  os::File OpenFile(const std::string& name, Place place);
+
+  // True when `file` is, under any name, one of the files the reader made.
+  bool Holds(const std::filesystem::path& file) const;
+
+  // Deletes the files the reader made, then the directory: TEMP only when
+  // it is then empty (the user's own files stay, and TEMP with them); a
+  // failure ends the program.  Does nothing when nothing is open.
+  void Clear();
+  // The same without reporting anything (an end before the exit handler).
+  void ClearQuietly() noexcept;
 
  private:
-  os::DirLock lock_;
+  struct Made {
+    std::string name;
+    uint64_t dev, ino;
+  };
+  void Adopt(os::Dir parent, std::string dir_name, os::Dir dir, bool is_private,
+             std::filesystem::path path);
+  void Close() noexcept;
+  const Made* Find(const std::string& name) const;
+  // Opens the work file `m`, failing unless it is still that very file.
+  os::File OpenOwn(const Made& m, os::AtMode mode, Place place) const;
+
+  os::Dir parent_;    // the directory that holds it
+  os::DirLock lock_;  // on TEMP's directory, while this reader has TEMP
+  os::Dir dir_;
+  std::string dir_name_;
+  uint64_t dir_dev_ = 0, dir_ino_ = 0;
+  bool private_ = false;
+  std::filesystem::path path_;
+  std::vector<Made> made_;
 };
 
 }  // namespace velmora

@@ -122,17 +122,55 @@ TEST(Program, ExistingTempIsUsedAndForeignFilesInItStay) {
   EXPECT_EQ(DirEntries(dir / "TEMP"), std::vector<std::string>{"NOTES.TXT"});
 }
 
-TEST(Program, TempThatIsAFileEndsBeforeTheHandler) {
+// TEMP cannot be made beside the magazine: the run works in a private
+// directory instead, and the file in the way stays as it was.
+TEST(Program, TempThatIsAFileGivesAPrivateWorkDirectory) {
   ScratchDir dir;
+  testing::PrivateTmp tmp;
   WriteIssue(dir.path(), TestIssue());
   MagazineWriter().Record("x").WriteTo(dir / "TEMP");
+  const std::string before = testing::ReadFile(dir / "TEMP");
   Headless h;
+  h.Snapshot("title");
   RunResult r = testing::Run(dir.path(), h);
-  EXPECT_EQ(r.status, 5);
-  EXPECT_EQ(r.report, "Runtime error 005 at 0007:0001.\n");
-  EXPECT_EQ(Trimmed(RowText(h.Screen(), 1)),
-            "[chargement en cours] veuillez patienter...");  // no handler: nothing redrawn
-  EXPECT_EQ(h.Frames(), 0);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.report, "");
+  EXPECT_EQ(Trimmed(RowText(h.SnapshotOf("title"), 1)), "title row 1");
+  EXPECT_EQ(testing::ReadFile(dir / "TEMP"), before);
+  EXPECT_TRUE(tmp.WorkDirs().empty());
+}
+
+// Links planted where the work files go, as an issue shipped in an archive
+// could plant them: the files they point to stay byte for byte as they were,
+// the links stay, and the run reads its article from a private directory.
+TEST(Program, PlantedLinksNeverLeadTheWorkFilesAnywhere) {
+  const char* plants[] = {"TEMP", "TEMP/LANGUAGE.DAT", "TEMP/VIEWFILE.DAT"};
+  for (const char* plant : plants) {
+    SCOPED_TRACE(plant);
+    ScratchDir dir, outside;
+    testing::PrivateTmp tmp;
+    WriteIssue(dir.path(), TestIssue());
+    const std::filesystem::path victim = outside / "victim.sh";
+    MagazineWriter().Record("#!/bin/sh").WriteTo(victim);
+    const std::string before = testing::ReadFile(victim);
+    std::error_code no_links;
+    if (std::string(plant) == "TEMP") {
+      std::filesystem::create_directory_symlink(outside.path(), dir / "TEMP", no_links);
+    } else {
+      std::filesystem::create_directory(dir / "TEMP");
+      std::filesystem::create_symlink(victim, dir / plant, no_links);
+    }
+    if (no_links) GTEST_SKIP() << "no symbolic links here";
+    Headless h;
+    h.Key('x').Enter().Enter().Snapshot("article");  // into the first article
+    RunResult r = testing::Run(dir.path(), h);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(Trimmed(RowText(h.SnapshotOf("article"), 7)), "line 1");
+    EXPECT_EQ(testing::ReadFile(victim), before);
+    EXPECT_EQ(DirEntries(outside.path()), std::vector<std::string>{"victim.sh"});
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / plant));
+    EXPECT_TRUE(tmp.WorkDirs().empty());
+  }
 }
 
 // Malformed data files: each ends with error 100 after the exit handler.

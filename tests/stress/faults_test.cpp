@@ -4,11 +4,14 @@
 // with its report and status, the screen handed back and nothing but the
 // work files removed.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "support/fixture.h"
 #include "workdir/workdir.h"
@@ -52,14 +55,39 @@ bool IsCharDevice(const fs::path& p) {
   return ::stat(p.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
 }
 
+// A disk that fills up: a limit on the size of the files the process
+// writes, with SIGXFSZ ignored so that the write fails as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit low = old_;
+    low.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &low);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t old_handler_;
+};
+
 TEST(Faults, FullDiskUnderTheLanguageWorkFile) {
   ScratchDir dir;
-  WriteIssue(dir.path(), TestIssue());
+  MagazineSource issue = TestIssue();
+  for (int i = 0; i < 10; ++i) issue.language.push_back(Text("more"));
+  WriteIssue(dir.path(), issue);
   const std::string before = testing::ReadFile(dir / "VELMORA.DAT");
-  fs::create_directory(dir / "TEMP");
-  fs::create_symlink("/dev/full", dir / "TEMP" / kLanguageFileName);
   Headless h;
-  RunResult r = testing::Run(dir.path(), h);
+  RunResult r;
+  {
+    FileSizeLimit full(1024);
+    r = testing::Run(dir.path(), h);
+  }
   EXPECT_EQ(r.status, 101);
   EXPECT_EQ(r.report.substr(0, 21), "Runtime error 101 at ");
   // The whole exit handler ran: the banner alone, the palette back.
@@ -69,7 +97,6 @@ TEST(Faults, FullDiskUnderTheLanguageWorkFile) {
   EXPECT_TRUE(h.Released());
   EXPECT_EQ(DirEntries(dir.path()), std::vector<std::string>{"VELMORA.DAT"});
   EXPECT_EQ(testing::ReadFile(dir / "VELMORA.DAT"), before);
-  EXPECT_TRUE(IsCharDevice("/dev/full"));  // the link went, not what it named
 }
 
 // The work directory changed under the running program.
@@ -84,24 +111,27 @@ struct Change {
 
 std::vector<Change> Changes() {
   return {
-      {"a work file replaced by a directory: its deletion fails",
+      // Not the program's own any more: left where it stands, with TEMP.
+      {"a work file replaced by a directory",
        [](const fs::path& temp) {
          fs::remove(temp / kLanguageFileName);
          fs::create_directory(temp / kLanguageFileName);
        },
-       5,
-       "Runtime error 005 at 0007:0002.",
+       255,
+       "",
        {"TEMP", "VELMORA.DAT"},
        {kLanguageFileName}},
-      {"TEMP replaced by a link to a directory: its removal fails",
+      // The work file goes from where the directory went; the link stays.
+      {"TEMP moved away and replaced by a link to it",
        [](const fs::path& temp) {
          fs::rename(temp, temp.parent_path() / "ELSEWHERE");
          fs::create_directory_symlink("ELSEWHERE", temp);
        },
-       3,
-       "Runtime error 003 at 0007:0003.",
+       255,
+       "",
        {"ELSEWHERE", "TEMP", "VELMORA.DAT"},
        {}},
+
       {"a directory of the user's put in TEMP stays with it",
        [](const fs::path& temp) { fs::create_directory(temp / "MINE"); },
        255,
@@ -158,11 +188,8 @@ std::vector<Walk> Walks() {
   auto into_article = [](Headless& h) { h.Key('x').Enter().Enter(); };
   return {
       {"a full disk under the article's work file",
-       [](const fs::path& dir) {
-         fs::create_directory(dir / "TEMP");
-         fs::create_symlink("/dev/full", dir / "TEMP" / kViewFileName);
-       },
        none,
+       [](const fs::path&) {},
        into_article,
        101,
        "0005",
@@ -192,7 +219,11 @@ TEST(Faults, FaultsOnTheWayThroughAnArticle) {
     w.before(dir.path());
     Sabotaged h([&] { w.at_title(dir.path()); });
     w.keys(h);
+    // The article's work file (some 100 KB) does not fit on the disk.
+    std::optional<FileSizeLimit> full;
+    if (std::string(w.name) == "a full disk under the article's work file") full.emplace(50000);
     RunResult r = testing::Run(dir.path(), h);
+    full.reset();
     EXPECT_EQ(r.status, w.status);
     const std::string place = std::string(" at ") + w.place;
     EXPECT_EQ(r.report.substr(0, 17), "Runtime error " + std::to_string(w.status));

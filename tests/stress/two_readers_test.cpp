@@ -1,5 +1,5 @@
-// Two readers started in the same directory: the second one must leave the
-// first one's work files alone and say why it ends.
+// Two readers started in the same directory: both read, the second in a
+// private work directory, and neither touches the other's files.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -31,43 +31,39 @@ class WithSecondReader : public Headless {
   std::function<void()> second_;
 };
 
-TEST(TwoReaders, SecondReaderEndsAtOnceAndTheFirstGoesOn) {
+TEST(TwoReaders, BothReadAndEachEndsInTurnLeavingNothing) {
   ScratchDir dir;
+  testing::PrivateTmp tmp;
   WriteIssue(dir.path(), TestIssue());
-  Headless second;
   RunResult second_result;
   std::string work_file_before, work_file_after;
+  // The second reader reads an article while the first is on its title
+  // screen, and ends (Ctrl-C) before the first does.
+  Headless second;
+  second.Key('x').Enter().Enter().Snapshot("article");
+  second.Break();
   WithSecondReader first([&] {
     const fs::path work = dir / "TEMP" / kLanguageFileName;
     work_file_before = testing::ReadFile(work);
     second_result = testing::Run(dir.path(), second);
     work_file_after = testing::ReadFile(work);
   });
-  first.Snapshot("title").Key('x').Snapshot("menu");
+  first.Snapshot("title").Key('x').Snapshot("menu").Enter().Enter().Snapshot("article");
   RunResult r = testing::Run(dir.path(), first);
 
-  // The second reader: its banner and one line, from where the cursor was,
-  // and the status of an access denied; it never took the screen over.
-  EXPECT_EQ(second_result.status, 5);
+  EXPECT_EQ(second_result.status, 255);
   EXPECT_EQ(second_result.report, "");
-  EXPECT_EQ(Trimmed(RowText(second.Screen(), 2)),
-            "[erreur] un autre lecteur utilise deja ce repertoire");
-  EXPECT_EQ(second.ReleasedFirstRow(), 1);
-  EXPECT_EQ(second.ReleasedLastRow(), 2);
-  EXPECT_EQ(second.Frames(), 0);
+  EXPECT_EQ(Trimmed(RowText(second.SnapshotOf("article"), 7)), "line 1");
   EXPECT_FALSE(work_file_before.empty());
   EXPECT_EQ(work_file_after, work_file_before);
 
-  // The first one went on to the menu and ended as usual.
+  // The first one went on, read its article and ended as usual.
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(Trimmed(RowText(first.SnapshotOf("menu"), 1)), "menu row 1");
+  EXPECT_EQ(Trimmed(RowText(first.SnapshotOf("article"), 7)),
+            Trimmed(RowText(second.SnapshotOf("article"), 7)));
   EXPECT_EQ(DirEntries(dir.path()), std::vector<std::string>{"VELMORA.DAT"});
-
-  // Once the first has ended, a reader starts there again.
-  Headless third;
-  third.Snapshot("title");
-  EXPECT_EQ(testing::Run(dir.path(), third).status, 255);
-  EXPECT_EQ(Trimmed(RowText(third.SnapshotOf("title"), 1)), "title row 1");
+  EXPECT_TRUE(tmp.WorkDirs().empty());
 }
 
 }  // namespace

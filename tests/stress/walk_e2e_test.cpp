@@ -169,33 +169,5 @@ TEST(EndToEnd, EndsFromDeepInside) {
   }
 }
 
-TEST(EndToEnd, SecondReaderInTheSameDirectory) {
-  REQUIRE_TMUX();
-  ScratchDir dir;
-  testing::WriteIssue(dir.path(), TestIssue());
-  Session first(dir.path(), 80, 25);
-  ASSERT_TRUE(first.started());
-  ASSERT_TRUE(first.WaitFor("title row 25")) << first.Screen();
-  const std::string work = ReadFile(dir / "TEMP" / "LANGUAGE.DAT");
-
-  // The second one in the same directory (its session's files elsewhere).
-  ScratchDir other;
-  Session second(other.path(), 80, 25, dir.path());
-  ASSERT_TRUE(second.started());
-  EXPECT_EQ(second.Status(), 5);
-  const std::string screen = second.Screen();
-  EXPECT_NE(screen.find("[erreur] un autre lecteur utilise deja ce repertoire"), std::string::npos)
-      << screen;
-  EXPECT_EQ(second.Stty(), second.SttyBefore());
-
-  // The first goes on, its work file untouched, and ends as usual.
-  EXPECT_EQ(ReadFile(dir / "TEMP" / "LANGUAGE.DAT"), work);
-  first.Keys("-l x");
-  ASSERT_TRUE(first.WaitFor("quitter")) << first.Screen();
-  first.Keys("C-c");
-  EXPECT_EQ(first.Status(), 255);
-  ExpectCleanEnd(first, dir.path());
-}
-
 }  // namespace
 }  // namespace velmora

@@ -1,6 +1,7 @@
 #include "support/fixture.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -21,6 +22,19 @@ ScratchDir::~ScratchDir() {
   std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add, ec);
   std::filesystem::remove_all(path_, ec);
+}
+
+PrivateTmp::PrivateTmp() {
+  if (const char* old = std::getenv(os::kTempDirVariable)) old_ = old, had_ = true;
+  os::SetEnvironment(os::kTempDirVariable, dir_.path().string().c_str());
+}
+
+PrivateTmp::~PrivateTmp() {
+  os::SetEnvironment(os::kTempDirVariable, had_ ? old_.c_str() : nullptr);
+}
+
+std::vector<std::string> PrivateTmp::WorkDirs() const {
+  return DirEntries(dir_.path());
 }
 
 Text TestScreenLine(int i) {
@@ -61,12 +75,22 @@ void WriteIssue(const std::filesystem::path& dir, const MagazineWriter& records)
 }
 
 Loaded::Loaded(const std::filesystem::path& dir) : ctx(h.platform(), dir) {
-  MakeWorkDir(dir);
+  ctx.mag.work_dir.OpenBeside(dir);
   LoadMagazine(ctx, FindDataFile(dir));
 }
 
 RunResult Run(const std::filesystem::path& dir, Headless& h) {
   return RunProgram(h.platform(), dir);
+}
+
+RunResult Run(const std::filesystem::path& dir, Headless& h, std::optional<std::string> path,
+              std::optional<std::string> member, bool no_fades) {
+  RunOptions o;
+  o.base_dir = dir;
+  o.path = std::move(path);
+  o.member = std::move(member);
+  o.no_fades = no_fades;
+  return RunProgram(h.platform(), o);
 }
 
 std::vector<std::string> DirEntries(const std::filesystem::path& dir) {

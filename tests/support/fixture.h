@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,23 @@ class ScratchDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// $TMPDIR pointed at a fresh scratch directory while the object lives, so
+// that the private work directories of the runs under test can be seen.
+// Scratch directories made while it lives land in it too: make them first.
+class PrivateTmp {
+ public:
+  PrivateTmp();
+  ~PrivateTmp();
+  const std::filesystem::path& path() const { return dir_.path(); }
+  // The private work directories there now.
+  std::vector<std::string> WorkDirs() const;
+
+ private:
+  ScratchDir dir_;
+  std::string old_;
+  bool had_ = false;
 };
 
 // Screen line i (1-81) of the small test issue: recognisable text per screen.
@@ -60,6 +78,9 @@ struct Loaded {
 
 // Runs the program in `dir` with the given script.
 RunResult Run(const std::filesystem::path& dir, Headless& h);
+// Runs it with a command line: `dir` is the current directory.
+RunResult Run(const std::filesystem::path& dir, Headless& h, std::optional<std::string> path,
+              std::optional<std::string> member = std::nullopt, bool no_fades = false);
 
 // The names in a directory, sorted.
 std::vector<std::string> DirEntries(const std::filesystem::path& dir);

@@ -68,9 +68,11 @@ inline constexpr std::chrono::seconds kLimit{15};
 class Session {
  public:
   // `limits` (shell commands such as "ulimit -f 1") apply to the program
-  // alone.
+  // alone; `args` follow the program's name on its command line (already
+  // quoted); `prefix` stands before it (env, setpriv...).
   Session(const std::filesystem::path& dir, int cols, int rows,
-          const std::filesystem::path& run_in = {}, const std::string& limits = {})
+          const std::filesystem::path& run_in = {}, const std::string& limits = {},
+          const std::string& args = {}, const std::string& prefix = {})
       : dir_(dir) {
     static std::atomic<int> count{0};
     socket_ = "velmora-test-" + std::to_string(::getpid()) + "-" + std::to_string(count++);
@@ -80,11 +82,12 @@ class Session {
     // The session's own files ("status", "stty", "stty.before", "stopped",
     // "go-on") are in `dir`; the program runs in `run_in` (by default `dir`).
     const std::string f = Quote(dir.string()) + "/";
+    const std::string program =
+        (prefix.empty() ? "" : prefix + " ") + Quote(kBinary) + (args.empty() ? "" : " " + args);
     const std::string script =
         "set -m; cd " + Quote(run_in.empty() ? dir.string() : run_in.string()) + " || exit; " +
         "stty -a > " + f + "stty.before; " +
-        (limits.empty() ? Quote(kBinary) : "(" + limits + "; exec " + Quote(kBinary) + ")") +
-        "; st=$?; " +
+        (limits.empty() ? program : "(" + limits + "; exec " + program + ")") + "; st=$?; " +
         "if [ $st -eq 148 ]; then : > " + f + "stopped; " + "while [ ! -e " + f +
         "go-on ]; do sleep 0.05; done; fg; st=$?; fi; " + "echo $st > " + f + "status.tmp; " +
         "stty -a > " + f + "stty; mv " + f + "status.tmp " + f + "status; exec sleep 600";

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A walk of the whole program, velmora.exe in Wine's console, driven through
 # tmux as a user would: the title, the division menu, an article list, an
-# article (and, meanwhile, a second reader refused by the directory's lock),
+# article (and, meanwhile, a second reader kept out of TEMP by the lock),
 # F2 to save it, then Ctrl-C, which must end the program with status 255 and
 # leave no TEMP behind.  The sample magazine is built with
 # velmora-mag.exe, under Wine too.
@@ -33,9 +33,9 @@ fail() {
 # Waits (generously: Wine starts slowly on a busy machine) until the screen
 # shows `text`.
 wait_for() {
-  local text=$1 i
+  local text=$1 target=${2:-walk} i
   for ((i = 0; i < 240; i++)); do
-    T capture-pane -p -t walk 2>/dev/null | grep -qF -- "$text" && return 0
+    T capture-pane -p -t "$target" 2>/dev/null | grep -qF -- "$text" && return 0
     sleep 0.5
   done
   fail "\"$text\" never came"
@@ -56,17 +56,24 @@ T send-keys -t walk Enter
 wait_for "vous lisez"
 echo "walk: article"
 [ -d "$dir/TEMP" ] || fail "no TEMP while an article is open"
-# A second reader, another process, in the same directory: refused at once
-# with the status of an access denied, the first one's work files left alone.
+# A second reader, another process, in the same directory: the directory's
+# lock is held, so it works in a private directory of its own (in Wine's
+# temporary directory), leaves the first one's TEMP alone, and removes its
+# own when Ctrl-C ends it.
 lang_before=$(md5sum < "$dir/TEMP/LANGUAGE.DAT")
-set +e
-second=$(cd "$dir" && timeout 120 "$WINE" "$build/velmora.exe" < /dev/null 2>&1)
-second_status=$?
-set -e
-[ "$second_status" = 5 ] || fail "a second reader ended with status $second_status, not 5: $second"
-grep -q "un autre lecteur" <<< "$second" || fail "the second reader did not say why: $second"
+private_dirs() { ls "$WINEPREFIX"/drive_c/users/*/Temp 2>/dev/null | grep -cE '^velmora-[0-9a-f]{8}$' || true; }
+dirs_before=$(private_dirs)
+T new-window -t walk -n second \
+  "cd '$dir' && '$WINE' '$build/velmora.exe'; echo \$? > '$dir/status2'; sleep 600"
+wait_for "appuyez sur une touche" walk:second
+[ "$(private_dirs)" = $((dirs_before + 1)) ] || fail "the second reader has no private work directory"
+T send-keys -t walk:second C-c
+for ((i = 0; i < 120; i++)); do [ -s "$dir/status2" ] && break; sleep 0.5; done
+[ "$(cat "$dir/status2" 2>/dev/null)" = 255 ] || fail "the second reader did not end with status 255"
+[ "$(private_dirs)" = "$dirs_before" ] || fail "the second reader left its private work directory"
 [ "$(md5sum < "$dir/TEMP/LANGUAGE.DAT")" = "$lang_before" ] || fail "the second reader changed TEMP"
-echo "walk: a second reader in the directory was refused (status 5)"
+T kill-window -t walk:second
+echo "walk: a second reader worked in a private directory and left TEMP alone"
 T send-keys -t walk F2
 wait_for "dans quel fichier"
 T send-keys -t walk "SAVED.TXT" Enter

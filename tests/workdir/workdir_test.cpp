@@ -1,6 +1,13 @@
 #include "workdir/workdir.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
 
 #include "base/failure.h"
 #include "magazine/writer.h"
@@ -9,8 +16,26 @@
 namespace velmora {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::DirEntries;
+using testing::ReadFile;
 using testing::ScratchDir;
+
+using testing::PrivateTmp;
+
+void Write(const fs::path& file, const std::string& bytes) {
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+// Makes a work file of the directory and writes one byte into it.
+void MakeFile(WorkDir& w, const char* name) {
+  const int fd = w.CreateFile(name, Place{7, 5});
+  ASSERT_EQ(::write(fd, "x", 1), 1);
+  ::close(fd);
+}
 
 TEST(WorkDir, ExistenceChecks) {
   ScratchDir dir;
@@ -27,35 +52,206 @@ TEST(WorkDir, ExistenceChecks) {
   EXPECT_TRUE(DirExists(dir.path(), "TEMP/" + std::string(62, '/') + "XYZ"));
 }
 
-TEST(WorkDir, ClearRemovesOnlyTheWorkFiles) {
-  ScratchDir dir;
-  ClearWorkDir(dir.path());  // no TEMP: nothing happens
-  MakeWorkDir(dir.path());
-  MagazineWriter().Record("l").WriteTo(dir / "TEMP" / "LANGUAGE.DAT");
-  MagazineWriter().Record("v").WriteTo(dir / "TEMP" / "VIEWFILE.DAT");
-  ClearWorkDir(dir.path());
-  EXPECT_TRUE(DirEntries(dir.path()).empty());
-
-  MakeWorkDir(dir.path());
-  MagazineWriter().Record("l").WriteTo(dir / "TEMP" / "LANGUAGE.DAT");
-  std::filesystem::create_directory(dir / "TEMP" / "SUB");
-  ClearWorkDir(dir.path());
-  EXPECT_EQ(DirEntries(dir / "TEMP"), std::vector<std::string>{"SUB"});
+TEST(WorkDir, BackslashIsASeparator) {
+  EXPECT_EQ(LocalPath("/base", "SUB\\NAME.TXT"), std::filesystem::path("/base/SUB/NAME.TXT"));
 }
 
-TEST(WorkDir, MakeFailsWhereAFileStands) {
+TEST(WorkDir, TempBesideHoldsTheWorkFilesAndGoesWithThem) {
   ScratchDir dir;
-  MagazineWriter().Record("x").WriteTo(dir / "TEMP");
-  try {
-    MakeWorkDir(dir.path());
-    FAIL();
-  } catch (const FileFailure& f) {
-    EXPECT_EQ(f.code, 5);
+  {
+    WorkDir w;
+    w.OpenBeside(dir.path());
+    EXPECT_FALSE(w.IsPrivate());
+    EXPECT_EQ(w.path(), dir / "TEMP");
+    MakeFile(w, kLanguageFileName);
+    MakeFile(w, kViewFileName);
+    MakeFile(w, kViewFileName);  // made again: emptied, the same file
+    EXPECT_EQ(ReadFile(dir / "TEMP" / kViewFileName), "x");
+    EXPECT_TRUE(w.Holds(dir / "TEMP" / kLanguageFileName));
+    EXPECT_FALSE(w.Holds(dir / "TEMP"));
+    w.Clear();
+    EXPECT_TRUE(DirEntries(dir.path()).empty());
+  }
+  // The user's own files in a TEMP that was there stay, and TEMP with them.
+  fs::create_directory(dir / "TEMP");
+  Write(dir / "TEMP" / "NOTES.TXT", "mine");
+  WorkDir w;
+  w.OpenBeside(dir.path());
+  EXPECT_FALSE(w.IsPrivate());
+  MakeFile(w, kLanguageFileName);
+  w.Clear();
+  EXPECT_EQ(DirEntries(dir / "TEMP"), std::vector<std::string>{"NOTES.TXT"});
+}
+
+// Every way TEMP or a work file name can be held by something that is not
+// the reader's: a link (to a directory, to a victim file, dangling), a file
+// left by someone else, a directory, a pipe.  The run takes a private
+// directory; what was there stays as it was, and nothing outside changes.
+TEST(WorkDir, ANameHeldByAnythingElseIsNeverUsedNorDeleted) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& dir, const fs::path& victim)> plant;
+  };
+  const std::vector<Case> cases = {
+      {"TEMP a link to a directory",
+       [](const fs::path& d, const fs::path& v) {
+         fs::create_directory_symlink(v.parent_path(), d / "TEMP");
+       }},
+      {"TEMP a file", [](const fs::path& d, const fs::path&) { Write(d / "TEMP", "file"); }},
+      {"TEMP/LANGUAGE.DAT a link to a file",
+       [](const fs::path& d, const fs::path& v) {
+         fs::create_directory(d / "TEMP");
+         fs::create_symlink(v, d / "TEMP" / kLanguageFileName);
+       }},
+      {"TEMP/VIEWFILE.DAT a link to a file",
+       [](const fs::path& d, const fs::path& v) {
+         fs::create_directory(d / "TEMP");
+         fs::create_symlink(v, d / "TEMP" / kViewFileName);
+       }},
+      {"TEMP/VIEWFILE.DAT a dangling link",
+       [](const fs::path& d, const fs::path& v) {
+         fs::create_directory(d / "TEMP");
+         fs::create_symlink(v.parent_path() / "NEW.SH", d / "TEMP" / kViewFileName);
+       }},
+      {"TEMP/LANGUAGE.DAT a hard link to a file",
+       [](const fs::path& d, const fs::path& v) {
+         fs::create_directory(d / "TEMP");
+         fs::create_hard_link(v, d / "TEMP" / kLanguageFileName);
+       }},
+      {"TEMP/LANGUAGE.DAT a directory",
+       [](const fs::path& d, const fs::path&) {
+         fs::create_directories(d / "TEMP" / kLanguageFileName);
+       }},
+      {"TEMP/VIEWFILE.DAT a pipe",
+       [](const fs::path& d, const fs::path&) {
+         fs::create_directory(d / "TEMP");
+         ::mkfifo((d / "TEMP" / kViewFileName).c_str(), 0600);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir, outside;
+    PrivateTmp tmp;
+    const fs::path victim = outside / "victim.sh";
+    Write(victim, "#!/bin/sh\necho mine\n");
+    c.plant(dir.path(), victim);
+    const auto before = DirEntries(dir.path());
+    std::vector<std::string> temp_before;
+    if (fs::is_directory(fs::symlink_status(dir / "TEMP"))) temp_before = DirEntries(dir / "TEMP");
+    {
+      WorkDir w;
+      w.OpenBeside(dir.path());
+      EXPECT_TRUE(w.IsPrivate());
+      EXPECT_EQ(w.path().parent_path(), tmp.path());
+      MakeFile(w, kLanguageFileName);
+      MakeFile(w, kViewFileName);
+      w.Clear();
+    }
+    EXPECT_EQ(ReadFile(victim), "#!/bin/sh\necho mine\n");
+    EXPECT_EQ(DirEntries(outside.path()), std::vector<std::string>{"victim.sh"});
+    EXPECT_EQ(DirEntries(dir.path()), before);
+    if (!temp_before.empty()) {
+      EXPECT_EQ(DirEntries(dir / "TEMP"), temp_before);
+    }
+    EXPECT_TRUE(DirEntries(tmp.path()).empty());
   }
 }
 
-TEST(WorkDir, BackslashIsASeparator) {
-  EXPECT_EQ(LocalPath("/base", "SUB\\NAME.TXT"), std::filesystem::path("/base/SUB/NAME.TXT"));
+// A work file swapped for a link while the reader runs is neither emptied
+// through the link nor deleted.
+TEST(WorkDir, AWorkFileSwappedForALinkIsLeftAlone) {
+  ScratchDir dir, outside;
+  const fs::path victim = outside / "victim";
+  Write(victim, "precious");
+  WorkDir w;
+  w.OpenBeside(dir.path());
+  MakeFile(w, kViewFileName);
+  fs::remove(dir / "TEMP" / kViewFileName);
+  fs::create_symlink(victim, dir / "TEMP" / kViewFileName);
+  try {
+    w.CreateFile(kViewFileName, Place{5, 2});
+    ADD_FAILURE() << "a link was opened";
+  } catch (const FileFailure& f) {
+    EXPECT_EQ(f.code, err::kPathNotFound);  // the link refused (ELOOP)
+  }
+  try {
+    w.OpenFile(kViewFileName, Place{5, 1});
+    ADD_FAILURE() << "a link was opened";
+  } catch (const FileFailure&) {
+  }
+  EXPECT_FALSE(w.IsPrivate());
+  w.Clear();
+  EXPECT_EQ(ReadFile(victim), "precious");
+  EXPECT_TRUE(fs::is_symlink(dir / "TEMP" / kViewFileName));
+}
+
+TEST(WorkDir, ASecondReaderInTheDirectoryTakesAPrivateOne) {
+  ScratchDir dir;
+  PrivateTmp tmp;
+  WorkDir first, second;
+  first.OpenBeside(dir.path());
+  second.OpenBeside(dir.path());
+  EXPECT_FALSE(first.IsPrivate());
+  EXPECT_TRUE(second.IsPrivate());
+  MakeFile(first, kLanguageFileName);
+  MakeFile(second, kLanguageFileName);
+  second.Clear();
+  EXPECT_EQ(DirEntries(dir / "TEMP"), std::vector<std::string>{kLanguageFileName});
+  first.Clear();
+  EXPECT_TRUE(DirEntries(dir.path()).empty());
+  EXPECT_TRUE(DirEntries(tmp.path()).empty());
+  // Once the first is done, the next reader has TEMP again.
+  WorkDir third;
+  third.OpenBeside(dir.path());
+  EXPECT_FALSE(third.IsPrivate());
+  third.Clear();
+}
+
+TEST(WorkDir, PrivateDirectoriesAreFreshOwnAndRemoved) {
+  PrivateTmp tmp;
+  fs::path first_path;
+  {
+    WorkDir a, b;
+    a.OpenPrivate();
+    b.OpenPrivate();
+    EXPECT_NE(a.path(), b.path());
+    EXPECT_EQ(a.path().parent_path(), tmp.path());
+    struct stat st {};
+    ASSERT_EQ(::stat(a.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    MakeFile(a, kLanguageFileName);
+    MakeFile(b, kLanguageFileName);
+    a.Clear();
+    EXPECT_EQ(DirEntries(tmp.path()).size(), 1u);
+    // b is dropped without Clear (a fault of the program): it goes too.
+  }
+  EXPECT_TRUE(DirEntries(tmp.path()).empty());
+}
+
+TEST(WorkDir, OnlyAMissingDataFileIsNotFound) {
+  ScratchDir dir;
+  EXPECT_EQ(LookForDataFile(dir.path()).error, 0);
+  EXPECT_TRUE(LookForDataFile(dir.path()).file.empty());
+  fs::create_directory(dir / "VELMORA.DAT");  // no regular file: missing
+  EXPECT_TRUE(LookForDataFile(dir.path()).file.empty());
+  EXPECT_EQ(LookForDataFile(dir.path()).error, 0);
+  fs::remove(dir / "VELMORA.DAT");
+  Write(dir / "velmora.dat", "x");
+  EXPECT_EQ(LookForDataFile(dir.path()).file, dir / "velmora.dat");
+
+  // No descriptor left: a failure, not a missing file.
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit low = old;
+  low.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> fds;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) fds.push_back(fd);
+  const Lookup l = LookForDataFile(dir.path());
+  for (int fd : fds) ::close(fd);
+  ::setrlimit(RLIMIT_NOFILE, &old);
+  EXPECT_EQ(l.error, EMFILE);
+  EXPECT_TRUE(l.file.empty());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 # The result, velmora-web.html, is the page with the program inside it and
 # no magazine yet: `velmora-mag export FILE --web PAGE.html` fills it in.
 list(FILTER VELMORA_SOURCES EXCLUDE REGEX ".*/src/platform/(terminal|signals|line_display)\\.cpp$")
+list(FILTER VELMORA_SOURCES EXCLUDE REGEX ".*/src/workdir/archive\\.cpp$")
+list(APPEND VELMORA_SOURCES ${CMAKE_SOURCE_DIR}/src/workdir/archive_none.cpp)
 file(GLOB VELMORA_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp)
 
 # The program ends through exceptions, and its blocking loop waits for the

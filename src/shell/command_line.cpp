@@ -1,0 +1,87 @@
+#include "shell/command_line.h"
+
+namespace velmora {
+
+std::string Printable(const std::string& name) {
+  std::string out = name;
+  for (char& c : out) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) c = '?';
+  }
+  return out;
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine cl;
+  bool help = false, version = false, options_done = false;
+  std::vector<std::string> operands;
+  for (const std::string& a : args) {
+    if (!options_done && a == "--") {
+      options_done = true;
+    } else if (!options_done && a.size() > 1 && a[0] == '-') {
+      if (a == "--help") {
+        help = true;
+      } else if (a == "--version") {
+        version = true;
+      } else if (a == "--no-fades") {
+        cl.no_fades = true;
+      } else {
+        cl.action = CommandLine::Action::kUsageError;
+        cl.error = "velmora: unknown option '" + Printable(a) + "' (velmora --help lists them)";
+        return cl;
+      }
+    } else {
+      operands.push_back(a);
+    }
+  }
+  if (operands.size() > 2) {
+    cl.action = CommandLine::Action::kUsageError;
+    cl.error = "velmora: too many arguments from '" + Printable(operands[2]) +
+               "' on (velmora [OPTIONS] [PATH [MEMBER]])";
+    return cl;
+  }
+  if (help) {
+    cl.action = CommandLine::Action::kHelp;
+  } else if (version) {
+    cl.action = CommandLine::Action::kVersion;
+  }
+  if (!operands.empty()) cl.path = operands[0];
+  if (operands.size() == 2) cl.member = operands[1];
+  return cl;
+}
+
+std::string VersionText() {
+  return "velmora version 2.0b\n";
+}
+
+std::string HelpText() {
+  return "usage: velmora [OPTIONS] [PATH [MEMBER]]\n"
+         "\n"
+         "Reads one issue of a text-mode magazine full-screen in the terminal.\n"
+         "\n"
+         "  PATH      the magazine: a data file of any name, a directory holding\n"
+         "            VELMORA.DAT (any case), or an archive (ZIP, 7-Zip, LHA, tar...)\n"
+         "            holding a VELMORA.DAT in any folder; without PATH, the\n"
+         "            VELMORA.DAT of the current directory\n"
+         "  MEMBER    which VELMORA.DAT of an archive that holds several (as listed)\n"
+         "\n"
+         "  --help      this text\n"
+         "  --version   the version\n"
+         "  --no-fades  every fade to black and back becomes an instant change\n"
+         "\n"
+         "Keys:\n"
+         "  title screen    any key: the main menu\n"
+         "  division menu   Up, Down: move; Enter: open (the last item ends)\n"
+         "  article list    Up, Down: move; Enter: read; Escape: back\n"
+         "  viewer          Up, Down, Enter: a line; Page Up, Page Down: 17 lines;\n"
+         "                  Home, End: first line, last page; [ ]: previous, next\n"
+         "                  article; F1: help; F2: save as text in the current\n"
+         "                  directory; Escape: back to the main menu\n"
+         "  anywhere        Ctrl-C: end (status 255)\n"
+         "\n"
+         "Exit status: 0 normal end, 2 usage error or no magazine at PATH (or an\n"
+         "archive with several, which are listed), 255 Ctrl-C or a signal to end,\n"
+         "1 no terminal, otherwise the error number of a failed file operation.\n";
+}
+
+}  // namespace velmora

@@ -1,0 +1,70 @@
+#include "shell/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+using Action = CommandLine::Action;
+
+TEST(CommandLine, Table) {
+  struct Case {
+    std::vector<std::string> args;
+    Action action;
+    const char* path;    // nullptr: none
+    const char* member;  // nullptr: none
+    bool no_fades;
+  };
+  const Case cases[] = {
+      {{}, Action::kRun, nullptr, nullptr, false},
+      {{"issue.zip"}, Action::kRun, "issue.zip", nullptr, false},
+      {{"issue.zip", "a/VELMORA.DAT"}, Action::kRun, "issue.zip", "a/VELMORA.DAT", false},
+      {{"--no-fades"}, Action::kRun, nullptr, nullptr, true},
+      {{"mag", "--no-fades"}, Action::kRun, "mag", nullptr, true},
+      {{"--", "--help"}, Action::kRun, "--help", nullptr, false},  // a file of that name
+      {{"-"}, Action::kRun, "-", nullptr, false},
+      {{"--help"}, Action::kHelp, nullptr, nullptr, false},
+      {{"--version"}, Action::kVersion, nullptr, nullptr, false},
+      {{"--version", "--help"}, Action::kHelp, nullptr, nullptr, false},
+      {{"--help", "--bogus"}, Action::kUsageError, nullptr, nullptr, false},
+      {{"-x"}, Action::kUsageError, nullptr, nullptr, false},
+      {{"--no-fades=1"}, Action::kUsageError, nullptr, nullptr, false},
+      {{"a", "b", "c"}, Action::kUsageError, nullptr, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const std::string& a : c.args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    const CommandLine cl = ParseCommandLine(c.args);
+    EXPECT_EQ(cl.action, c.action);
+    if (c.action == Action::kUsageError) {
+      EXPECT_FALSE(cl.error.empty());
+      EXPECT_EQ(cl.error.find('\n'), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(cl.path.has_value(), c.path != nullptr);
+    EXPECT_EQ(cl.path.value_or("(none)"), c.path ? c.path : "(none)");
+    EXPECT_EQ(cl.member.has_value(), c.member != nullptr);
+    EXPECT_EQ(cl.member.value_or("(none)"), c.member ? c.member : "(none)");
+    EXPECT_EQ(cl.no_fades, c.no_fades);
+  }
+}
+
+TEST(CommandLine, TheErrorNamesTheOptionSafely) {
+  EXPECT_EQ(ParseCommandLine({"--colour"}).error,
+            "velmora: unknown option '--colour' (velmora --help lists them)");
+  // An escape sequence in an argument is never sent to the terminal.
+  EXPECT_EQ(ParseCommandLine({"--\x1b[2J"}).error.find('\x1b'), std::string::npos);
+  EXPECT_NE(ParseCommandLine({"a", "b", "c"}).error.find("'c'"), std::string::npos);
+}
+
+TEST(CommandLine, HelpNamesEveryOptionAndVersionTheBanners) {
+  const std::string help = HelpText();
+  for (const char* s : {"velmora [OPTIONS] [PATH [MEMBER]]", "--help", "--version", "--no-fades",
+                        "F2", "Ctrl-C", "Escape"})
+    EXPECT_NE(help.find(s), std::string::npos) << s;
+  EXPECT_EQ(VersionText(), "velmora version 2.0b\n");
+}
+
+}  // namespace
+}  // namespace velmora

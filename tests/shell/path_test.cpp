@@ -1,0 +1,295 @@
+// Whole runs given a PATH (and a MEMBER) on the command line, on the
+// headless back end: each kind of PATH, the ones that name no magazine,
+// archives with several magazines or hostile members, --no-fades, saving
+// into the current directory, and no private work directory left after any
+// kind of end.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "support/archives.h"
+#include "support/fixture.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::DirEntries;
+using testing::Member;
+using testing::PrivateTmp;
+using testing::ScratchDir;
+using testing::TestIssue;
+using testing::Trimmed;
+using testing::WriteArchive;
+
+std::string IssueBytes() {
+  return LayOut(TestIssue()).Bytes();
+}
+
+// A second issue, told apart by its title screen.
+std::string OtherIssueBytes() {
+  MagazineSource s = TestIssue();
+  s.screen_lines[0] = Text("`0Eother title");
+  return LayOut(s).Bytes();
+}
+
+void Write(const fs::path& file, const std::string& bytes) {
+  fs::create_directories(file.parent_path());
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+// Everything a run in `cwd` reads from: made in `src` (its own directory,
+// so that what the run leaves in the current directory can be seen).
+struct PathCase {
+  const char* name;
+  std::function<void(const fs::path& src)> make;
+  std::string path;    // relative to `src`
+  const char* member;  // nullptr: none
+  const char* title;   // row 1 of the title screen
+};
+
+TEST(Path, EachKindOfPathOpensItsMagazine) {
+  const std::vector<PathCase> cases = {
+      {"a file of another name", [](const fs::path& s) { Write(s / "issue-7.mag", IssueBytes()); },
+       "issue-7.mag", nullptr, "title row 1"},
+      {"a directory with a lower-case velmora.dat",
+       [](const fs::path& s) { Write(s / "mag" / "velmora.dat", IssueBytes()); }, "mag", nullptr,
+       "title row 1"},
+      {"a ZIP with the magazine in a folder",
+       [](const fs::path& s) {
+         ASSERT_TRUE(WriteArchive(s / "issue.zip", "zip",
+                                  {{"readme.txt", "hello"},
+                                   Member::Directory("issue/"),
+                                   {"issue/VELMORA.DAT", IssueBytes()}}));
+       },
+       "issue.zip", nullptr, "title row 1"},
+      {"a 7-Zip archive",
+       [](const fs::path& s) {
+         ASSERT_TRUE(WriteArchive(s / "issue.7z", "7zip", {{"Velmora.Dat", IssueBytes()}}));
+       },
+       "issue.7z", nullptr, "title row 1"},
+      {"a gzip-compressed tar named like something else",
+       [](const fs::path& s) {
+         ASSERT_TRUE(WriteArchive(s / "issue.txt", "tar.gz", {{"a/b/velmora.dat", IssueBytes()}}));
+       },
+       "issue.txt", nullptr, "title row 1"},
+      {"an archive with two magazines, MEMBER picks the second",
+       [](const fs::path& s) {
+         ASSERT_TRUE(WriteArchive(
+             s / "two.zip", "zip",
+             {{"one/VELMORA.DAT", IssueBytes()}, {"two/VELMORA.DAT", OtherIssueBytes()}}));
+       },
+       "two.zip", "two/VELMORA.DAT", "other title"},
+      // Only the member that stays inside and is a regular file counts.
+      {"hostile members beside a good one",
+       [](const fs::path& s) {
+         ASSERT_TRUE(WriteArchive(
+             s / "mixed.tar", "tar",
+             {{"../VELMORA.DAT", OtherIssueBytes()},
+              {"/tmp/VELMORA.DAT", OtherIssueBytes()},
+              {"x/../../VELMORA.DAT", OtherIssueBytes()},
+              Member::Link("link/VELMORA.DAT", "/etc/passwd"),
+              {"ok/VELMORA.DAT", IssueBytes()},
+              Member::Link("hard/VELMORA.DAT", "ok/VELMORA.DAT", Member::Type::kHardlink)}));
+       },
+       "mixed.tar", nullptr, "title row 1"},
+  };
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir cwd, src;
+    PrivateTmp tmp;
+    c.make(src.path());
+    const auto src_before = DirEntries(src.path());
+    Headless h;
+    h.Snapshot("title");
+    for (const std::string& path :
+         {(src / c.path).string(), "../" + src.path().filename().string() + "/" + c.path}) {
+      RunResult r = testing::Run(cwd.path(), h, path,
+                                 c.member ? std::optional<std::string>(c.member) : std::nullopt);
+      EXPECT_EQ(r.status, 255);
+      EXPECT_EQ(r.report, "");
+      EXPECT_EQ(Trimmed(RowText(h.SnapshotOf("title"), 1)), c.title);
+      EXPECT_TRUE(DirEntries(cwd.path()).empty());
+      EXPECT_EQ(DirEntries(src.path()), src_before);
+      EXPECT_TRUE(tmp.WorkDirs().empty());
+      EXPECT_FALSE(fs::exists(src.path().parent_path() / "VELMORA.DAT"));
+      h = Headless();
+      h.Snapshot("title");
+    }
+  }
+}
+
+TEST(Path, APathThatNamesNoMagazine) {
+  const std::vector<PathCase> cases = {
+      {"missing", [](const fs::path&) {}, "nothing-here", nullptr, "nothing-here"},
+      {"a directory without one", [](const fs::path& s) { fs::create_directory(s / "empty"); },
+       "empty", nullptr, "empty"},
+      {"an archive without one",
+       [](const fs::path& s) {
+         ASSERT_TRUE(WriteArchive(s / "a.zip", "zip", {{"VELMORA.TXT", IssueBytes()}}));
+       },
+       "a.zip", nullptr, "a.zip"},
+      {"an archive whose only one is a link",
+       [](const fs::path& s) {
+         ASSERT_TRUE(
+             WriteArchive(s / "l.tar", "tar", {Member::Link("VELMORA.DAT", "/etc/passwd")}));
+       },
+       "l.tar", nullptr, "l.tar"},
+      {"an archive whose only one would leave the directory",
+       [](const fs::path& s) {
+         ASSERT_TRUE(WriteArchive(s / "up.zip", "zip", {{"../../VELMORA.DAT", IssueBytes()}}));
+       },
+       "up.zip", nullptr, "up.zip"},
+      {"a MEMBER the archive lacks",
+       [](const fs::path& s) {
+         ASSERT_TRUE(WriteArchive(s / "a.zip", "zip", {{"x/VELMORA.DAT", IssueBytes()}}));
+       },
+       "a.zip", "y/VELMORA.DAT", "a.zip y/VELMORA.DAT"},
+      {"a MEMBER for a file that is no archive",
+       [](const fs::path& s) { Write(s / "m.dat", IssueBytes()); }, "m.dat", "VELMORA.DAT",
+       "m.dat VELMORA.DAT"},
+      {"a pipe", [](const fs::path& s) { ::mkfifo((s / "pipe").c_str(), 0600); }, "pipe", nullptr,
+       "pipe"},
+      {"an empty PATH", [](const fs::path&) {}, "", nullptr, ""},
+  };
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir src;
+    PrivateTmp tmp;
+    c.make(src.path());
+    const auto before = DirEntries(src.path());
+    Headless h;
+    // Relative to the current directory, as typed.
+    RunResult r = testing::Run(src.path(), h, c.path,
+                               c.member ? std::optional<std::string>(c.member) : std::nullopt);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.report, "");
+    EXPECT_EQ(Trimmed(RowText(h.Screen(), 1)), testing::kBannerText);
+    EXPECT_EQ(Trimmed(RowText(h.Screen(), 2)), "[erreur] " + std::string(c.title) + " non trouve");
+    EXPECT_EQ(h.ReleasedFirstRow(), 1);
+    EXPECT_EQ(h.ReleasedLastRow(), 2);
+    EXPECT_EQ(h.Frames(), 0);
+    EXPECT_EQ(DirEntries(src.path()), before);
+    EXPECT_TRUE(tmp.WorkDirs().empty());
+  }
+}
+
+TEST(Path, ANameFromOutsideIsShownAsText) {
+  ScratchDir dir;
+  Headless h;
+  // Colour codes, a control byte and a character of code page 437.
+  RunResult r = testing::Run(dir.path(), h, "`4Fé|12\x07x");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(Trimmed(RowText(h.Screen(), 2)), "[erreur] `4Fé|12?x non trouve");
+  EXPECT_EQ(h.Beeps(), 0);
+}
+
+TEST(Path, SeveralMagazinesAreListedAndNothingIsTouched) {
+  ScratchDir src;
+  PrivateTmp tmp;
+  ASSERT_TRUE(WriteArchive(src / "two.zip", "zip",
+                           {{"one/VELMORA.DAT", IssueBytes()},
+                            {"two/velmora.dat", OtherIssueBytes()},
+                            {"odd\x1b[2J/VELMORA.DAT", IssueBytes()}}));
+  Headless h;
+  RunResult r = testing::Run(src.path(), h, "two.zip");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.listing, "one/VELMORA.DAT\ntwo/velmora.dat\nodd?[2J/VELMORA.DAT\n");
+  EXPECT_NE(r.notice.find("two.zip"), std::string::npos);
+  EXPECT_EQ(h.Presents(), 0);
+  EXPECT_EQ(h.ReleasedLastRow(), 0);  // nothing of the screen to keep
+  EXPECT_TRUE(tmp.WorkDirs().empty());
+  EXPECT_EQ(DirEntries(src.path()), std::vector<std::string>{"two.zip"});
+}
+
+TEST(Path, NoFadesMakesEveryFadeAnInstantChange) {
+  ScratchDir dir;
+  testing::WriteIssue(dir.path(), TestIssue());
+  Headless h;
+  h.Snapshot("title").Key('x').Snapshot("menu").Down().Down().Down().Enter();  // the quit item
+  RunResult r = testing::Run(dir.path(), h, std::nullopt, std::nullopt, true);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(h.Frames(), 0);
+  EXPECT_EQ(h.SnapshotOf("title").palette, DefaultPalette());
+  EXPECT_EQ(Trimmed(RowText(h.SnapshotOf("menu"), 1)), "menu row 1");
+  EXPECT_EQ(h.Screen().palette, DefaultPalette());
+  EXPECT_EQ(Trimmed(RowText(h.Screen(), 1)), testing::kBannerText);
+}
+
+// Saved articles go where the user started the reader, not beside the
+// magazine and not into the work directory.
+TEST(Path, F2SavesIntoTheCurrentDirectory) {
+  for (const char* kind : {"directory", "archive"}) {
+    SCOPED_TRACE(kind);
+    ScratchDir cwd, src;
+    PrivateTmp tmp;
+    std::string path;
+    if (std::string(kind) == "directory") {
+      Write(src / "VELMORA.DAT", IssueBytes());
+      path = src.path().string();
+    } else {
+      ASSERT_TRUE(WriteArchive(src / "i.zip", "zip", {{"VELMORA.DAT", IssueBytes()}}));
+      path = (src / "i.zip").string();
+    }
+    const auto src_before = DirEntries(src.path());
+    Headless h;
+    h.Key('x').Enter().Enter().Extended(60).Keys("saved").Enter();
+    RunResult r = testing::Run(cwd.path(), h, path);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(DirEntries(cwd.path()), std::vector<std::string>{"SAVED"});
+    EXPECT_NE(testing::ReadFile(cwd / "SAVED").find("first news"), std::string::npos);
+    EXPECT_EQ(DirEntries(src.path()), src_before);
+    EXPECT_TRUE(tmp.WorkDirs().empty());
+  }
+}
+
+// Every end the run can meet, with a magazine out of an archive: the private
+// work directory goes with each.
+TEST(Path, NoPrivateDirectoryIsLeftAfterAnyEnd) {
+  struct End {
+    const char* name;
+    std::string bytes;
+    std::function<void(Headless&)> script;
+    int status;
+  };
+  const std::string malformed = IssueBytes().substr(0, 256 * 3);
+  const std::vector<End> ends = {
+      {"the quit item", IssueBytes(), [](Headless& h) { h.Key('x').Down().Down().Down().Enter(); },
+       0},
+      {"Ctrl-C in the viewer", IssueBytes(),
+       [](Headless& h) { h.Key('x').Enter().Enter().Break(); }, 255},
+      {"a signal to end", IssueBytes(), [](Headless& h) { h.Key('x').Terminate(); }, 255},
+      {"a failure: a malformed magazine", malformed, [](Headless&) {}, 100},
+  };
+  for (const End& e : ends) {
+    SCOPED_TRACE(e.name);
+    ScratchDir cwd;
+    PrivateTmp tmp;
+    ASSERT_TRUE(WriteArchive(cwd / "i.zip", "zip", {{"VELMORA.DAT", e.bytes}}));
+    Headless h;
+    e.script(h);
+    RunResult r = testing::Run(cwd.path(), h, "i.zip");
+    EXPECT_EQ(r.status, e.status);
+    EXPECT_TRUE(tmp.WorkDirs().empty());
+    EXPECT_EQ(DirEntries(cwd.path()), std::vector<std::string>{"i.zip"});
+  }
+  // A fault of the program itself.
+  struct Faulty : Headless {
+    uint8_t ReadKey() override { throw std::runtime_error("fault"); }
+  };
+  ScratchDir cwd;
+  PrivateTmp tmp;
+  Write(cwd / "m.dat", IssueBytes());
+  Faulty h;
+  h.Key('x');
+  EXPECT_THROW(testing::Run(cwd.path(), h, "m.dat"), std::runtime_error);
+  EXPECT_TRUE(tmp.WorkDirs().empty());
+}
+
+}  // namespace
+}  // namespace velmora
