@@ -24,7 +24,7 @@
 
 #include "issues.h"
 #include "platform/headless.h"
-#include "shell/context.h"
+#include "screen/reading.h"
 #include "shell/program.h"
 #include "terminal_bench.h"
 #include "viewer/viewer.h"
@@ -124,15 +124,14 @@ bool MakeZip(const fs::path& dir, const fs::path& archive) {
 
 // A magazine loaded as start-up loads it, for opening articles directly.
 struct Open {
-  explicit Open(const fs::path& dir) : ctx(p.platform(), dir) {
-    ctx.mag.work_dir.OpenBeside(dir);
-    LoadMagazine(ctx, FindDataFile(dir));
+  explicit Open(const fs::path& dir) : con(p.platform()), fader(con), mag(dir) {
+    mag.work_dir.OpenBeside(dir);
+    mag.Load(FindDataFile(dir));
   }
   ~Open() {
-    ctx.mag.LangFile.CloseQuietly();
-    ctx.mag.MagFile.CloseQuietly();
+    mag.CloseFilesQuietly();
     try {
-      ctx.mag.work_dir.Clear();
+      mag.work_dir.Clear();
     } catch (...) {
     }
   }
@@ -142,14 +141,17 @@ struct Open {
     p.first_wait_.reset();
     const auto t0 = SteadyClock::now();
     try {
-      ViewArticle(ctx, number);  // the script is empty: a break ends the view
+      ViewArticle(reading, number);  // the script is empty: a break ends the view
     } catch (const ProgramEnd&) {
     }
     if (!p.first_wait_) throw std::runtime_error("the viewer never waited for a key");
     return std::chrono::duration<double>(*p.first_wait_ - t0).count();
   }
   Probe p;
-  Context ctx;
+  Console con;
+  Fader fader;
+  Magazine mag;
+  Reading reading{con, fader, mag};
 };
 
 int64_t PeakRssKb() {

@@ -22,7 +22,7 @@
 #include "screen/codes.h"
 #include "screen/console.h"
 #include "screen/palette.h"
-#include "shell/context.h"
+#include "screen/reading.h"
 #include "shell/program.h"
 #include "viewer/viewer.h"
 #include "workdir/workdir.h"
@@ -123,21 +123,23 @@ std::optional<WireBytes> MeasureWireBytes(const std::filesystem::path& dir) {
   WireBytes out;
   {
     Wire w(ColorDepth::kTrueColor);
-    Context ctx(w.platform(), dir);
-    ctx.mag.work_dir.OpenBeside(dir);
-    LoadMagazine(ctx, FindDataFile(dir));
+    Console con(w.platform());
+    Fader fader(con);
+    Magazine mag(dir);
+    Reading reading{con, fader, mag};
+    mag.work_dir.OpenBeside(dir);
+    mag.Load(FindDataFile(dir));
     // Each key waits for the screen to be shown, as a person's would: the
     // first Down, 16 more to the page's last row, the one that scrolls,
     // then Page Down.
     for (int i = 0; i < 18; ++i) w.Down().Idle(1);
     w.Extended(81).Idle(1);
     try {
-      ViewArticle(ctx, 1);
+      ViewArticle(reading, 1);
     } catch (const ProgramEnd&) {
     }
-    ctx.mag.LangFile.CloseQuietly();
-    ctx.mag.MagFile.CloseQuietly();
-    ctx.mag.work_dir.ClearQuietly();
+    mag.CloseFilesQuietly();
+    mag.work_dir.ClearQuietly();
     // Two reads a key (0, then its scan code); a key's bytes run from its
     // scan code to the next key.
     const auto& k = w.at_key_;

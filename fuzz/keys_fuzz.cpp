@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -20,34 +19,10 @@ namespace {
 }
 
 void CheckKeys(const std::string& keys) {
-  static const std::set<int> kScanCodes = {velmora::scan::kCtrl2,
-                                           velmora::scan::kShiftTab,
-                                           59,
-                                           60,
-                                           61,
-                                           62,
-                                           63,
-                                           64,
-                                           65,
-                                           66,
-                                           67,
-                                           68,
-                                           velmora::scan::kHome,
-                                           velmora::scan::kUp,
-                                           velmora::scan::kPageUp,
-                                           velmora::scan::kLeft,
-                                           velmora::scan::kRight,
-                                           velmora::scan::kEnd,
-                                           velmora::scan::kDown,
-                                           velmora::scan::kPageDown,
-                                           velmora::scan::kInsert,
-                                           velmora::scan::kDelete,
-                                           velmora::scan::kF11,
-                                           velmora::scan::kF12};
   for (size_t i = 0; i < keys.size(); ++i) {
     if (keys[i] != '\0') continue;
     if (i + 1 == keys.size()) Die("an extended key without its scan code");
-    if (!kScanCodes.count(static_cast<uint8_t>(keys[++i]))) Die("an unknown scan code");
+    if (!velmora::scan::IsKnown(static_cast<uint8_t>(keys[++i]))) Die("an unknown scan code");
   }
 }
 

@@ -24,8 +24,8 @@
 
 #include "platform/headless.h"
 #include "program_input.h"
-#include "shell/context.h"
 #include "shell/program.h"
+#include "workdir/workdir.h"
 
 namespace fs = std::filesystem;
 using velmora::fuzz::ProgramInput;

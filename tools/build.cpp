@@ -23,10 +23,10 @@ struct ScreenFile {
   int rows;
 };
 constexpr std::array<ScreenFile, 4> kScreenFiles = {{
-    {"title", "title screen", 25},
-    {"header", "article header screen", 6},
-    {"menu", "main menu screen", 25},
-    {"help", "help screen", 25},
+    {"title", "title screen", kTitleScreen.lines},
+    {"header", "article header screen", kHeaderScreen.lines},
+    {"menu", "main menu screen", kMainMenuScreen.lines},
+    {"help", "help screen", kHelpScreen.lines},
 }};
 
 std::string MarkerRole(const Text& t) {

@@ -7,6 +7,7 @@
 #include <istream>
 #include <map>
 
+#include "magazine/article_scan.h"
 #include "magazine/markers.h"
 #include "rules.h"
 #include "screen/codes.h"
@@ -35,10 +36,12 @@ struct ScreenRow {
   int row;
 };
 ScreenRow ScreenOf(int j) {
-  if (j <= 25) return {"title screen", "at start-up", j};
-  if (j <= 31) return {"article header", "when an article is opened", j - 25};
-  if (j <= 56) return {"main menu screen", "at start-up", j - 31};
-  return {"help screen", "when the help key is pressed", j - 56};
+  if (j <= kHeaderScreen.skip) return {"title screen", "at start-up", j - kTitleScreen.skip};
+  if (j <= kMainMenuScreen.skip) {
+    return {"article header", "when an article is opened", j - kHeaderScreen.skip};
+  }
+  if (j <= kHelpScreen.skip) return {"main menu screen", "at start-up", j - kMainMenuScreen.skip};
+  return {"help screen", "when the help key is pressed", j - kHelpScreen.skip};
 }
 
 // A section with a closing "-[ end ]-": the divisions or the language lines.
@@ -81,10 +84,8 @@ struct Checker::State {
   std::vector<std::pair<int32_t, Text>> items;  // the menu's items and their records
   Text quit_label;
 
-  int32_t count = 0;
+  ArticleScan scan;                    // the reader's own count and index
   std::vector<int32_t> counted_at;     // [k-1]: record of article k's counted marker
-  std::vector<int32_t> first_at;       // [n-1]: first record holding "-[ n ]-" (-1: none)
-  std::vector<int32_t> indexed_at;     // [k-1]: the index's record for article k
   std::vector<Text> indexed_division;  // [k-1]: the division line the list compares
   bool capture_division = false;
   struct Uncounted {
@@ -147,11 +148,11 @@ void Checker::State::Feed(const Text& t) {
     if (kind != Kind::kNone && !screens_cut) {
       screens_cut = true;
       Add(i, true,
-          "the screens section has only " + std::to_string(screen_lines - 1) +
-              " of its 81 lines before the marker text " + Quoted(t) +
-              ": the reader draws this record and the " + std::to_string(81 - screen_lines) +
-              " after it as screen lines, from row " + std::to_string(where.row) + " of the " +
-              where.screen);
+          "the screens section has only " + std::to_string(screen_lines - 1) + " of its " +
+              std::to_string(kScreenLines) + " lines before the marker text " + Quoted(t) +
+              ": the reader draws this record and the " +
+              std::to_string(kScreenLines - screen_lines) + " after it as screen lines, from row " +
+              std::to_string(where.row) + " of the " + where.screen);
     }
     AddFindings(i,
                 std::string("screen line ") + std::to_string(screen_lines) + " (" + where.screen +
@@ -210,29 +211,16 @@ void Checker::State::Feed(const Text& t) {
   // Article blocks as the viewer reads them.
   BlockRecord(t, kind, number);
 
-  if (kind == Kind::kArticle) {
-    if (number <= kMaxArticles && static_cast<int32_t>(first_at.size()) < number) {
-      first_at.resize(number, -1);
-    }
-    const bool first = number <= kMaxArticles && first_at[number - 1] < 0;
-    if (first) {
-      first_at[number - 1] = i;
-      open.push_back(Block{number, i});
-    }
-    // The count, from record 1.
-    if (i >= 1 && number == count + 1 && count < kMaxArticles) {
-      ++count;
-      counted_at.push_back(i);
-    } else if (i >= 1) {
-      uncounted.push_back({i, number, count});
-    }
-    // The index, from record 132.
-    const int32_t next = static_cast<int32_t>(indexed_at.size()) + 1;
-    if (i >= kFirstArticleRecord && number == next) {
-      indexed_at.push_back(i);
-      indexed_division.emplace_back();
-      capture_division = true;
-    }
+  const ArticleScan::Step step = scan.Feed(t);
+  if (step.first) open.push_back(Block{number, i});
+  if (step.counted) {
+    counted_at.push_back(i);
+  } else if (kind == Kind::kArticle && i >= 1) {
+    uncounted.push_back({i, number, scan.Count()});
+  }
+  if (step.indexed) {
+    indexed_division.emplace_back();
+    capture_division = true;
   }
   ++i;
 }
@@ -299,9 +287,10 @@ void Checker::State::FinishSections() {
   } else if (screen_lines < kScreenLines) {
     const ScreenRow where = ScreenOf(screen_lines + 1);
     Add(screens, true,
-        "the file ends after " + std::to_string(screen_lines) +
-            " of the 81 screen lines: the reader stops with error 100 when it draws the " +
-            where.screen + " (" + where.when + ")");
+        "the file ends after " + std::to_string(screen_lines) + " of the " +
+            std::to_string(kScreenLines) +
+            " screen lines: the reader stops with error 100 when it draws the " + where.screen +
+            " (" + where.when + ")");
   }
   auto closing = [&](const Section& sec, const char* marker, const char* what) {
     if (sec.start < 0) {
@@ -332,6 +321,8 @@ void Checker::State::FinishSections() {
 }
 
 void Checker::State::FinishArticles() {
+  const int32_t count = scan.Count();
+  const std::vector<int32_t>& indexed_at = scan.Index();
   // Blocks still open at the end of the file.
   for (const Block& b : open) {
     if (b.headers < 4) {
@@ -365,7 +356,7 @@ void Checker::State::FinishArticles() {
             "132): the article lists never show them");
   }
   for (int32_t k = 1; k <= indexed; ++k) {
-    const int32_t listed = indexed_at[k - 1], viewed = first_at[k - 1];
+    const int32_t listed = indexed_at[k - 1], viewed = scan.FirstOf(k);
     if (listed != viewed) {
       Add(listed, false,
           "the article list shows the block at record " + std::to_string(listed) + " as article " +
@@ -428,7 +419,7 @@ CheckReport Checker::Finish(int64_t tail_bytes) {
   CheckReport r;
   r.records = s.i;
   r.bytes = static_cast<int64_t>(s.i) * Text::kRecordSize + tail_bytes;
-  r.articles = s.count;
+  r.articles = s.scan.Count();
   r.divisions = s.divisions.lines;
   if (s.i == 0) {
     s.Add(-1, true,

@@ -7,6 +7,7 @@
 #include "platform/headless.h"
 #include "screen/codes.h"
 #include "screen/console.h"
+#include "viewer/save_article.h"
 
 namespace velmora::tool {
 namespace {
@@ -14,13 +15,13 @@ namespace {
 struct ScreenPage {
   const char* name;   // file name part
   const char* title;  // for people
-  int skip, rows;
+  ScreenSpan span;
 };
-constexpr ScreenPage kScreens[] = {
-    {"title", "Title screen", 0, 25},
-    {"header", "Article header", 25, 6},
-    {"menu", "Main menu screen", 31, 25},
-    {"help", "Help screen", 56, 25},
+constexpr ScreenPage kScreenPages[] = {
+    {"title", "Title screen", kTitleScreen},
+    {"header", "Article header", kHeaderScreen},
+    {"menu", "Main menu screen", kMainMenuScreen},
+    {"help", "Help screen", kHelpScreen},
 };
 
 Rows Capture(const ScreenModel& m, int first, int last) {
@@ -75,9 +76,10 @@ std::string Link(const std::string& href, const std::string& text) {
   return "<a href=\"" + HtmlEscape(href) + "\">" + HtmlEscape(text) + "</a>";
 }
 
-std::vector<Text> ScreenLines(const ReaderView& v, int skip, int rows) {
+std::vector<Text> ScreenLines(const ReaderView& v, ScreenSpan screen) {
   std::vector<Text> lines;
-  for (int i = skip; i < skip + rows && i < static_cast<int>(v.screen_lines.size()); ++i) {
+  for (int i = screen.skip;
+       i < screen.skip + screen.lines && i < static_cast<int>(v.screen_lines.size()); ++i) {
     lines.push_back(v.screen_lines[i]);
   }
   return lines;
@@ -98,8 +100,8 @@ std::string ArticlePage(const ReaderView& v, size_t k) {
                      HtmlEscape(Plain(a.subject)) + "</strong> by " + HtmlEscape(Plain(a.author)) +
                      ", " + HtmlEscape(Plain(a.date)) + "</p>\n";
   const std::string screens =
-      RowsHtml(DrawArticleHeader(ScreenLines(v, 25, 6), a.subject, a.author), "header") + "<br>\n" +
-      RowsHtml(DrawBody(a.body), "body") + "\n";
+      RowsHtml(DrawArticleHeader(ScreenLines(v, kHeaderScreen), a.subject, a.author), "header") +
+      "<br>\n" + RowsHtml(DrawBody(a.body), "body") + "\n";
   return Page(Plain(a.subject) + " · " + IssueName(v), nav + head + screens + nav);
 }
 
@@ -112,7 +114,7 @@ std::string ArticleRow(const ViewedArticle& a) {
 
 std::string IndexPage(const ReaderView& v) {
   std::string b = "<h1>" + HtmlEscape(IssueName(v)) + "</h1>\n<nav>Screens:";
-  for (const ScreenPage& s : kScreens) {
+  for (const ScreenPage& s : kScreenPages) {
     b += " " + Link(std::string("screen-") + s.name + ".html", s.title);
   }
   b += "</nav>\n";
@@ -151,15 +153,15 @@ Rows DrawArticleHeader(const std::vector<Text>& header_lines, const Text& subjec
   Headless h;
   Console con(h.platform());
   con.ClearWindow();
-  for (int i = 1; i <= 6 && i <= static_cast<int>(header_lines.size()); ++i) {
+  for (int i = 1; i <= kHeaderScreen.lines && i <= static_cast<int>(header_lines.size()); ++i) {
     con.MoveCursor(1, i);
     WriteCodes(con, header_lines[i - 1]);
   }
-  con.MoveCursor(49, 5);
-  WriteCodes(con, Text("`07") + author.Cutted(20));
-  con.MoveCursor(49, 4);
-  WriteCodes(con, Text("`07") + subject.Cutted(20));
-  return Capture(con.model(), 1, 6);
+  con.MoveCursor(kHeaderTextColumn, kHeaderAuthorRow);
+  WriteCodes(con, Text("`07") + author.Cutted(kHeaderTextMax));
+  con.MoveCursor(kHeaderTextColumn, kHeaderSubjectRow);
+  WriteCodes(con, Text("`07") + subject.Cutted(kHeaderTextMax));
+  return Capture(con.model(), 1, kHeaderScreen.lines);
 }
 
 Rows DrawBody(const std::vector<Text>& lines) {
@@ -246,10 +248,10 @@ std::string ArticleTextName(int32_t number) {
 Pages ExportHtml(const ReaderView& v) {
   Pages pages;
   pages["index.html"] = IndexPage(v);
-  for (const ScreenPage& s : kScreens) {
-    const std::string body =
-        "<nav>" + Link("index.html", "Contents") + "</nav>\n" +
-        RowsHtml(DrawScreen(ScreenLines(v, s.skip, s.rows), s.rows), "screen") + "\n";
+  for (const ScreenPage& s : kScreenPages) {
+    const std::string body = "<nav>" + Link("index.html", "Contents") + "</nav>\n" +
+                             RowsHtml(DrawScreen(ScreenLines(v, s.span), s.span.lines), "screen") +
+                             "\n";
     pages[std::string("screen-") + s.name + ".html"] =
         Page(s.title + std::string(" · ") + IssueName(v), body);
   }
@@ -262,8 +264,12 @@ Pages ExportHtml(const ReaderView& v) {
 Pages ExportText(const ReaderView& v) {
   Pages pages;
   for (const ViewedArticle& a : v.articles) {
-    std::string s = "\n  [Auteur] " + Plain(a.author) + "\n\n  [Sujet] " + Plain(a.subject) +
-                    "\n  [Date] " + Plain(a.date) + "\n\n";
+    // The head lines of an article saved from the viewer, without codes.
+    std::string s;
+    for (const std::string& line :
+         SavedHeadLines(StripCodes(a.author), StripCodes(a.subject), StripCodes(a.date))) {
+      s += Glyphs(line) + "\n";
+    }
     for (const Text& line : a.body) s += Plain(line) + "\n";
     pages[ArticleTextName(a.number)] = s;
   }

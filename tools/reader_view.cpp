@@ -1,5 +1,7 @@
 #include "reader_view.h"
 
+#include "magazine/article_scan.h"
+#include "magazine/layout.h"
 #include "magazine/markers.h"
 #include "rules.h"
 #include "screen/codes.h"
@@ -51,19 +53,12 @@ ReaderView ViewAsReader(const DataFile& file) {
   const std::vector<Text> language = SectionLines(r, "language");
   if (!language.empty()) v.quit_label = language[0];
 
-  int32_t count = 0;
-  std::vector<size_t> first_at;  // [n-1]: the first record holding article n's marker
-  for (size_t i = 0; i < r.size(); ++i) {
-    const int n = ArticleNumberOf(r[i]);
-    if (n < 1 || n > kMaxArticles) continue;
-    if (first_at.size() < static_cast<size_t>(n)) first_at.resize(n, r.size());
-    if (first_at[n - 1] == r.size()) first_at[n - 1] = i;
-    if (i >= 1 && n == count + 1) ++count;
-  }
-  for (int32_t k = 1; k <= count; ++k) {
+  ArticleScan scan;
+  for (const Text& record : r) scan.Feed(record);
+  for (int32_t k = 1; k <= scan.Count(); ++k) {
     ViewedArticle a;
     a.number = k;
-    size_t i = first_at[k - 1] + 1;
+    size_t i = static_cast<size_t>(scan.FirstOf(k)) + 1;
     Text* head[] = {&a.division, &a.author, &a.subject, &a.date};
     for (Text* h : head) {
       if (i < r.size()) *h = r[i++];

@@ -10,7 +10,7 @@
 namespace velmora::tool {
 namespace {
 
-constexpr int kMenuWidth = 29;  // the division menu's window, columns 48 to 76
+constexpr int kMenuWidth = kDivisionMenuArea.width();
 
 // The two characters after a bar form a number (a sign, digits or a dollar
 // and hexadecimal digits, after blanks), as opposed to text that the number
@@ -35,13 +35,13 @@ std::string Plural(int n, const char* one, const char* many) {
 
 void AddWidthCut(std::vector<Finding>& out, const Text& t, int listed, const char* field) {
   const bool listed_cut = t.size() > listed;
-  const bool header_cut = t.size() > kHeaderShown;
+  const bool header_cut = t.size() > kHeaderTextMax;
   if (!listed_cut && !header_cut) return;
   std::string m =
       std::string("the ") + field + " has " + std::to_string(t.size()) + " characters: ";
   if (listed_cut) m += "the article list shows its first " + std::to_string(listed);
   if (listed_cut && header_cut) m += " and ";
-  if (header_cut) m += "the viewer's header its first " + std::to_string(kHeaderShown);
+  if (header_cut) m += "the viewer's header its first " + std::to_string(kHeaderTextMax);
   out.push_back({false, m});
 }
 
@@ -50,19 +50,6 @@ void Append(std::vector<Finding>& out, std::vector<Finding> more) {
 }
 
 }  // namespace
-
-int ArticleNumberOf(const Text& t) {
-  std::string_view v = t.view();
-  if (v.size() < 7 || v.substr(0, 3) != "-[ " || v.substr(v.size() - 3) != " ]-") return 0;
-  std::string_view name = v.substr(3, v.size() - 6);
-  if (name.empty() || name.size() > 9 || name[0] == '0') return 0;
-  int n = 0;
-  for (char c : name) {
-    if (c < '0' || c > '9') return 0;
-    n = n * 10 + (c - '0');
-  }
-  return n;
-}
 
 bool IsMarkerText(const Text& t) {
   if (t.size() < 7 || t[0] != '-') return false;
@@ -145,12 +132,12 @@ std::vector<Finding> LabelFindings(const Text& label) {
                               "\") in a cell of its own"});
   }
   const int w = VisibleWidth(label);
-  if (w > kLabelShown) {
+  if (w > kLabelCells) {
     out.push_back({false, "the issue label takes " + std::to_string(w) +
                               " columns; the status bar has room for " +
-                              std::to_string(kLabelShown) +
+                              std::to_string(kLabelCells) +
                               " from column 77: the reader shows only the first " +
-                              std::to_string(kLabelShown)});
+                              std::to_string(kLabelCells)});
   }
   Append(out, CodeFindings(label));
   return out;
@@ -178,24 +165,24 @@ std::vector<Finding> MenuItemFindings(const Text& item) {
 
 std::vector<Finding> AuthorFindings(const Text& author) {
   std::vector<Finding> out;
-  AddWidthCut(out, author, kAuthorListed, "author");
+  AddWidthCut(out, author, kAuthorMax, "author");
   Append(out, CodeFindings(author));
   return out;
 }
 
 std::vector<Finding> SubjectFindings(const Text& subject) {
   std::vector<Finding> out;
-  AddWidthCut(out, subject, kSubjectListed, "subject");
+  AddWidthCut(out, subject, kSubjectMax, "subject");
   Append(out, CodeFindings(subject));
   return out;
 }
 
 std::vector<Finding> DateFindings(const Text& date) {
   std::vector<Finding> out;
-  if (date.size() > kDateListed) {
+  if (date.size() > kDateMax) {
     out.push_back({false, "the date has " + std::to_string(date.size()) +
                               " characters: the article list shows its first " +
-                              std::to_string(kDateListed)});
+                              std::to_string(kDateMax)});
   }
   Append(out, CodeFindings(date));
   return out;
@@ -204,7 +191,7 @@ std::vector<Finding> DateFindings(const Text& date) {
 std::vector<Finding> BodyLineFindings(const Text& line) {
   std::vector<Finding> out;
   const int w = VisibleWidth(line);
-  if (w >= kScreenWidth) {
+  if (w >= kScreenCols) {
     out.push_back({false, "the line takes " + std::to_string(w) +
                               " columns; at most 79 fit: it wraps onto a second row and "
                               "shifts the rest of the page"});
@@ -216,10 +203,10 @@ std::vector<Finding> BodyLineFindings(const Text& line) {
 std::vector<Finding> ScreenLineFindings(const Text& line, int row) {
   std::vector<Finding> out;
   const int w = VisibleWidth(line);
-  if (row == 25 && w >= kScreenWidth) {
+  if (row == 25 && w >= kScreenCols) {
     out.push_back({false, "the line for row 25 takes " + std::to_string(w) +
                               " columns; at most 79 fit: the screen scrolls up by one row"});
-  } else if (w > kScreenWidth) {
+  } else if (w > kScreenCols) {
     out.push_back({false, "the line takes " + std::to_string(w) +
                               " columns; the screen is 80 wide: the rest runs onto row " +
                               std::to_string(row + 1)});

@@ -1,6 +1,7 @@
 // What the reader makes of single texts: marker texts, visible widths,
-// colour codes that do not work, and the fields that it cuts.  Shared by the
-// build (which reports at a source line) and the check (at a record).
+// colour codes that do not work, and the fields that it cuts (at the
+// reader's own widths, from magazine/layout.h).  Shared by the build (which
+// reports at a source line) and the check (at a record).
 #pragma once
 
 #include <optional>
@@ -8,15 +9,11 @@
 #include <vector>
 
 #include "base/text.h"
+#include "magazine/layout.h"
+#include "magazine/markers.h"
+#include "screen/screen_model.h"
 
 namespace velmora::tool {
-
-inline constexpr int kLabelShown = 3;     // the status bar's room for the label
-inline constexpr int kAuthorListed = 15;  // the article list's fields
-inline constexpr int kSubjectListed = 45;
-inline constexpr int kDateListed = 8;
-inline constexpr int kHeaderShown = 20;  // subject and author in the viewer's header
-inline constexpr int kScreenWidth = 80;
 
 struct Finding {
   bool error = false;
@@ -26,8 +23,6 @@ struct Finding {
 // A record text that a reader takes for a marker: "-[ ansis ]-",
 // "-[ divisions ]-", "-[ language ]-", "-[ end ]-" or an article's "-[ n ]-".
 bool IsMarkerText(const Text& t);
-// The article number of an article marker text, 0 for any other text.
-int ArticleNumberOf(const Text& t);
 
 // A text for a message: in quotes, in the source files' notation, long ones
 // cut.

@@ -19,8 +19,10 @@ struct ScreenPart {
   const char* key;
   int rows;
 };
-constexpr std::array<ScreenPart, 4> kScreenParts = {
-    {{"title", 25}, {"header", 6}, {"menu", 25}, {"help", 25}}};
+constexpr std::array<ScreenPart, 4> kScreenParts = {{{"title", kTitleScreen.lines},
+                                                     {"header", kHeaderScreen.lines},
+                                                     {"menu", kMainMenuScreen.lines},
+                                                     {"help", kHelpScreen.lines}}};
 
 std::string Src(const Text& t) {
   return Cp437ToSource(t.view());

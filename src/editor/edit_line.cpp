@@ -2,6 +2,7 @@
 
 #include "editor/field.h"
 #include "screen/codes.h"
+#include "screen/keys.h"
 
 namespace velmora {
 namespace {
@@ -32,10 +33,10 @@ Text EditLine(Console& con, const Text& prompt, const Text& initial, const Text&
     do {
       key = TypedKey(con.GetKey(), upper);
     } while (IsForbidden(forbidden, key));
-    const KeyResult r = key == 0 ? ExtendedKey(f, con.GetKey()) : TypeKey(f, key);
+    const KeyResult r = key == key::kExtended ? ExtendedKey(f, con.GetKey()) : TypeKey(f, key);
     WriteEcho(con, f, r.echo);
     if (r.end != FieldEnd::kNone) {
-      SetColors(con, 7, 0);
+      SetColors(con, kNormalColors);
       return r.end == FieldEnd::kEscape ? initial : f.text;
     }
   }

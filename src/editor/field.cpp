@@ -1,11 +1,9 @@
 #include "editor/field.h"
 
+#include "screen/keys.h"
+
 namespace velmora {
 namespace {
-
-constexpr uint8_t kBackspace = 8, kEnter = 13, kEscape = 27;
-constexpr uint8_t kScanHome = 71, kScanLeft = 75, kScanRight = 77, kScanEnd = 79, kScanInsert = 82,
-                  kScanDelete = 83;
 
 int Length(const EditField& f) {
   return f.text.size();
@@ -52,16 +50,16 @@ EditField StartField(const Text& initial, int max) {
 KeyResult TypeKey(EditField& f, uint8_t key) {
   if (key >= 32) return Character(f, key);
   switch (key) {
-    case kBackspace: {
+    case key::kBackspace: {
       if (f.pos <= 1) return {};
       --f.pos;
       KeyResult r = DeleteAt(f);
       r.echo.step_back = true;
       return r;
     }
-    case kEnter:
+    case key::kEnter:
       return {FieldEnd::kEnter, {}};
-    case kEscape:
+    case key::kEscape:
       return {FieldEnd::kEscape, {}};
     default:
       return {};
@@ -70,22 +68,22 @@ KeyResult TypeKey(EditField& f, uint8_t key) {
 
 KeyResult ExtendedKey(EditField& f, uint8_t scan) {
   switch (scan) {
-    case kScanHome:
+    case scan::kHome:
       f.pos = 1;
       break;
-    case kScanLeft:
+    case scan::kLeft:
       if (f.pos > 1) --f.pos;
       break;
-    case kScanRight:
+    case scan::kRight:
       if (f.pos < f.max && f.pos <= Length(f)) ++f.pos;
       break;
-    case kScanEnd:
+    case scan::kEnd:
       f.pos = Length(f) + 1;
       break;
-    case kScanInsert:
+    case scan::kInsert:
       f.insert = !f.insert;
       break;
-    case kScanDelete:
+    case scan::kDelete:
       return DeleteAt(f);
     default:
       break;

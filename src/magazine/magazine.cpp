@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "screen/codes.h"
 #include "workdir/workdir.h"
 
 namespace velmora {
@@ -11,42 +10,62 @@ void Magazine::CreateWorkFile(RecordFile& file, const char* name) {
   file.Adopt(work_dir.CreateFile(name, workdir_place::kWorkFile));
 }
 
-void Magazine::OpenWorkFile(RecordFile& file, const char* name) {
-  file.Adopt(work_dir.OpenFile(name, workdir_place::kWorkFile));
+void Magazine::Load(const std::filesystem::path& data) {
+  mag_file_.Open(data);
+  data_path_ = data;
+  LoadOpen();
 }
 
-void Magazine::SeekMarker(RecordFile& file, const Text& marker) { file.ReadUntil(marker, LineBuf); }
+void Magazine::LoadWorkFile(const char* name) {
+  mag_file_.Adopt(work_dir.OpenFile(name, workdir_place::kWorkFile));
+  data_path_ = WorkFilePath(name);
+  LoadOpen();
+}
+
+void Magazine::LoadOpen() {
+  line_buf_ = mag_file_.Read();
+  IssueLabel = line_buf_;
+  CountArticles();
+  mag_file_.Seek(0);
+  ExtractSection(kLanguageFileName, "language");
+  lang_file_.Adopt(work_dir.OpenFile(kLanguageFileName, workdir_place::kWorkFile));
+  BuildArticleIndex();
+  LoadDivisions();
+}
+
+void Magazine::CloseFiles() {
+  if (lang_file_.IsOpen()) lang_file_.Close();
+  if (mag_file_.IsOpen()) mag_file_.Close();
+}
+
+void Magazine::CloseFilesQuietly() {
+  lang_file_.CloseQuietly();
+  mag_file_.CloseQuietly();
+}
+
+void Magazine::SeekMarker(RecordFile& file, const Text& marker) {
+  line_buf_ = file.ReadUntil(marker);
+}
 
 void Magazine::CountArticles() {
-  ArticleCount = 0;
-  Text next = ArticleMarker(1);
-  // The index looks for its markers from record 132 on.  This pass notes
-  // where they stand, so that building the index reads the file no more.
-  IndexSeen.clear();
-  Text index_next = next;
-  while (!MagFile.AtEnd()) {
-    MagFile.Read(LineBuf);
-    if (LineBuf == next && ArticleCount < kMaxArticles) {
-      ++ArticleCount;
-      next = ArticleMarker(ArticleCount + 1);
-    }
-    const int32_t at = MagFile.Position() - 1;
-    if (at >= kFirstArticleRecord && LineBuf == index_next &&
-        static_cast<int32_t>(IndexSeen.size()) < kMaxArticles) {
-      IndexSeen.push_back(at);
-      index_next = ArticleMarker(static_cast<int32_t>(IndexSeen.size()) + 1);
-    }
+  scan_ = ArticleScan();
+  scan_.Feed(IssueLabel);  // record 0: never counted, but the viewer may open it
+  // The same pass notes where the index finds its markers, so that
+  // building the index reads the file no more.
+  while (!mag_file_.AtEnd()) {
+    scan_.Feed(mag_file_.Read());
   }
+  ArticleCount = scan_.Count();
 }
 
 void Magazine::ExtractSection(const char* file_name, std::string_view section_name) {
   RecordFile work(2);
   CreateWorkFile(work, file_name);
-  MagFile.Seek(0);
-  SeekMarker(MagFile, MarkerText(section_name));
-  while (!(LineBuf == EndMarker())) {
-    MagFile.Read(LineBuf);
-    if (!(LineBuf == EndMarker())) work.Write(LineBuf);
+  mag_file_.Seek(0);
+  SeekMarker(mag_file_, MarkerText(section_name));
+  while (!(line_buf_ == EndMarker())) {
+    line_buf_ = mag_file_.Read();
+    if (!(line_buf_ == EndMarker())) work.Write(line_buf_);
   }
   work.Close();
 }
@@ -54,24 +73,23 @@ void Magazine::ExtractSection(const char* file_name, std::string_view section_na
 void Magazine::BuildArticleIndex() {
   // Articles 1, 2, 3 ... searched in turn from record 132, as far as the
   // count goes; one that is not found has no start (0).
+  const std::vector<int32_t>& found = scan_.Index();
   ArticleStart.assign(ArticleCount, 0);
-  const size_t found = std::min(IndexSeen.size(), ArticleStart.size());
-  std::copy(IndexSeen.begin(), IndexSeen.begin() + found, ArticleStart.begin());
-  IndexSeen.clear();
-  IndexSeen.shrink_to_fit();
+  const size_t known = std::min(found.size(), ArticleStart.size());
+  std::copy(found.begin(), found.begin() + known, ArticleStart.begin());
 }
 
 void Magazine::LoadDivisions() {
-  MagFile.Seek(0);
+  mag_file_.Seek(0);
   Divisions.clear();
   DivisionCount = 0;
-  SeekMarker(MagFile, MarkerText("divisions"));
-  while (!(LineBuf == EndMarker())) {
-    MagFile.Read(LineBuf);
-    if (LineBuf == EndMarker()) break;
+  SeekMarker(mag_file_, MarkerText("divisions"));
+  while (!(line_buf_ == EndMarker())) {
+    line_buf_ = mag_file_.Read();
+    if (line_buf_ == EndMarker()) break;
     // Lines past the table's capacity are not kept: the quit item stays last.
     if (DivisionCount < kMaxDivisionLines) {
-      Divisions.push_back(LineBuf.Cutted(kDivisionNameMax));
+      Divisions.push_back(line_buf_.Cutted(kDivisionNameMax));
       ++DivisionCount;
     }
   }
@@ -80,25 +98,53 @@ void Magazine::LoadDivisions() {
 }
 
 Text Magazine::ReadLanguageLine(int32_t n) {
-  LangFile.Seek(n - 1);
-  LangFile.Read(LineBuf);
-  return LineBuf;
+  lang_file_.Seek(n - 1);
+  line_buf_ = lang_file_.Read();
+  return line_buf_;
 }
 
-void Magazine::ShowScreen(Console& con, int skip, int count) {
-  con.ClearWindow();
-  MagFile.Seek(0);
-  SeekMarker(MagFile, MarkerText("ansis"));
-  for (int i = 0; i < skip; ++i) MagFile.Read(LineBuf);
-  for (int i = 1; i <= count; ++i) {
-    MagFile.Read(LineBuf);
-    ShowScreenLine(con, LineBuf, i);
+void Magazine::ReadScreen(ScreenSpan screen,
+                          const std::function<void(int row, const Text&)>& line) {
+  mag_file_.Seek(0);
+  SeekMarker(mag_file_, MarkerText("ansis"));
+  for (int i = 0; i < screen.skip; ++i) line_buf_ = mag_file_.Read();
+  for (int row = 1; row <= screen.lines; ++row) {
+    line_buf_ = mag_file_.Read();
+    line(row, line_buf_);
   }
 }
 
-void Magazine::ShowScreenLine(Console& con, const Text& text, int row) {
-  con.MoveCursor(1, row);
-  WriteCodes(con, text);
+Text Magazine::ReadListedDivision(int32_t n) {
+  mag_file_.Seek(ArticleStartOf(n) + 1);
+  line_buf_ = mag_file_.Read();
+  return line_buf_;
+}
+
+ArticleHead Magazine::ReadListedHead(int32_t n) {
+  mag_file_.Seek(ArticleStartOf(n) + 1);
+  ArticleHead head;
+  head.division = mag_file_.Read();
+  head.author = mag_file_.Read();
+  head.subject = mag_file_.Read();
+  head.date = mag_file_.Read();
+  return head;
+}
+
+ArticleHead Magazine::CopyArticle(int32_t n, RecordFile& work) {
+  mag_file_.Seek(0);
+  SeekMarker(mag_file_, ArticleMarker(n));
+  ArticleHead head;
+  head.division = mag_file_.Read();  // not shown by the viewer
+  head.author = mag_file_.Read();
+  head.subject = mag_file_.Read();
+  head.date = mag_file_.Read();
+  // From the date line on, while the last record read is not the end.
+  line_buf_ = head.date;
+  while (!(line_buf_ == EndMarker())) {
+    line_buf_ = mag_file_.Read();
+    work.Write(line_buf_);
+  }
+  return head;
 }
 
 }  // namespace velmora

@@ -1,67 +1,112 @@
-// What the program derives from the open data file: the issue label, the
-// article count and index, the division list with its quit item, the
-// language lines and the screens.  Every record read lands in LineBuf.
+// The open magazine: what the program derives from the data file (the issue
+// label, the article count and index, the division list with its quit item)
+// and the reads that the rest of the program needs from it (a language
+// line, a screen's lines, an article's listing, an article copied into the
+// viewer's work file).  The data file, the language work file and the
+// buffer that records are read into are the magazine's alone: every read
+// positions its file itself, so no caller depends on where another left it.
+// Drawing is left to the screens (screen/reading.h).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "base/text.h"
+#include "magazine/article_scan.h"
+#include "magazine/layout.h"
 #include "magazine/markers.h"
 #include "magazine/record_file.h"
-#include "screen/console.h"
 #include "workdir/workdir.h"
 
 namespace velmora {
 
-struct Magazine {
-  explicit Magazine(std::filesystem::path base_dir) : base(std::move(base_dir)) {}
+// An article's four head lines, the records after its marker.
+struct ArticleHead {
+  Text division, author, subject, date;
+};
 
-  std::filesystem::path base;  // the current directory: where saved articles go
-  std::filesystem::path DataPath;  // the data file open as MagFile
-  WorkDir work_dir;                // where the work files are
-  RecordFile MagFile{2};
-  RecordFile LangFile{2};
-  Text LineBuf;
+class Magazine {
+ public:
+  explicit Magazine(std::filesystem::path base_dir) : base_(std::move(base_dir)) {}
+
+  // The current directory: where saved articles go.
+  const std::filesystem::path& base() const { return base_; }
+  // The data file that Load opened (a work file when the magazine came out
+  // of an archive).
+  const std::filesystem::path& data_path() const { return data_path_; }
+
+  // Where the work files are: the run opens it before Load and clears it at
+  // its end.
+  WorkDir work_dir;
+  std::filesystem::path WorkFilePath(const char* name) const { return work_dir.FilePath(name); }
+  // Makes (or empties) the work file `name` and opens it as `file`, for
+  // reading and writing.
+  void CreateWorkFile(RecordFile& file, const char* name);
+
+  // Called between the data file's reads from the disk, so that a break or
+  // a signal to end is answered during the scan of a huge file.
+  void SetReadCheck(std::function<void()> check) { mag_file_.SetReadCheck(std::move(check)); }
+
+  // Start-up's loading: opens the data file, reads the label, counts the
+  // articles, copies the language section to its work file (the work
+  // directory must be open), builds the index and loads the divisions.
+  void Load(const std::filesystem::path& data);
+  // The same with the work file `name` as the data file (a magazine
+  // unpacked from an archive).
+  void LoadWorkFile(const char* name);
+  // Closes the files that are open (the end of the run).
+  void CloseFiles();
+  // Closes them without a word (a benchmark's or a test's clean-up).
+  void CloseFilesQuietly();
+
   Text IssueLabel;
   int32_t ArticleCount = 0;
   std::vector<int32_t> ArticleStart;  // [k - 1] is article k's marker record
   std::vector<Text> Divisions;        // items 1..DivisionCount at [0..]; the last is the quit item
   int32_t DivisionCount = 0;
-  std::vector<int32_t> IndexSeen;  // from CountArticles to BuildArticleIndex
 
   int32_t ArticleStartOf(int32_t k) const {
     return k >= 1 && k <= static_cast<int32_t>(ArticleStart.size()) ? ArticleStart[k - 1] : 0;
   }
   const Text& Division(int32_t i) const { return Divisions[i - 1]; }
 
-  std::filesystem::path WorkFilePath(const char* name) const { return work_dir.FilePath(name); }
-  // Makes (or empties) the work file `name` and opens it as `file`, for
-  // reading and writing.
-  void CreateWorkFile(RecordFile& file, const char* name);
-  // Opens a work file that CreateWorkFile made, for reading.
-  void OpenWorkFile(RecordFile& file, const char* name);
+  // Language line n (from 1).
+  Text ReadLanguageLine(int32_t n);
+  // The lines of a screen, found from record 0 and taken by position, each
+  // handed to `line` with its row (from 1) as soon as it is read.
+  void ReadScreen(ScreenSpan screen, const std::function<void(int row, const Text&)>& line);
+  // Article n's head from the index, as the article list reads it: the
+  // division line alone (all that the list compares), or all four.
+  Text ReadListedDivision(int32_t n);
+  ArticleHead ReadListedHead(int32_t n);
+  // The viewer's copy of article n: its block is found from record 0 (the
+  // first block that holds its marker), its body and end record are written
+  // to `work` and its head is returned.
+  ArticleHead CopyArticle(int32_t n, RecordFile& work);
 
+ private:
   // Reads records from the file's current position until one equals the
   // marker (a missing marker reads past the end: error 100).
   void SeekMarker(RecordFile& file, const Text& marker);
-
+  // Load's steps once the data file is open.
+  void LoadOpen();
   // Counts the articles from the file's position to its end (the record
-  // after the label), noting on the way where the index finds them.
+  // after the label, which has been read into IssueLabel), noting on the
+  // way where the index finds them.
   void CountArticles();
   void ExtractSection(const char* file_name, std::string_view section_name);
   void BuildArticleIndex();
   void LoadDivisions();
-  Text ReadLanguageLine(int32_t n);
-  void ShowScreen(Console& con, int skip, int count);
-  void ShowScreenLine(Console& con, const Text& text, int row);
-};
 
-// Screens: lines to skip after the screens marker, and lines to draw.
-inline constexpr int kTitleSkip = 0, kTitleLines = 25;
-inline constexpr int kHeaderSkip = 25, kHeaderLines = 6;
-inline constexpr int kMainMenuSkip = 31, kMainMenuLines = 25;
-inline constexpr int kHelpSkip = 56, kHelpLines = 25;
+  std::filesystem::path base_;
+  std::filesystem::path data_path_;
+  RecordFile mag_file_{2};
+  RecordFile lang_file_{2};
+  Text line_buf_;     // the last record read
+  ArticleScan scan_;  // fed from the label on; read by BuildArticleIndex
+};
 
 }  // namespace velmora

@@ -1,7 +1,10 @@
-// Marker records: "-[ " + name + " ]-".
+// Marker records: "-[ " + name + " ]-".  "-[ end ]-" closes a section or an
+// article; article n's marker holds the decimal text of n.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "base/text.h"
 
@@ -13,16 +16,27 @@ inline Text MarkerText(std::string_view name) {
   t += " ]-";
   return t;
 }
-inline Text ArticleMarker(int32_t n) { return MarkerText(std::to_string(n)); }
+inline Text ArticleMarker(int32_t n) {
+  return MarkerText(std::to_string(n));
+}
 inline const Text& EndMarker() {
   static const Text end = MarkerText("end");
   return end;
 }
 
-inline constexpr int32_t kMaxArticles = 5000;
-inline constexpr int32_t kMaxDivisionLines = 199;
-inline constexpr int32_t kFirstArticleRecord = 132;
-inline constexpr int kScreenLines = 81;
-inline constexpr int kDivisionNameMax = 60;
+// The number n of a record that equals ArticleMarker(n) (no sign, no
+// leading zero, no blank), 0 for any other record.
+inline int ArticleNumberOf(const Text& t) {
+  const std::string_view v = t.view();
+  if (v.size() < 7 || v.substr(0, 3) != "-[ " || v.substr(v.size() - 3) != " ]-") return 0;
+  const std::string_view name = v.substr(3, v.size() - 6);
+  if (name.size() > 9 || name[0] == '0') return 0;
+  int n = 0;
+  for (char c : name) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
 
 }  // namespace velmora

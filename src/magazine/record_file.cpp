@@ -129,16 +129,18 @@ void RecordFile::Fill(int64_t at) {
   }
 }
 
-void RecordFile::Read(Text& line) {
+Text RecordFile::Read() {
   if (!IsOpen()) FailWith(err::kFileNotOpen, kOpRead);
   if (!write_buf_.empty()) Flush();
   const int64_t at = static_cast<int64_t>(pos_) * Text::kRecordSize;
   Fill(at);
+  Text line;
   std::memcpy(line.record(), read_buf_.data() + (at - read_start_), Text::kRecordSize);
   ++pos_;
+  return line;
 }
 
-void RecordFile::ReadUntil(const Text& marker, Text& line) {
+Text RecordFile::ReadUntil(const Text& marker) {
   if (!IsOpen()) FailWith(err::kFileNotOpen, kOpRead);
   if (!write_buf_.empty()) Flush();
   // The length byte and the text: what makes two records equal.
@@ -151,8 +153,9 @@ void RecordFile::ReadUntil(const Text& marker, Text& line) {
     for (; p + Text::kRecordSize <= end; p += Text::kRecordSize) {
       ++pos_;
       if (std::memcmp(p, marker.record(), compared) == 0) {
+        Text line;
         std::memcpy(line.record(), p, Text::kRecordSize);
-        return;
+        return line;
       }
     }
   }

@@ -37,11 +37,12 @@ class RecordFile {
   // Takes over a file opened elsewhere (a work file); position 0.
   void Adopt(os::File file);
   void Seek(int32_t n) { pos_ = n < 0 ? 0 : n; }
-  void Read(Text& line);
-  // Reads records until one equals `marker` and leaves it in `line`, as
-  // repeated Reads would; the records before it are compared where they
-  // stand in the buffer instead of being copied out one by one.
-  void ReadUntil(const Text& marker, Text& line);
+  // The record at the position, all 256 bytes; position + 1.
+  Text Read();
+  // Reads records until one equals `marker` and returns it, as repeated
+  // Reads would; the records before it are compared where they stand in the
+  // buffer instead of being copied out one by one.
+  Text ReadUntil(const Text& marker);
   void Write(const Text& line);
   int32_t Position() const { return pos_; }
   int32_t Size() const { return static_cast<int32_t>(size_bytes_ / Text::kRecordSize); }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/file_replacer.h"
+#include "magazine/layout.h"
 #include "magazine/markers.h"
 
 namespace velmora {

@@ -1,51 +1,21 @@
 #include "menus/article_list.h"
 
 #include "screen/codes.h"
+#include "screen/keys.h"
 
 namespace velmora {
 namespace {
-
-// The list's window on the screen, and the rows it shows.
-constexpr int kLeft = 5, kTop = 20, kRight = 76, kBottom = 23;
-constexpr int32_t kRows = 4;
-
-// Visible columns before the subject and before the date.
-constexpr int kSubjectColumn = 15;
-constexpr int kDateColumn = 62;
-
-constexpr uint8_t kKeyExtended = 0, kKeyEnter = 13, kKeyEscape = 27;
-constexpr uint8_t kScanUp = 72, kScanDown = 80;
-
-void Normal(Console& con) {
-  SetColors(con, 7, 0);
-}
-void Highlight(Console& con) {
-  SetColors(con, 15, 1);
-}
 
 const ArticleEntry& EntryAt(const ArticleList& list, int32_t k) {
   return list.Entries[k - 1];
 }
 
-// The entry's line, its colour codes in force.
-void WriteEntry(Context& ctx, const ArticleList& list, int32_t k) {
-  WriteCodes(ctx.con, FormatEntry(EntryAt(list, k)));
-}
-
-// The entry's line without its codes, in the current colours.
-void WriteEntryPlain(Context& ctx, const ArticleList& list, int32_t k) {
-  WriteCodes(ctx.con, StripCodes(FormatEntry(EntryAt(list, k))));
-}
-
-void LineEnd(Console& con) {
-  WriteLnCodes(con, Text());
-}
-
-// Highlights entry EntrySel on the row the cursor is on.
-void HighlightRow(Context& ctx, const ArticleList& list) {
-  Highlight(ctx.con);
-  ctx.con.ClearLineEnd();
-  WriteEntryPlain(ctx, list, list.EntrySel);
+ScrollList List(Reading& reading, const ArticleList& list) {
+  return ScrollList(reading.con, kArticleListArea.height(),
+                    BarRows(reading.con, [&list](int32_t k, bool plain) {
+                      const Text line = FormatEntry(EntryAt(list, k));
+                      return plain ? StripCodes(line) : line;
+                    }));
 }
 
 // Spaces up to `columns` visible columns.  A space can complete a bar code
@@ -57,23 +27,19 @@ void PadTo(Text& line, int columns) {
 
 }  // namespace
 
-void CollectArticles(Context& ctx, ArticleList& list) {
-  Magazine& mag = ctx.mag;
+void CollectArticles(Reading& reading, ArticleList& list) {
+  Magazine& mag = reading.mag;
   const Text wanted = UpperText(list.Division);
   list.Entries.clear();
   list.EntryCount = 0;
   for (int32_t n = 1; n <= mag.ArticleCount; ++n) {
-    mag.MagFile.Seek(mag.ArticleStartOf(n) + 1);
-    mag.MagFile.Read(mag.LineBuf);
-    if (!(UpperText(mag.LineBuf) == wanted)) continue;
+    if (!(UpperText(mag.ReadListedDivision(n)) == wanted)) continue;
+    const ArticleHead head = mag.ReadListedHead(n);
     ArticleEntry entry;
     entry.Number = n;
-    mag.MagFile.Read(mag.LineBuf);
-    entry.Author = mag.LineBuf.Cutted(kAuthorMax);
-    mag.MagFile.Read(mag.LineBuf);
-    entry.Subject = mag.LineBuf.Cutted(kSubjectMax);
-    mag.MagFile.Read(mag.LineBuf);
-    entry.Date = mag.LineBuf.Cutted(kDateMax);
+    entry.Author = head.author.Cutted(kAuthorMax);
+    entry.Subject = head.subject.Cutted(kSubjectMax);
+    entry.Date = head.date.Cutted(kDateMax);
     list.Entries.push_back(entry);
     ++list.EntryCount;
   }
@@ -81,94 +47,51 @@ void CollectArticles(Context& ctx, ArticleList& list) {
 
 Text FormatEntry(const ArticleEntry& entry) {
   Text line = entry.Author;
-  PadTo(line, kSubjectColumn);
+  PadTo(line, kColumnsBeforeSubject);
   line += entry.Subject;
-  PadTo(line, kDateColumn);
+  PadTo(line, kColumnsBeforeDate);
   line += entry.Date;
   return line;
 }
 
-void DrawArticleList(Context& ctx, const ArticleList& list) {
-  Console& con = ctx.con;
-  for (int32_t i = list.EntryTop; i <= list.EntryTop + kRows - 1 && i <= list.EntryCount; ++i) {
-    con.MoveCursor(1, con.CursorRow());
-    if (i == list.EntrySel) {
-      Highlight(con);
-      con.ClearLineEnd();
-      WriteEntry(ctx, list, i);
-      Normal(con);
-    } else {
-      WriteEntry(ctx, list, i);
-    }
-    if (i < list.EntryTop + kRows - 1) LineEnd(con);
-  }
+void DrawArticleList(Reading& reading, const ArticleList& list) {
+  List(reading, list).Draw(list.pos, list.EntryCount);
 }
 
-void DrawEntryLine(Context& ctx, const ArticleList& list) {
-  Console& con = ctx.con;
-  con.MoveCursor(1, list.EntrySel - list.EntryTop + 1);
-  Normal(con);
-  con.ClearLineEnd();
-  WriteEntry(ctx, list, list.EntrySel);
+void EntryDown(Reading& reading, ArticleList& list) {
+  List(reading, list).Down(list.pos, list.EntryCount);
 }
 
-void EntryDown(Context& ctx, ArticleList& list) {
-  if (list.EntrySel >= list.EntryCount) return;
-  DrawEntryLine(ctx, list);
-  ++list.EntrySel;
-  if (list.EntrySel == list.EntryTop + kRows) {
-    ctx.con.MoveCursor(1, kRows);
-    LineEnd(ctx.con);  // scrolls the window up by one row
-    HighlightRow(ctx, list);
-    ++list.EntryTop;
-  } else {
-    ctx.con.MoveCursor(1, list.EntrySel - list.EntryTop + 1);
-    HighlightRow(ctx, list);
-  }
+void EntryUp(Reading& reading, ArticleList& list) {
+  List(reading, list).Up(list.pos);
 }
 
-void EntryUp(Context& ctx, ArticleList& list) {
-  if (list.EntrySel <= 1) return;
-  DrawEntryLine(ctx, list);
-  --list.EntrySel;
-  if (list.EntrySel == list.EntryTop - 1) {
-    ctx.con.MoveCursor(1, 1);
-    ctx.con.InsertLine();  // scrolls the window down by one row
-    HighlightRow(ctx, list);
-    --list.EntryTop;
-  } else {
-    ctx.con.MoveCursor(1, list.EntrySel - list.EntryTop + 1);
-    HighlightRow(ctx, list);
-  }
-}
-
-int32_t ArticleListMenu(Context& ctx, const Text& division) {
-  Console& con = ctx.con;
+int32_t ArticleListMenu(Reading& reading, const Text& division) {
+  Console& con = reading.con;
   ArticleList list;
   list.Division = division;
-  con.SetWindow(kLeft, kTop, kRight, kBottom);
-  Normal(con);
+  con.SetWindow(kArticleListArea.left, kArticleListArea.top, kArticleListArea.right,
+                kArticleListArea.bottom);
+  SetColors(con, kNormalColors);
   con.ClearWindow();
-  CollectArticles(ctx, list);
-  list.EntryTop = 1;
-  list.EntrySel = 1;
-  DrawArticleList(ctx, list);
+  CollectArticles(reading, list);
+  DrawArticleList(reading, list);
   for (;;) {
-    const uint8_t key = con.GetKey();
-    if (key == kKeyExtended) {
-      const uint8_t scan = con.GetKey();
-      if (scan == kScanUp) EntryUp(ctx, list);
-      if (scan == kScanDown) EntryDown(ctx, list);
-    } else if (key == kKeyEnter) {
+    const uint8_t code = con.GetKey();
+    if (code == key::kExtended) {
+      const uint8_t scan_code = con.GetKey();
+      if (scan_code == scan::kUp) EntryUp(reading, list);
+      if (scan_code == scan::kDown) EntryDown(reading, list);
+    } else if (code == key::kEnter) {
       // An empty list has no article to give: the key is dropped.
       if (list.EntryCount == 0) continue;
-      Normal(con);
-      ctx.fader.FadeOut();
-      con.SetWindow(1, 1, kScreenCols, kScreenRows);
+      SetColors(con, kNormalColors);
+      reading.fader.FadeOut();
+      con.UseWholeScreen();
       con.ClearWindow();
-      return EntryAt(list, list.EntrySel).Number;
-    } else if (key == kKeyEscape) {
-      Normal(con);
+      return EntryAt(list, list.pos.cur).Number;
+    } else if (code == key::kEscape) {
+      SetColors(con, kNormalColors);
       con.ClearWindow();
       return 0;
     }

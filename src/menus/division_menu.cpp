@@ -1,116 +1,50 @@
 #include "menus/division_menu.h"
 
-#include "base/failure.h"
+#include "magazine/layout.h"
 #include "screen/codes.h"
+#include "screen/keys.h"
 
 namespace velmora {
-namespace {
 
-// The menu's window on the screen, and the rows it shows.
-constexpr int kLeft = 48, kTop = 4, kRight = 76, kBottom = 7;
-constexpr int32_t kRows = 4;
-
-constexpr uint8_t kKeyExtended = 0, kKeyEnter = 13;
-constexpr uint8_t kScanUp = 72, kScanDown = 80;
-
-void Normal(Console& con) {
-  SetColors(con, 7, 0);
-}
-void Highlight(Console& con) {
-  SetColors(con, 15, 1);
+ScrollList DivisionMenu::List(Reading& reading) {
+  Console& con = reading.con;
+  const Magazine& mag = reading.mag;
+  // Each item centred in the window, counting only what shows.
+  return ScrollList(con, kDivisionMenuArea.height(),
+                    BarRows(con, [&con, &mag](int32_t i, bool plain) {
+                      const Text& item = mag.Division(i);
+                      return CenterText(con, plain ? StripCodes(item) : item);
+                    }));
 }
 
-// The item centred, its colour codes in force.
-void WriteItem(Context& ctx, int32_t i) {
-  WriteCodes(ctx.con, CenterText(ctx.con, ctx.mag.Division(i)));
-}
-
-// The item centred without its codes, in the current colours.
-void WriteItemPlain(Context& ctx, int32_t i) {
-  WriteCodes(ctx.con, CenterText(ctx.con, StripCodes(ctx.mag.Division(i))));
-}
-
-void LineEnd(Console& con) {
-  WriteLnCodes(con, Text());
-}
-
-// Highlights item DivSel on the row the cursor is on.
-void HighlightRow(Context& ctx) {
-  Highlight(ctx.con);
-  ctx.con.ClearLineEnd();
-  WriteItemPlain(ctx, ctx.DivSel);
-}
-
-}  // namespace
-
-void DrawDivisionMenu(Context& ctx) {
-  Console& con = ctx.con;
-  con.SetWindow(kLeft, kTop, kRight, kBottom);
-  Normal(con);
+void DivisionMenu::Draw(Reading& reading) {
+  Console& con = reading.con;
+  con.SetWindow(kDivisionMenuArea.left, kDivisionMenuArea.top, kDivisionMenuArea.right,
+                kDivisionMenuArea.bottom);
+  SetColors(con, kNormalColors);
   con.ClearWindow();
-  for (int32_t i = ctx.DivTop; i <= ctx.DivTop + kRows - 1 && i <= ctx.mag.DivisionCount; ++i) {
-    con.MoveCursor(1, con.CursorRow());
-    if (i == ctx.DivSel) {
-      Highlight(con);
-      con.ClearLineEnd();
-      WriteItem(ctx, i);
-      Normal(con);
-    } else {
-      WriteItem(ctx, i);
-    }
-    if (i < ctx.DivTop + kRows - 1) LineEnd(con);
-  }
+  List(reading).Draw(pos_, reading.mag.DivisionCount);
 }
 
-void DrawDivisionLine(Context& ctx) {
-  Console& con = ctx.con;
-  con.MoveCursor(1, ctx.DivSel - ctx.DivTop + 1);
-  Normal(con);
-  con.ClearLineEnd();
-  WriteItem(ctx, ctx.DivSel);
+void DivisionMenu::Down(Reading& reading) {
+  List(reading).Down(pos_, reading.mag.DivisionCount);
 }
 
-void DivisionDown(Context& ctx) {
-  if (ctx.DivSel >= ctx.mag.DivisionCount) return;
-  DrawDivisionLine(ctx);
-  ++ctx.DivSel;
-  if (ctx.DivSel == ctx.DivTop + kRows) {
-    ctx.con.MoveCursor(1, kRows);
-    LineEnd(ctx.con);  // scrolls the window up by one row
-    HighlightRow(ctx);
-    ++ctx.DivTop;
-  } else {
-    ctx.con.MoveCursor(1, ctx.DivSel - ctx.DivTop + 1);
-    HighlightRow(ctx);
-  }
+void DivisionMenu::Up(Reading& reading) {
+  List(reading).Up(pos_);
 }
 
-void DivisionUp(Context& ctx) {
-  if (ctx.DivSel <= 1) return;
-  DrawDivisionLine(ctx);
-  --ctx.DivSel;
-  if (ctx.DivSel == ctx.DivTop - 1) {
-    ctx.con.MoveCursor(1, 1);
-    ctx.con.InsertLine();  // scrolls the window down by one row
-    HighlightRow(ctx);
-    --ctx.DivTop;
-  } else {
-    ctx.con.MoveCursor(1, ctx.DivSel - ctx.DivTop + 1);
-    HighlightRow(ctx);
-  }
-}
-
-Text DivisionMenu(Context& ctx) {
-  DrawDivisionMenu(ctx);
+std::optional<Text> DivisionMenu::Pick(Reading& reading) {
+  Draw(reading);
   for (;;) {
-    const uint8_t key = ctx.con.GetKey();
-    if (key == kKeyExtended) {
-      const uint8_t scan = ctx.con.GetKey();
-      if (scan == kScanUp) DivisionUp(ctx);
-      if (scan == kScanDown) DivisionDown(ctx);
-    } else if (key == kKeyEnter) {
-      if (ctx.DivSel == ctx.mag.DivisionCount) EndProgram(0);
-      return ctx.mag.Division(ctx.DivSel);
+    const uint8_t code = reading.con.GetKey();
+    if (code == key::kExtended) {
+      const uint8_t scan_code = reading.con.GetKey();
+      if (scan_code == scan::kUp) Up(reading);
+      if (scan_code == scan::kDown) Down(reading);
+    } else if (code == key::kEnter) {
+      if (pos_.cur == reading.mag.DivisionCount) return std::nullopt;
+      return reading.mag.Division(pos_.cur);
     }
   }
 }

@@ -1,28 +1,42 @@
-// The division menu: four rows over the main menu screen.
+// The division menu: four rows over the main menu screen, a scrolling list
+// (screen/scroll_list.h) with the menus' bar rows.  It keeps where it stands
+// between calls, so it reopens with the same items in view and the same item
+// highlighted as when it was left.  Picking the quit item is a result for
+// the main loop, not an end of the program.
 #pragma once
 
+#include <optional>
+
 #include "base/text.h"
-#include "shell/context.h"
+#include "screen/reading.h"
+#include "screen/scroll_list.h"
 
 namespace velmora {
 
-// Draws the menu, then reads keys until an item is picked.  Returns the
-// stored text of the picked division; picking the quit item (the last one)
-// ends the program.  The position lives in ctx.DivTop and ctx.DivSel, so the
-// menu reopens where it was left.
-Text DivisionMenu(Context& ctx);
+class DivisionMenu {
+ public:
+  // Draws the menu, then reads keys until an item is picked.  Returns the
+  // stored text of the picked division, or nothing for the quit item (the
+  // last one).
+  std::optional<Text> Pick(Reading& reading);
 
-// The menu's drawing steps, with the menu's window active.  Exposed so tests
-// can see what each step touches.
-//
-// The whole window from DivTop and DivSel; the highlighted row keeps the
-// item's colour codes.
-void DrawDivisionMenu(Context& ctx);
-// Takes the highlight off the highlighted row.
-void DrawDivisionLine(Context& ctx);
-// Move the highlight one item down or up, scrolling the window by one row
-// when the item lies outside it; the new row shows plain white on blue.
-void DivisionDown(Context& ctx);
-void DivisionUp(Context& ctx);
+  // The menu's drawing steps, with the menu's window active.  Exposed so
+  // tests can see what each step touches.
+  //
+  // The whole window from the position; the highlighted row keeps the
+  // item's colour codes.
+  void Draw(Reading& reading);
+  // Move the highlight one item down or up, scrolling the window by one row
+  // when the item lies outside it; the new row shows plain white on blue.
+  void Down(Reading& reading);
+  void Up(Reading& reading);
+
+  const ListPos& pos() const { return pos_; }
+
+ private:
+  ScrollList List(Reading& reading);
+
+  ListPos pos_;
+};
 
 }  // namespace velmora

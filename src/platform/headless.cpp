@@ -20,7 +20,7 @@ Headless& Headless::Key(uint8_t byte) {
   script_.push_back({Item::kKey, byte, 0, {}});
   return *this;
 }
-Headless& Headless::Extended(uint8_t scan) { return Key(0).Key(scan); }
+Headless& Headless::Extended(uint8_t code) { return Key(key::kExtended).Key(code); }
 Headless& Headless::Idle(int64_t ms) {
   script_.push_back({Item::kIdle, 0, ms, {}});
   return *this;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "screen/backend.h"
+#include "screen/keys.h"
 #include "screen/screen_model.h"
 
 namespace velmora {
@@ -22,11 +23,11 @@ class Headless : public Display, public KeySource, public Clock {
   // The script, in the order the program meets it.
   Headless& Keys(std::string_view bytes);
   Headless& Key(uint8_t byte);
-  Headless& Extended(uint8_t scan);  // 0, then the scan code
-  Headless& Up() { return Extended(72); }
-  Headless& Down() { return Extended(80); }
-  Headless& Enter() { return Key(13); }
-  Headless& Escape() { return Key(27); }
+  Headless& Extended(uint8_t code);  // 0, then the scan code
+  Headless& Up() { return Extended(scan::kUp); }
+  Headless& Down() { return Extended(scan::kDown); }
+  Headless& Enter() { return Key(key::kEnter); }
+  Headless& Escape() { return Key(key::kEscape); }
   // The program waits this long without a key (its time-outs run out).
   Headless& Idle(int64_t ms);
   // A keyboard break (Ctrl-C) at this point.

@@ -8,11 +8,10 @@
 namespace velmora {
 namespace {
 
-constexpr uint8_t kEsc = 27;
 constexpr size_t kMaxSequence = 32;  // longer sequences are unknown ones
 
 void Extended(std::string& out, uint8_t scan_code) {
-  out += '\0';
+  out += static_cast<char>(key::kExtended);
   out += static_cast<char>(scan_code);
 }
 
@@ -112,19 +111,19 @@ void KeyDecoder::Feed(std::string_view in, std::string& out) {
 }
 
 void KeyDecoder::Expire(std::string& out) {
-  if (state_ == State::kEscape) out += static_cast<char>(kEsc);
+  if (state_ == State::kEscape) out += static_cast<char>(key::kEscape);
   Reset();
 }
 
 void KeyDecoder::Ground(uint8_t b, std::string& out) {
-  if (b == kEsc) {
+  if (b == key::kEscape) {
     state_ = State::kEscape;
   } else if (b == 0) {
     Extended(out, scan::kCtrl2);  // as the PC keyboard gives Ctrl-@
   } else if (b == 10 || b == 13) {
-    out += '\r';
+    out += static_cast<char>(key::kEnter);
   } else if (b == 8 || b == 127) {
-    out += '\b';
+    out += static_cast<char>(key::kBackspace);
   } else if (b < 0x80) {
     out += static_cast<char>(b);
   } else if (b >= 0xC2 && b <= 0xF4) {
@@ -153,7 +152,7 @@ void KeyDecoder::Byte(uint8_t b, std::string& out) {
         Reset();  // Alt with a character: no key of the console
       } else {
         // Escape, then a key of its own (another Escape, a control key).
-        out += static_cast<char>(kEsc);
+        out += static_cast<char>(key::kEscape);
         Reset();
         Ground(b, out);
       }

@@ -16,6 +16,7 @@ class Console {
   explicit Console(Platform platform);
 
   void SetWindow(int x1, int y1, int x2, int y2);
+  void UseWholeScreen() { SetWindow(1, 1, kScreenCols, kScreenRows); }
   void MoveCursor(int x, int y);
   int CursorColumn() const { return model_.cursor_col - x1_ + 1; }
   int CursorRow() const { return model_.cursor_row - y1_ + 1; }

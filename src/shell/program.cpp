@@ -9,28 +9,43 @@
 #include "menus/division_menu.h"
 #include "screen/codes.h"
 #include "shell/command_line.h"
-#include "shell/context.h"
 #include "shell/locate.h"
+#include "shell/messages.h"
 #include "viewer/viewer.h"
 #include "workdir/archive.h"
 #include "workdir/workdir.h"
 
 namespace velmora {
-// LoadMagazine's steps once the data file is open as MagFile.
-void LoadOpenMagazine(Context& ctx);
-
 namespace {
 
-void WholeScreen(Console& con) {
-  con.SetWindow(1, 1, kScreenCols, kScreenRows);
-}
+// The state of one run: what the screens work with, and what only the run
+// itself knows of (whether the exit handler is due).  The work directory is
+// the magazine's.  One object per run, so tests can run the program many
+// times in a process.
+struct Run {
+  Run(Platform platform, std::filesystem::path base_dir)
+      : con(platform), fader(con), mag(std::move(base_dir)) {}
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
 
-void MainLoop(Context& ctx) {
+  Console con;
+  Fader fader;
+  Magazine mag;
+  Reading reading{con, fader, mag};
+  bool handler_installed = false;
+
+  const std::filesystem::path& base() const { return mag.base(); }
+};
+
+// From the division menu to the article list to the viewer, until the quit
+// item (or a division that carries the quit label's text) is picked.
+void MainLoop(Run& run) {
+  DivisionMenu divisions;  // keeps its position from one pass to the next
   for (;;) {
-    ctx.ChosenDivision = DivisionMenu(ctx);
-    if (ctx.ChosenDivision == ctx.mag.ReadLanguageLine(1)) EndProgram(0);
-    ctx.ChosenArticle = ArticleListMenu(ctx, ctx.ChosenDivision);
-    if (ctx.ChosenArticle != 0) ViewArticle(ctx, ctx.ChosenArticle);
+    const std::optional<Text> division = divisions.Pick(run.reading);
+    if (!division || *division == run.mag.ReadLanguageLine(1)) return;
+    const int32_t article = ArticleListMenu(run.reading, *division);
+    if (article != 0) ViewArticle(run.reading, article);
   }
 }
 
@@ -58,8 +73,8 @@ std::string ScreenName(std::string_view name) {
 
 // The magazine named nothing that can be read: the banner and one line,
 // from where the cursor stands, on the screen as it is.
-[[noreturn]] void Missing(Context& ctx, const RunOptions& o, Early& early) {
-  Console& con = ctx.con;
+[[noreturn]] void Missing(Run& run, const RunOptions& o, Early& early) {
+  Console& con = run.con;
   early.message = true;
   WriteLnCodes(con, kBanner);
   if (!o.path) {
@@ -74,12 +89,12 @@ std::string ScreenName(std::string_view name) {
   EndProgram(kUsageStatus);
 }
 
-// Start-up from the data file's check to the main loop.
-void Start(Context& ctx, const RunOptions& o, Early& early) {
-  Magazine& mag = ctx.mag;
-  Console& con = ctx.con;
+// Start-up from finding the magazine to the main loop.
+void Start(Run& run, const RunOptions& o, Early& early) {
+  Magazine& mag = run.mag;
+  Console& con = run.con;
   const Located where = LocateMagazine(o);
-  if (where.kind == Located::Kind::kMissing) Missing(ctx, o, early);
+  if (where.kind == Located::Kind::kMissing) Missing(run, o, early);
   if (where.kind == Located::Kind::kSeveral) {
     for (const std::string& name : where.names) early.listing += Printable(name) + "\n";
     early.notice = "velmora: " + Printable(*o.path) +
@@ -87,8 +102,8 @@ void Start(Context& ctx, const RunOptions& o, Early& early) {
     EndProgram(kUsageStatus);
   }
   con.platform().display.Acquire();
-  ctx.fader.SetInstant(o.no_fades);
-  ctx.fader.SavePalette();
+  run.fader.SetInstant(o.no_fades);
+  run.fader.SavePalette();
   WriteCodes(con, kLoadingMessage);
   con.Present();
   // Without a PATH the work files go beside the magazine when they can;
@@ -96,77 +111,54 @@ void Start(Context& ctx, const RunOptions& o, Early& early) {
   if (o.path) {
     mag.work_dir.OpenPrivate();
   } else {
-    mag.work_dir.OpenBeside(ctx.base());
+    mag.work_dir.OpenBeside(run.base());
   }
-  ctx.handler_installed = true;
-  ctx.DivTop = 1;
-  ctx.DivSel = 1;
+  run.handler_installed = true;
+  // A break or a signal is answered during every long read of the magazine.
+  mag.SetReadCheck([&con] { con.PollBreak(); });
   if (where.kind == Located::Kind::kMember) {
     UnpackMember(where.file, where.member, mag.work_dir, kDataFileName,
                  [&con] { con.PollBreak(); });
-    mag.OpenWorkFile(mag.MagFile, kDataFileName);
-    mag.DataPath = mag.WorkFilePath(kDataFileName);
-    LoadOpenMagazine(ctx);
+    mag.LoadWorkFile(kDataFileName);
   } else {
-    LoadMagazine(ctx, where.file);
+    mag.Load(where.file);
   }
 
-  ctx.fader.FadeOut();
+  run.fader.FadeOut();
   con.ClearWindow();
-  ctx.fader.HideCursor();
-  mag.ShowScreen(con, kTitleSkip, kTitleLines);
-  ctx.fader.FadeIn();
+  run.fader.HideCursor();
+  ShowScreen(run.reading, kTitleScreen);
+  run.fader.FadeIn();
   con.GetKey();
-  ctx.fader.FadeOut();
-  WholeScreen(con);
+  run.fader.FadeOut();
+  con.UseWholeScreen();
   con.ClearWindow();
-  mag.ShowScreen(con, kMainMenuSkip, kMainMenuLines);
-  ctx.fader.FadeIn();
-  MainLoop(ctx);
+  ShowScreen(run.reading, kMainMenuScreen);
+  run.fader.FadeIn();
+  MainLoop(run);
 }
 
 // Restores the screen, closes the files and clears the work directory.  With
 // `quiet` (the program was told to end by a signal) no fade is waited for.
-void ExitHandler(Context& ctx, bool quiet) {
-  Console& con = ctx.con;
+void ExitHandler(Run& run, bool quiet) {
+  Console& con = run.con;
   con.SetBreakChecks(false);
-  if (!quiet) ctx.fader.FadeOut();
-  ctx.fader.ShowCursor();
-  if (ctx.mag.LangFile.IsOpen()) ctx.mag.LangFile.Close();
-  if (ctx.mag.MagFile.IsOpen()) ctx.mag.MagFile.Close();
-  ctx.mag.work_dir.Clear();
-  WholeScreen(con);
-  SetColors(con, 7, 0);
+  if (!quiet) run.fader.FadeOut();
+  run.fader.ShowCursor();
+  run.mag.CloseFiles();
+  run.mag.work_dir.Clear();
+  con.UseWholeScreen();
+  SetColors(con, kNormalColors);
   con.ClearWindow();
   WriteLnCodes(con, kBanner);
   if (quiet) {
-    con.model().palette = ctx.fader.SavedPalette();
+    con.model().palette = run.fader.SavedPalette();
   } else {
-    ctx.fader.FadeIn();
+    run.fader.FadeIn();
   }
 }
 
 }  // namespace
-
-void LoadMagazine(Context& ctx, const std::filesystem::path& data) {
-  ctx.mag.MagFile.Open(data);
-  ctx.mag.DataPath = data;
-  LoadOpenMagazine(ctx);
-}
-
-void LoadOpenMagazine(Context& ctx) {
-  Magazine& mag = ctx.mag;
-  // A break or a signal is answered during every long read of the magazine.
-  mag.MagFile.SetReadCheck([&con = ctx.con] { con.PollBreak(); });
-  mag.MagFile.Read(mag.LineBuf);
-  mag.IssueLabel = mag.LineBuf;
-  mag.CountArticles();
-  mag.MagFile.Seek(0);
-  mag.ExtractSection(kLanguageFileName, "language");
-  mag.OpenWorkFile(mag.LangFile, kLanguageFileName);
-  mag.BuildArticleIndex();
-  mag.LoadDivisions();
-}
 
 RunResult RunProgram(Platform platform, const std::filesystem::path& base_dir) {
   RunOptions options;
@@ -175,15 +167,15 @@ RunResult RunProgram(Platform platform, const std::filesystem::path& base_dir) {
 }
 
 RunResult RunProgram(Platform platform, const RunOptions& options) {
-  Context ctx(platform, options.base_dir);
+  Run run(platform, options.base_dir);
   RunResult result;
   std::optional<FileFailure> failure;
   bool quiet = false;
   Early early;
   std::exception_ptr unexpected;
-  const int start_row = ctx.con.model().cursor_row;
+  const int start_row = run.con.model().cursor_row;
   try {
-    Start(ctx, options, early);
+    Start(run, options, early);
   } catch (const ProgramEnd& end) {
     result.status = end.status;
     quiet = end.quiet;
@@ -197,10 +189,10 @@ RunResult RunProgram(Platform platform, const RunOptions& options) {
     quiet = true;
   }
   int first_row = 1, last_row = 0;
-  if (ctx.handler_installed) {
-    ctx.handler_installed = false;
+  if (run.handler_installed) {
+    run.handler_installed = false;
     try {
-      ExitHandler(ctx, quiet);
+      ExitHandler(run, quiet);
       last_row = 1;  // the banner
     } catch (const FileFailure& f) {
       result.status = f.code;
@@ -209,15 +201,15 @@ RunResult RunProgram(Platform platform, const RunOptions& options) {
       // A break inside the handler changes nothing: the end is under way.
     }
   } else if (early.message) {
-    last_row = ctx.con.model().cursor_row - 1;
+    last_row = run.con.model().cursor_row - 1;
     first_row = std::max(1, std::min(start_row, last_row - 1));
   }
   // A private work directory goes at every end, the handler's or not.
-  if (ctx.mag.work_dir.IsPrivate()) ctx.mag.work_dir.ClearQuietly();
+  if (run.mag.work_dir.IsPrivate()) run.mag.work_dir.ClearQuietly();
   if (failure) result.report = FailureReport(*failure);
   result.listing = early.listing;
   result.notice = early.notice;
-  platform.display.Release(ctx.con.model(), first_row, last_row);
+  platform.display.Release(run.con.model(), first_row, last_row);
   if (unexpected) std::rethrow_exception(unexpected);
   return result;
 }

@@ -1,4 +1,7 @@
-// Start-up, the main loop and the one way the program ends.
+// Start-up, the main loop and the end of a run: however the run ends (the
+// quit item returns from the main loop; a break, a signal or a failure
+// unwinds to here), the exit handler runs once.  The run owns the console,
+// the fades and the magazine, and hands the screens a Reading of them.
 #pragma once
 
 #include <filesystem>
@@ -33,13 +36,5 @@ struct RunResult {
 RunResult RunProgram(Platform platform, const RunOptions& options);
 // Without a PATH: the magazine in `base_dir`.
 RunResult RunProgram(Platform platform, const std::filesystem::path& base_dir);
-
-struct Context;
-// Start-up's loading: opens the data file, reads the label, counts the
-// articles, copies the language section to its work file (the work
-// directory must be open), builds the index and loads the divisions.  Tests
-// use it to reach a menu or the viewer without running the program from
-// its start.
-void LoadMagazine(Context& ctx, const std::filesystem::path& data);
 
 }  // namespace velmora

@@ -7,128 +7,83 @@
 namespace velmora {
 namespace {
 
+constexpr int32_t kPageRows = kPageArea.height();  // 18
 constexpr int32_t kPageStep = kPageRows - 1;  // the last line of a page is the first of the next
 
-// The two forms of a line: plain with its own colour codes, highlighted in
-// white without them.
-void WritePlain(Context& ctx, const Text& line) {
-  WriteCodes(ctx.con, Text("`07") + line);
-}
-void WriteHighlighted(Context& ctx, const Text& line) {
-  WriteCodes(ctx.con, Text("`0F") + StripCodes(line));
-}
-void WriteLineEnd(Context& ctx) {
-  WriteLnCodes(ctx.con, Text());
-}
-
-int RowOf(const ViewerState& s) {
-  return static_cast<int>(s.CurLine - s.TopLine + 1);
+// The page as a list of the article's lines.  A line is written plain, with
+// its own colour codes, or highlighted, in white without them; either form
+// starts with its colour, so a row never depends on the row before it.
+ScrollList List(Reading& reading, ViewerState& s) {
+  return ScrollList(reading.con, kPageRows, [&reading, &s](int32_t line, RowForm form) {
+    const Text text = ReadViewLine(s, line);
+    const bool highlighted = form == RowForm::kDrawnCurrent || form == RowForm::kCurrent;
+    WriteCodes(reading.con, highlighted ? Text("`0F") + StripCodes(text) : Text("`07") + text);
+  });
 }
 
 // Moves the page to `to` and redraws it, when the move is possible.
-void Jump(Context& ctx, ViewerState& s, std::optional<PageSpot> to) {
+void Jump(Reading& reading, ViewerState& s, std::optional<ListPos> to) {
   if (!to) return;
-  s.TopLine = to->top;
-  s.CurLine = to->cur;
-  DrawPage(ctx, s);
+  s.pos = *to;
+  DrawPage(reading, s);
 }
 
 }  // namespace
 
-std::optional<PageSpot> PageDownSpot(PageSpot at, int32_t n) {
+std::optional<ListPos> PageDownSpot(ListPos at, int32_t n) {
   if (at.cur >= n) return std::nullopt;
-  if (n < kPageStep) return PageSpot{1, n};
-  PageSpot to{at.top + kPageStep, at.cur + kPageStep};
+  if (n < kPageStep) return ListPos{1, n};
+  ListPos to{at.top + kPageStep, at.cur + kPageStep};
   if (to.top > n - kPageStep) to.top = std::max(n - kPageStep, 1);
   if (to.cur > n) to.cur = n;
   return to;
 }
 
-std::optional<PageSpot> PageUpSpot(PageSpot at, int32_t /*n*/) {
+std::optional<ListPos> PageUpSpot(ListPos at, int32_t /*n*/) {
   if (at.cur <= 1) return std::nullopt;
-  return PageSpot{std::max(at.top - kPageStep, 1), std::max(at.cur - kPageStep, 1)};
+  return ListPos{std::max(at.top - kPageStep, 1), std::max(at.cur - kPageStep, 1)};
 }
 
-std::optional<PageSpot> TopSpot(PageSpot at, int32_t /*n*/) {
+std::optional<ListPos> TopSpot(ListPos at, int32_t /*n*/) {
   if (at.cur <= 1) return std::nullopt;
-  return PageSpot{1, 1};
+  return ListPos{1, 1};
 }
 
-std::optional<PageSpot> BottomSpot(PageSpot at, int32_t n) {
+std::optional<ListPos> BottomSpot(ListPos at, int32_t n) {
   if (at.cur >= n) return std::nullopt;
-  return PageSpot{std::max(n - kPageStep, 1), n};
+  return ListPos{std::max(n - kPageStep, 1), n};
 }
 
-Text ReadViewLine(Context& ctx, ViewerState& s, int32_t n) {
+Text ReadViewLine(ViewerState& s, int32_t n) {
   s.WorkFile.Seek(n - 1);
-  s.WorkFile.Read(ctx.mag.LineBuf);
-  return ctx.mag.LineBuf;
+  return s.WorkFile.Read();
 }
 
-void DrawPage(Context& ctx, ViewerState& s) {
-  ctx.con.MoveCursor(1, 1);
-  ctx.con.ClearWindow();
-  const int32_t n = LineCount(s);
-  const int32_t last = s.TopLine + kPageRows - 1;
-  for (int32_t line = s.TopLine; line <= last && line <= n; ++line) {
-    const Text text = ReadViewLine(ctx, s, line);
-    if (line == s.CurLine) {
-      WriteHighlighted(ctx, text);
-    } else {
-      WritePlain(ctx, text);
-    }
-    if (line != last) WriteLineEnd(ctx);
-  }
+void DrawPage(Reading& reading, ViewerState& s) {
+  reading.con.MoveCursor(1, 1);
+  reading.con.ClearWindow();
+  List(reading, s).Draw(s.pos, LineCount(s));
 }
 
-void DrawPlainLine(Context& ctx, ViewerState& s) {
-  ctx.con.MoveCursor(1, RowOf(s));
-  WritePlain(ctx, ReadViewLine(ctx, s, s.CurLine));
+void LineDown(Reading& reading, ViewerState& s) {
+  List(reading, s).Down(s.pos, LineCount(s));
 }
 
-void LineDown(Context& ctx, ViewerState& s) {
-  if (s.CurLine >= LineCount(s)) return;
-  DrawPlainLine(ctx, s);
-  ++s.CurLine;
-  if (s.CurLine == s.TopLine + kPageRows) {
-    // Below the last row: the page scrolls up by one row.
-    ctx.con.MoveCursor(1, kPageRows);
-    WriteLineEnd(ctx);
-    WriteHighlighted(ctx, ReadViewLine(ctx, s, s.CurLine));
-    ++s.TopLine;
-  } else {
-    ctx.con.MoveCursor(1, RowOf(s));
-    WriteHighlighted(ctx, ReadViewLine(ctx, s, s.CurLine));
-  }
+void LineUp(Reading& reading, ViewerState& s) {
+  List(reading, s).Up(s.pos);
 }
 
-void LineUp(Context& ctx, ViewerState& s) {
-  if (s.CurLine <= 1) return;
-  DrawPlainLine(ctx, s);
-  --s.CurLine;
-  if (s.CurLine == s.TopLine - 1) {
-    // Above the first row: a row is inserted at the top.
-    ctx.con.MoveCursor(1, 1);
-    ctx.con.InsertLine();
-    WriteHighlighted(ctx, ReadViewLine(ctx, s, s.CurLine));
-    --s.TopLine;
-  } else {
-    ctx.con.MoveCursor(1, RowOf(s));
-    WriteHighlighted(ctx, ReadViewLine(ctx, s, s.CurLine));
-  }
+void PageDown(Reading& reading, ViewerState& s) {
+  Jump(reading, s, PageDownSpot(s.pos, LineCount(s)));
 }
-
-void PageDown(Context& ctx, ViewerState& s) {
-  Jump(ctx, s, PageDownSpot({s.TopLine, s.CurLine}, LineCount(s)));
+void PageUp(Reading& reading, ViewerState& s) {
+  Jump(reading, s, PageUpSpot(s.pos, LineCount(s)));
 }
-void PageUp(Context& ctx, ViewerState& s) {
-  Jump(ctx, s, PageUpSpot({s.TopLine, s.CurLine}, LineCount(s)));
+void GoTop(Reading& reading, ViewerState& s) {
+  Jump(reading, s, TopSpot(s.pos, LineCount(s)));
 }
-void GoTop(Context& ctx, ViewerState& s) {
-  Jump(ctx, s, TopSpot({s.TopLine, s.CurLine}, LineCount(s)));
-}
-void GoBottom(Context& ctx, ViewerState& s) {
-  Jump(ctx, s, BottomSpot({s.TopLine, s.CurLine}, LineCount(s)));
+void GoBottom(Reading& reading, ViewerState& s) {
+  Jump(reading, s, BottomSpot(s.pos, LineCount(s)));
 }
 
 }  // namespace velmora

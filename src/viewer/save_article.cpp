@@ -31,16 +31,15 @@ std::string SavedLine(std::string_view cp437) {
   return Cp437ToUtf8(cp437, true) + "\n";
 }
 
-bool WriteArticle(Context& ctx, ViewerState& s, const fs::path& path) {
+bool WriteArticle(ViewerState& s, const fs::path& path) {
   FileReplacer file;
   if (file.Begin(path) != 0) return false;
   for (const std::string& line : SavedHeadLines(s.Author, s.Subject, s.Date)) {
     if (file.Write(SavedLine(line)) != 0) return false;
   }
-  Text& buf = ctx.mag.LineBuf;
   s.WorkFile.Seek(0);
   while (!s.WorkFile.AtEnd()) {
-    s.WorkFile.Read(buf);
+    const Text buf = s.WorkFile.Read();
     if (!(buf == EndMarker()) && file.Write(SavedLine(buf.view())) != 0) return false;
   }
   return file.Commit() == 0;
@@ -54,8 +53,8 @@ std::vector<std::string> SavedHeadLines(const Text& author, const Text& subject,
       ""};
 }
 
-SavePlaces SavePlacesOf(const Context& ctx) {
-  return SavePlaces{ctx.base(), ctx.mag.DataPath, ctx.mag.work_dir.path()};
+SavePlaces SavePlacesOf(const Magazine& mag) {
+  return SavePlaces{mag.base(), mag.data_path(), mag.work_dir.path()};
 }
 
 fs::path SaveTarget(const SavePlaces& places, const Text& name) {
@@ -73,21 +72,21 @@ fs::path SaveTarget(const SavePlaces& places, const Text& name) {
   return target;
 }
 
-void SaveArticleAs(Context& ctx, ViewerState& s) {
-  Console& con = ctx.con;
+void SaveArticleAs(Reading& reading, ViewerState& s) {
+  Console& con = reading.con;
   con.SetWindow(1, kStatusRow, kScreenCols, kStatusRow);
   con.MoveCursor(1, 1);
-  SetColors(con, 7, 1);
+  SetColors(con, kStatusColors);
   con.ClearLineEnd();
-  ctx.fader.ShowCursor();
+  reading.fader.ShowCursor();
   const Text name = EditLine(con, Text(kSavePrompt), Text(), Text("U"), Text(kSaveForbidden),
                              kSaveNameMax, 15, 1);
-  ctx.fader.HideCursor();
+  reading.fader.HideCursor();
   if (!name.empty()) {
-    const fs::path path = SaveTarget(SavePlacesOf(ctx), name);
-    if (path.empty() || !WriteArticle(ctx, s, path)) con.PutText(std::string_view("\x07"));
+    const fs::path path = SaveTarget(SavePlacesOf(reading.mag), name);
+    if (path.empty() || !WriteArticle(s, path)) con.PutText(std::string_view("\x07"));
   }
-  DrawStatusBar(ctx, s);
+  DrawStatusBar(reading, s);
 }
 
 }  // namespace velmora

@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "base/text.h"
-#include "shell/context.h"
+#include "magazine/magazine.h"
+#include "screen/reading.h"
 #include "viewer/viewer_state.h"
 
 namespace velmora {
@@ -37,7 +38,7 @@ struct SavePlaces {
   std::filesystem::path data_file;  // the magazine being read
   std::filesystem::path work_dir;   // the reader's work directory
 };
-SavePlaces SavePlacesOf(const Context& ctx);
+SavePlaces SavePlacesOf(const Magazine& mag);
 
 // The file a typed name (code page 437) stands for, converted to UTF-8 for
 // the file system; empty when the name is refused: it lies in the work
@@ -48,6 +49,6 @@ std::filesystem::path SaveTarget(const SavePlaces& places, const Text& name);
 
 // Asks for the name and saves; the status bar is drawn again afterwards and
 // the page is left as it was.
-void SaveArticleAs(Context& ctx, ViewerState& s);
+void SaveArticleAs(Reading& reading, ViewerState& s);
 
 }  // namespace velmora

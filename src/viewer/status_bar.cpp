@@ -6,9 +6,6 @@
 namespace velmora {
 namespace {
 
-constexpr int kClipLength = 20;
-constexpr int kSubjectRow = 4, kAuthorRow = 5, kHeaderColumn = 49;
-
 // The status bar's fixed pieces; "\x82" is the e with an acute accent and
 // "\xDE" the right half block of code page 437.
 constexpr const char* kBarStart = " `10[`1Fvelmora v2.0b`10] [`17quesk`10]  `1Ftime `10[";
@@ -24,8 +21,8 @@ Text TwoDigits(uint16_t n) {
   return t.size() == 1 ? Text("0") + t : t;
 }
 
-void StatusWindow(Context& ctx) {
-  ctx.con.SetWindow(1, kStatusRow, kScreenCols, kStatusRow);
+void StatusWindow(Reading& reading) {
+  reading.con.SetWindow(1, kStatusRow, kScreenCols, kStatusRow);
 }
 
 // The label with its colour codes, each other byte as its glyph: a bell,
@@ -47,7 +44,7 @@ void WriteLabel(Console& con, const Text& label) {
 }  // namespace
 
 Text ClipText(const Text& text) {
-  return text.Cutted(kClipLength);
+  return text.Cutted(kHeaderTextMax);
 }
 
 Text ClockText(uint16_t hour, uint16_t minute) {
@@ -80,63 +77,63 @@ Text StatusBarText(const Text& clock) {
   return Text(kBarStart) + clock + kBarMiddle + kBarEnd;
 }
 
-void PageWindow(Context& ctx) {
-  ctx.con.SetWindow(1, kPageTop, kScreenCols, kPageBottom);
+void PageWindow(Reading& reading) {
+  reading.con.SetWindow(kPageArea.left, kPageArea.top, kPageArea.right, kPageArea.bottom);
 }
 
-void ReadTime(Context& ctx, ViewerState& s) {
-  const TimeOfDay now = ctx.con.platform().clock.Now();
+void ReadTime(Reading& reading, ViewerState& s) {
+  const TimeOfDay now = reading.con.platform().clock.Now();
   s.Hour = now.hour;
   s.Minute = now.minute;
   s.Second = now.second;
   s.Sec100 = now.hundredths;
 }
 
-void DrawArticleHeader(Context& ctx, ViewerState& s) {
-  Console& con = ctx.con;
-  con.SetWindow(1, 1, kScreenCols, kScreenRows);
-  ctx.mag.ShowScreen(con, kHeaderSkip, kHeaderLines);
-  con.MoveCursor(kHeaderColumn, kAuthorRow);
+void DrawArticleHeader(Reading& reading, ViewerState& s) {
+  Console& con = reading.con;
+  con.UseWholeScreen();
+  ShowScreen(reading, kHeaderScreen);
+  con.MoveCursor(kHeaderTextColumn, kHeaderAuthorRow);
   WriteCodes(con, Text("`07") + ClipText(s.Author));
-  con.MoveCursor(kHeaderColumn, kSubjectRow);
+  con.MoveCursor(kHeaderTextColumn, kHeaderSubjectRow);
   WriteCodes(con, Text("`07") + ClipText(s.Subject));
-  PageWindow(ctx);
+  PageWindow(reading);
 }
 
-void DrawStatusBar(Context& ctx, ViewerState& s) {
-  Console& con = ctx.con;
-  StatusWindow(ctx);
+void DrawStatusBar(Reading& reading, ViewerState& s) {
+  Console& con = reading.con;
+  StatusWindow(reading);
   con.MoveCursor(1, 1);
-  SetColors(con, 7, 1);
+  SetColors(con, kStatusColors);
   con.ClearLineEnd();
-  ReadTime(ctx, s);
+  ReadTime(reading, s);
   WriteCodes(con, StatusBarText(ClockText(s.Hour, s.Minute)));
   // The label on its own, so that none of its codes can reach into what
   // follows it, and only as much of it as the row holds.
-  WriteLabel(con, LabelThatFits(ctx.mag.IssueLabel, kLabelCells));
+  WriteLabel(con, LabelThatFits(reading.mag.IssueLabel, kLabelCells));
   WriteCodes(con, Text("`07"));
   s.LastMinute = s.Minute;
-  DrawProgress(ctx, s);
+  DrawProgress(reading, s);
 }
 
-void DrawClock(Context& ctx, ViewerState& s) {
-  Console& con = ctx.con;
-  StatusWindow(ctx);
-  SetColors(con, 15, 1);
+void DrawClock(Reading& reading, ViewerState& s) {
+  Console& con = reading.con;
+  StatusWindow(reading);
+  SetColors(con, kStatusFieldColors);
   con.MoveCursor(kClockColumn, 1);
   WriteCodes(con, ClockText(s.Hour, s.Minute));
-  SetColors(con, 7, 0);
-  PageWindow(ctx);
+  SetColors(con, kNormalColors);
+  PageWindow(reading);
 }
 
-void DrawProgress(Context& ctx, ViewerState& s) {
-  Console& con = ctx.con;
-  StatusWindow(ctx);
-  SetColors(con, 15, 1);
+void DrawProgress(Reading& reading, ViewerState& s) {
+  Console& con = reading.con;
+  StatusWindow(reading);
+  SetColors(con, kStatusFieldColors);
   con.MoveCursor(kProgressColumn, 1);
-  con.PutText(ProgressText(s.CurLine, LineCount(s)));
-  SetColors(con, 7, 0);
-  PageWindow(ctx);
+  con.PutText(ProgressText(s.pos.cur, LineCount(s)));
+  SetColors(con, kNormalColors);
+  PageWindow(reading);
 }
 
 }  // namespace velmora

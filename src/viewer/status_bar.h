@@ -8,7 +8,7 @@
 
 #include "base/text.h"
 #include "screen/backend.h"
-#include "shell/context.h"
+#include "screen/reading.h"
 #include "viewer/viewer_state.h"
 
 namespace velmora {
@@ -16,8 +16,6 @@ namespace velmora {
 // Columns of the status bar's fields.
 inline constexpr int kClockColumn = 33;
 inline constexpr int kProgressColumn = 53;
-inline constexpr int kLabelColumn = 77;
-inline constexpr int kLabelCells = 3;  // columns 77-79; column 80 would scroll the row
 
 // The first 20 characters of a header text, colour codes counted.
 Text ClipText(const Text& text);
@@ -31,17 +29,17 @@ Text LabelThatFits(const Text& label, int cells);
 Text StatusBarText(const Text& clock);
 
 // Reads the time of day into the state's Hour, Minute, Second and Sec100.
-void ReadTime(Context& ctx, ViewerState& s);
+void ReadTime(Reading& reading, ViewerState& s);
 
-void DrawArticleHeader(Context& ctx, ViewerState& s);
+void DrawArticleHeader(Reading& reading, ViewerState& s);
 // The whole status bar with the current time and the progress field.  The
 // minute drawn becomes LastMinute.
-void DrawStatusBar(Context& ctx, ViewerState& s);
+void DrawStatusBar(Reading& reading, ViewerState& s);
 // The clock with the time last read (ReadTime).
-void DrawClock(Context& ctx, ViewerState& s);
-void DrawProgress(Context& ctx, ViewerState& s);
+void DrawClock(Reading& reading, ViewerState& s);
+void DrawProgress(Reading& reading, ViewerState& s);
 
 // Makes the page window active.
-void PageWindow(Context& ctx);
+void PageWindow(Reading& reading);
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 
 #include "magazine/markers.h"
 #include "screen/codes.h"
+#include "screen/keys.h"
 #include "viewer/page.h"
 #include "viewer/save_article.h"
 #include "viewer/status_bar.h"
@@ -12,109 +13,90 @@
 namespace velmora {
 namespace {
 
-// Key codes: plain keys, then the scan codes of extended keys (after a 0).
-enum : uint8_t {
-  kKeyExtended = 0,
-  kKeyEnter = 13,
-  kKeyEscape = 27,
-  kKeyPrevious = '[',
-  kKeyNext = ']',
-};
-enum : uint8_t {
-  kScanF1 = 59,
-  kScanF2 = 60,
-  kScanHome = 71,
-  kScanUp = 72,
-  kScanPageUp = 73,
-  kScanEnd = 79,
-  kScanDown = 80,
-  kScanPageDown = 81,
-};
-
-void WholeScreen(Context& ctx) {
-  ctx.con.SetWindow(1, 1, kScreenCols, kScreenRows);
+void WholeScreen(Reading& reading) {
+  reading.con.UseWholeScreen();
 }
 
 // Waits for a key, keeping the clock right meanwhile.  The wait sleeps until
 // a key comes or the minute changes, whichever is first.
-void WaitForKey(Context& ctx, ViewerState& s) {
+void WaitForKey(Reading& reading, ViewerState& s) {
   for (;;) {
-    ReadTime(ctx, s);
+    ReadTime(reading, s);
     if (s.Minute != s.LastMinute) {
-      DrawClock(ctx, s);
+      DrawClock(reading, s);
       s.LastMinute = s.Minute;
     }
-    if (ctx.con.WaitForKey(MillisToNextMinute(s.Second, s.Sec100))) return;
+    if (reading.con.WaitForKey(MillisToNextMinute(s.Second, s.Sec100))) return;
   }
 }
 
-void ShowHelp(Context& ctx, ViewerState& s) {
-  ctx.fader.FadeOut();
-  WholeScreen(ctx);
-  ctx.con.ClearWindow();
-  ctx.mag.ShowScreen(ctx.con, kHelpSkip, kHelpLines);
-  ctx.fader.FadeIn();
+void ShowHelp(Reading& reading, ViewerState& s) {
+  reading.fader.FadeOut();
+  WholeScreen(reading);
+  reading.con.ClearWindow();
+  ShowScreen(reading, kHelpScreen);
+  reading.fader.FadeIn();
   // One key leaves; of an extended key only its 0 is taken here.
-  ctx.con.GetKey();
-  ctx.fader.FadeOut();
-  WholeScreen(ctx);
-  ctx.con.ClearWindow();
-  DrawViewer(ctx, s);
-  ctx.fader.FadeIn();
+  reading.con.GetKey();
+  reading.fader.FadeOut();
+  WholeScreen(reading);
+  reading.con.ClearWindow();
+  DrawViewer(reading, s);
+  reading.fader.FadeIn();
 }
 
-void ActOnExtendedKey(Context& ctx, ViewerState& s) {
+void ActOnExtendedKey(Reading& reading, ViewerState& s) {
   switch (s.Key) {
-    case kScanUp:
-      LineUp(ctx, s);
+    case scan::kUp:
+      LineUp(reading, s);
       break;
-    case kScanDown:
-      LineDown(ctx, s);
+    case scan::kDown:
+      LineDown(reading, s);
       break;
-    case kScanPageDown:
-      PageDown(ctx, s);
+    case scan::kPageDown:
+      PageDown(reading, s);
       break;
-    case kScanPageUp:
-      PageUp(ctx, s);
+    case scan::kPageUp:
+      PageUp(reading, s);
       break;
-    case kScanHome:
-      GoTop(ctx, s);
+    case scan::kHome:
+      GoTop(reading, s);
       break;
-    case kScanEnd:
-      GoBottom(ctx, s);
+    case scan::kEnd:
+      GoBottom(reading, s);
       break;
-    case kScanF1:
-      ShowHelp(ctx, s);
+    case scan::kF1:
+      ShowHelp(reading, s);
       break;
-    case kScanF2:
-      SaveArticleAs(ctx, s);
+    case scan::kF2:
+      SaveArticleAs(reading, s);
       break;
     default:
       break;
   }
 }
 
-void ShowArticle(Context& ctx, ViewerState& s, int32_t number) {
-  OpenArticle(ctx, s, number);
-  DrawViewer(ctx, s);
-  ctx.fader.FadeIn();
+void ShowArticle(Reading& reading, ViewerState& s, int32_t number) {
+  OpenArticle(reading, s, number);
+  DrawViewer(reading, s);
+  reading.fader.FadeIn();
   s.Done = false;
 }
 
-void ChangeArticle(Context& ctx, ViewerState& s, int32_t number) {
+void ChangeArticle(Reading& reading, ViewerState& s, int32_t number) {
   s.WorkFile.Close();
-  ctx.fader.FadeOut();
-  ShowArticle(ctx, s, number);
+  reading.fader.FadeOut();
+  ShowArticle(reading, s, number);
 }
 
-void EndView(Context& ctx, ViewerState& s) {
+void EndView(Reading& reading, ViewerState& s) {
   s.WorkFile.Close();
-  SetColors(ctx.con, 7, 0);
-  ctx.fader.FadeOut();
-  WholeScreen(ctx);
-  ctx.con.ClearWindow();
-  ctx.mag.ShowScreen(ctx.con, kMainMenuSkip, kMainMenuLines);
-  ctx.fader.FadeIn();
+  SetColors(reading.con, kNormalColors);
+  reading.fader.FadeOut();
+  WholeScreen(reading);
+  reading.con.ClearWindow();
+  ShowScreen(reading, kMainMenuScreen);
+  reading.fader.FadeIn();
 }
 
 }  // namespace
@@ -123,63 +105,53 @@ int MillisToNextMinute(uint16_t second, uint16_t sec100) {
   return std::max(1, (60 - second) * 1000 - sec100 * 10);
 }
 
-void OpenArticle(Context& ctx, ViewerState& s, int32_t number) {
-  Magazine& mag = ctx.mag;
-  s.TopLine = 1;
-  s.CurLine = 1;
-  s.WorkFile.SetReadCheck([&con = ctx.con] { con.PollBreak(); });
+void OpenArticle(Reading& reading, ViewerState& s, int32_t number) {
+  Magazine& mag = reading.mag;
+  s.pos = ListPos();
+  s.WorkFile.SetReadCheck([&con = reading.con] { con.PollBreak(); });
   mag.CreateWorkFile(s.WorkFile, kViewFileName);
-  mag.MagFile.Seek(0);
-  mag.SeekMarker(mag.MagFile, ArticleMarker(number));
-  mag.MagFile.Read(mag.LineBuf);  // the division: not shown here
-  mag.MagFile.Read(mag.LineBuf);
-  s.Author = mag.LineBuf;
-  mag.MagFile.Read(mag.LineBuf);
-  s.Subject = mag.LineBuf;
-  mag.MagFile.Read(mag.LineBuf);
-  s.Date = mag.LineBuf;
-  while (!(mag.LineBuf == EndMarker())) {
-    mag.MagFile.Read(mag.LineBuf);
-    s.WorkFile.Write(mag.LineBuf);
-  }
+  const ArticleHead head = mag.CopyArticle(number, s.WorkFile);
+  s.Author = head.author;
+  s.Subject = head.subject;
+  s.Date = head.date;
 }
 
-void DrawViewer(Context& ctx, ViewerState& s) {
-  DrawArticleHeader(ctx, s);
-  DrawStatusBar(ctx, s);
-  DrawPage(ctx, s);
+void DrawViewer(Reading& reading, ViewerState& s) {
+  DrawArticleHeader(reading, s);
+  DrawStatusBar(reading, s);
+  DrawPage(reading, s);
 }
 
-void ViewArticle(Context& ctx, int32_t number) {
+void ViewArticle(Reading& reading, int32_t number) {
   ViewerState s;
   int32_t article = number;
-  ShowArticle(ctx, s, article);
+  ShowArticle(reading, s, article);
   while (!s.Done) {
-    DrawProgress(ctx, s);
-    WaitForKey(ctx, s);
-    s.Key = ctx.con.GetKey();
+    DrawProgress(reading, s);
+    WaitForKey(reading, s);
+    s.Key = reading.con.GetKey();
     switch (s.Key) {
-      case kKeyNext:
-        if (article < ctx.mag.ArticleCount) ChangeArticle(ctx, s, ++article);
+      case key::kNext:
+        if (article < reading.mag.ArticleCount) ChangeArticle(reading, s, ++article);
         break;
-      case kKeyPrevious:
-        if (article > 1) ChangeArticle(ctx, s, --article);
+      case key::kPrevious:
+        if (article > 1) ChangeArticle(reading, s, --article);
         break;
-      case kKeyEscape:
+      case key::kEscape:
         s.Done = true;
         break;
-      case kKeyEnter:
-        LineDown(ctx, s);
+      case key::kEnter:
+        LineDown(reading, s);
         break;
-      case kKeyExtended:
-        s.Key = ctx.con.GetKey();
-        ActOnExtendedKey(ctx, s);
+      case key::kExtended:
+        s.Key = reading.con.GetKey();
+        ActOnExtendedKey(reading, s);
         break;
       default:
         break;
     }
   }
-  EndView(ctx, s);
+  EndView(reading, s);
 }
 
 }  // namespace velmora

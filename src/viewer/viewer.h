@@ -1,26 +1,28 @@
 // The article viewer: the header, a page of the article and the status bar,
 // with the keys that move through it, the help screen, saving the article
-// as text, and the previous and next article of the magazine.
+// as text, and the previous and next article of the magazine.  It works
+// with the console, the fades and the magazine that it is handed (Reading)
+// and with the state of its own view (ViewerState).
 #pragma once
 
 #include <cstdint>
 
-#include "shell/context.h"
+#include "screen/reading.h"
 #include "viewer/viewer_state.h"
 
 namespace velmora {
 
 // Shows article `number` (1 to the article count) until the user leaves with
 // Escape; returns after the main menu screen has been drawn again.
-void ViewArticle(Context& ctx, int32_t number);
+void ViewArticle(Reading& reading, int32_t number);
 
 // The start of a view: finds the article's marker from the magazine's first
 // record, keeps its author, subject and date, and copies its body and end
 // record into the work file.  The page is set to its first line.
-void OpenArticle(Context& ctx, ViewerState& s, int32_t number);
+void OpenArticle(Reading& reading, ViewerState& s, int32_t number);
 
 // Draws the whole screen: the header, the status bar and the page.
-void DrawViewer(Context& ctx, ViewerState& s);
+void DrawViewer(Reading& reading, ViewerState& s);
 
 // Milliseconds from a reading of the clock to the next change of minute.
 int MillisToNextMinute(uint16_t second, uint16_t sec100);

@@ -6,27 +6,21 @@
 #include <cstdint>
 
 #include "base/text.h"
+#include "magazine/layout.h"
 #include "magazine/record_file.h"
+#include "screen/scroll_list.h"
 
 namespace velmora {
 
 // Where the viewer's failures are reported: subsystem 5.
 inline constexpr uint16_t kViewerSubsystem = 5;
 
-// The page: columns 1-80, rows 7-24.  Rows 1-6 hold the header, row 25 the
-// status bar.
-inline constexpr int kPageTop = 7;
-inline constexpr int kPageBottom = 24;
-inline constexpr int kPageRows = kPageBottom - kPageTop + 1;  // 18
-inline constexpr int kStatusRow = 25;
-
 struct ViewerState {
   Text Author;
   Text Date;
   Text Subject;
   RecordFile WorkFile{kViewerSubsystem};  // TEMP/VIEWFILE.DAT: the body and its end record
-  int32_t TopLine = 1;                    // the line on the page's first row
-  int32_t CurLine = 1;                    // the highlighted line
+  ListPos pos;                            // the page's first line and its highlighted line
   uint8_t Key = 0;                        // the key code last read
   bool Done = false;                      // set by Escape
   uint16_t Hour = 0, Minute = 0, Second = 0, Sec100 = 0;  // the last reading of the clock

@@ -70,7 +70,7 @@ bool DirExists(const fs::path& base, std::string path) {
 }
 
 Lookup LookForDataFile(const fs::path& dir) {
-  const std::string name = "VELMORA.DAT";
+  const std::string name = kDataFileName;
   const fs::path where = dir.empty() ? fs::path(".") : dir;
   Lookup exact = LookAt(dir / name);
   if (!exact.file.empty() || exact.error != 0) return exact;

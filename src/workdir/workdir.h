@@ -20,6 +20,7 @@
 
 namespace velmora {
 
+inline constexpr const char* kDataFileName = "VELMORA.DAT";
 inline constexpr const char* kWorkDirName = "TEMP";
 inline constexpr const char* kLanguageFileName = "LANGUAGE.DAT";
 inline constexpr const char* kViewFileName = "VIEWFILE.DAT";

@@ -61,19 +61,19 @@ TEST_F(ByteSourceTest, ARecordFileReadsAServedFileInsteadOfTheFileSystem) {
   EXPECT_TRUE(f.IsOpen());
   EXPECT_EQ(f.Size(), 4);
   Text line;
-  f.Read(line);
+  line = f.Read();
   EXPECT_EQ(line.str(), "label");
-  f.ReadUntil(Text("-[ end ]-"), line);
+  line = f.ReadUntil(Text("-[ end ]-"));
   EXPECT_EQ(f.Position(), 4);
   f.Seek(2);
-  f.Read(line);
+  line = f.Read();
   EXPECT_EQ(line.str(), "body");
   EXPECT_GT(reads, 0);
   // The 10 bytes past the last record are no record: reading there fails
   // as a short read does.
   f.Seek(4);
   try {
-    f.Read(line);
+    line = f.Read();
     FAIL() << "read past the end";
   } catch (const FileFailure& e) {
     EXPECT_EQ(e.code, err::kReadPastEnd);
@@ -100,7 +100,7 @@ TEST_F(ByteSourceTest, AFailedSliceEndsTheProgramWithItsError) {
   f.Open(dir / "M.DAT");
   Text line;
   try {
-    f.Read(line);
+    line = f.Read();
     FAIL() << "the failed slice went unnoticed";
   } catch (const FileFailure& e) {
     EXPECT_EQ(e.code, ErrorFromErrno(EIO));

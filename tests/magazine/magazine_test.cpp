@@ -34,7 +34,6 @@ TEST(Magazine, LoadsLabelCountIndexDivisionsAndQuitItem) {
   EXPECT_EQ(m.DivisionCount, 4);
   EXPECT_EQ(m.Division(2), "`0Bfeatures");
   EXPECT_EQ(m.Division(4), "quitter");
-  EXPECT_EQ(m.LineBuf, "quitter");  // the last read: language line 1
   EXPECT_EQ(m.ReadLanguageLine(2), "second line");
   EXPECT_THROW(m.ReadLanguageLine(3), FileFailure);
 }
@@ -127,9 +126,9 @@ TEST(Magazine, ScreenLinesAreTakenByPosition) {
   WriteIssue(dir.path(), TestIssue());
   Loaded l(dir.path());
   Console& con = l.ctx.con;
-  l.ctx.mag.ShowScreen(con, kHelpSkip, kHelpLines);
+  ShowScreen(l.ctx, kHelpScreen);
   EXPECT_EQ(RowText(con.model(), 25).substr(0, 12), "help row 25 ");
-  l.ctx.mag.ShowScreen(con, kHelpSkip, 0);
+  ShowScreen(l.ctx, {kHelpScreen.skip, 0});
   EXPECT_EQ(RowText(con.model(), 25), std::string(80, ' '));
 }
 
@@ -143,12 +142,12 @@ TEST(RecordFile, ErrorsAndPositions) {
   EXPECT_TRUE(f.AtEnd());
   f.Seek(1);
   Text t;
-  f.Read(t);
+  t = f.Read();
   EXPECT_EQ(t, "two");
   f.Seek(7);  // beyond the end is accepted
   EXPECT_EQ(f.Position(), 7);
   try {
-    f.Read(t);
+    t = f.Read();
     FAIL();
   } catch (const FileFailure& e) {
     EXPECT_EQ(e.code, 100);

@@ -26,8 +26,7 @@ TEST(ReadCheck, AScanForAMissingMarkerIsEndedByTheCheck) {
     if (++checks == 3) throw Stop{};
   });
   f.Open(file);
-  Text line;
-  EXPECT_THROW(f.ReadUntil(Text("-[ language ]-"), line), Stop);
+  EXPECT_THROW(f.ReadUntil(Text("-[ language ]-")), Stop);
   EXPECT_EQ(checks, 3);
   EXPECT_LT(f.Position(), f.Size());
 }

@@ -164,7 +164,7 @@ TEST(ArticleList, EightEntriesScrollOneRowAtATimeAndRedrawOnlyWhatChanges) {
   for (int i = 1; i <= 8; ++i) articles.push_back(Art("news", "author " + std::to_string(i)));
   WriteIssue(dir.path(), WithArticles(articles));
   Loaded l(dir.path());
-  Context& ctx = l.ctx;
+  Reading& ctx = l.ctx;
   ArticleList list;
   list.Division = "news";
   CollectArticles(ctx, list);
@@ -214,8 +214,8 @@ TEST(ArticleList, EightEntriesScrollOneRowAtATimeAndRedrawOnlyWhatChanges) {
       if (r == s.bar_row) continue;
       EXPECT_EQ(WindowRowColors(m, W, r), Cells("07", 72)) << "row " << r;
     }
-    EXPECT_EQ(list.EntryTop, s.top);
-    EXPECT_EQ(list.EntrySel, s.sel);
+    EXPECT_EQ(list.pos.top, s.top);
+    EXPECT_EQ(list.pos.cur, s.sel);
   }
 }
 
@@ -234,8 +234,8 @@ TEST(ArticleList, EnterReturnsTheNumberOnABlackClearedScreen) {
   ScratchDir dir;
   WriteIssue(dir.path(), TestIssue());
   Loaded l(dir.path());
-  Context& ctx = l.ctx;
-  ctx.mag.ShowScreen(ctx.con, kMainMenuSkip, kMainMenuLines);
+  Reading& ctx = l.ctx;
+  ShowScreen(ctx, kMainMenuScreen);
   l.h.Down().Enter();
   // "news" lists articles 1 and 3.
   EXPECT_EQ(ArticleListMenu(ctx, "NEWS"), 3);
@@ -252,8 +252,8 @@ TEST(ArticleList, EscapeReturnsZeroAndClearsOnlyTheListWindow) {
   ScratchDir dir;
   WriteIssue(dir.path(), TestIssue());
   Loaded l(dir.path());
-  Context& ctx = l.ctx;
-  ctx.mag.ShowScreen(ctx.con, kMainMenuSkip, kMainMenuLines);
+  Reading& ctx = l.ctx;
+  ShowScreen(ctx, kMainMenuScreen);
   const Palette before = ctx.con.model().palette;
   l.h.Down().Escape();
   EXPECT_EQ(ArticleListMenu(ctx, "news"), 0);

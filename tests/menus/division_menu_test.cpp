@@ -79,9 +79,10 @@ TEST(DivisionMenu, SixItemsScrollOneRowAtATimeAndRedrawOnlyWhatChanges) {
   ScratchDir dir;
   WriteIssue(dir.path(), WithDivisions({"item 1", "item 2", "item 3", "item 4", "item 5"}));
   Loaded l(dir.path());
-  Context& ctx = l.ctx;
+  Reading& ctx = l.ctx;
   ASSERT_EQ(ctx.mag.DivisionCount, 6);
-  DrawDivisionMenu(ctx);
+  DivisionMenu menu;
+  menu.Draw(ctx);
 
   const std::vector<std::string> first = {"item 1", "item 2", "item 3", "item 4"};
   const std::vector<std::string> second = {"item 2", "item 3", "item 4", "item 5"};
@@ -99,8 +100,8 @@ TEST(DivisionMenu, SixItemsScrollOneRowAtATimeAndRedrawOnlyWhatChanges) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
     Mark(ctx.con.model(), W);
-    for (int i = 0; i < s.downs; ++i) DivisionDown(ctx);
-    for (int i = 0; i < s.ups; ++i) DivisionUp(ctx);
+    for (int i = 0; i < s.downs; ++i) menu.Down(ctx);
+    for (int i = 0; i < s.ups; ++i) menu.Up(ctx);
     if (s.downs + s.ups == 1) {
       EXPECT_EQ(Marked(ctx.con.model(), W), s.untouched);
     }
@@ -112,8 +113,8 @@ TEST(DivisionMenu, SixItemsScrollOneRowAtATimeAndRedrawOnlyWhatChanges) {
       if (r == s.bar_row) continue;
       EXPECT_EQ(WindowRowColors(m, W, r), Cells("07", 29)) << "row " << r;
     }
-    EXPECT_EQ(ctx.DivTop, s.top);
-    EXPECT_EQ(ctx.DivSel, s.sel);
+    EXPECT_EQ(menu.pos().top, s.top);
+    EXPECT_EQ(menu.pos().cur, s.sel);
   }
 }
 
@@ -121,14 +122,15 @@ TEST(DivisionMenu, FewItemsLeaveTheRestBlankAndNeverScroll) {
   ScratchDir dir;
   WriteIssue(dir.path(), WithDivisions({"only"}));
   Loaded l(dir.path());
-  Context& ctx = l.ctx;
-  DrawDivisionMenu(ctx);
-  for (int i = 0; i < 3; ++i) DivisionDown(ctx);
+  Reading& ctx = l.ctx;
+  DivisionMenu menu;
+  menu.Draw(ctx);
+  for (int i = 0; i < 3; ++i) menu.Down(ctx);
   const ScreenModel& m = ctx.con.model();
   EXPECT_EQ(WindowTexts(m, W), (std::vector<std::string>{"only", "quitter", "", ""}));
   EXPECT_EQ(BarRows(m, W), std::vector<int>{2});
-  EXPECT_EQ(ctx.DivTop, 1);
-  EXPECT_EQ(ctx.DivSel, 2);
+  EXPECT_EQ(menu.pos().top, 1);
+  EXPECT_EQ(menu.pos().cur, 2);
 }
 
 TEST(DivisionMenu, QuitItemEndsTheProgram) {

@@ -11,7 +11,8 @@
 #include "base/text.h"
 #include "magazine/writer.h"
 #include "platform/headless.h"
-#include "shell/context.h"
+#include "screen/reading.h"
+#include "shell/messages.h"
 #include "shell/program.h"
 
 namespace velmora::testing {
@@ -67,13 +68,18 @@ inline std::string Trimmed(std::string s) {
 void WriteIssue(const std::filesystem::path& dir, const MagazineSource& source);
 void WriteIssue(const std::filesystem::path& dir, const MagazineWriter& records);
 
-// A context on the headless back end with an issue loaded as start-up loads
+// A reading on the headless back end with an issue loaded as start-up loads
 // it (TEMP made, files open), for tests that drive a menu or the viewer
 // directly.  Script the keys on `h` before calling the part under test.
 struct Loaded {
   explicit Loaded(const std::filesystem::path& dir);
+  Loaded(const Loaded&) = delete;
+  Loaded& operator=(const Loaded&) = delete;
   Headless h;
-  Context ctx;
+  Console con;
+  Fader fader;
+  Magazine mag;
+  Reading ctx{con, fader, mag};
 };
 
 // Runs the program in `dir` with the given script.

@@ -6,32 +6,32 @@
 namespace velmora::testing {
 namespace {
 
-TEST(PageSpots, MovesAndTheirBounds) {
+TEST(ListPoss, MovesAndTheirBounds) {
   struct Case {
     const char* what;
-    std::optional<PageSpot> (*move)(PageSpot, int32_t);
-    PageSpot from;
+    std::optional<ListPos> (*move)(ListPos, int32_t);
+    ListPos from;
     int32_t n;
-    std::optional<PageSpot> want;
+    std::optional<ListPos> want;
   };
   const std::vector<Case> cases = {
-      {"page down from the top", PageDownSpot, {1, 1}, 40, PageSpot{18, 18}},
-      {"page down keeps the row", PageDownSpot, {1, 5}, 40, PageSpot{18, 22}},
-      {"page down stops at the last page", PageDownSpot, {18, 18}, 40, PageSpot{23, 35}},
-      {"page down then to the last line", PageDownSpot, {23, 35}, 40, PageSpot{23, 40}},
+      {"page down from the top", PageDownSpot, {1, 1}, 40, ListPos{18, 18}},
+      {"page down keeps the row", PageDownSpot, {1, 5}, 40, ListPos{18, 22}},
+      {"page down stops at the last page", PageDownSpot, {18, 18}, 40, ListPos{23, 35}},
+      {"page down then to the last line", PageDownSpot, {23, 35}, 40, ListPos{23, 40}},
       {"page down on the last line", PageDownSpot, {23, 40}, 40, std::nullopt},
-      {"page down on a short article", PageDownSpot, {1, 3}, 10, PageSpot{1, 10}},
-      {"page down on 17 lines", PageDownSpot, {1, 1}, 17, PageSpot{1, 17}},
-      {"page down on 18 lines", PageDownSpot, {1, 1}, 18, PageSpot{1, 18}},
+      {"page down on a short article", PageDownSpot, {1, 3}, 10, ListPos{1, 10}},
+      {"page down on 17 lines", PageDownSpot, {1, 1}, 17, ListPos{1, 17}},
+      {"page down on 18 lines", PageDownSpot, {1, 1}, 18, ListPos{1, 18}},
       {"page down without lines", PageDownSpot, {1, 1}, 0, std::nullopt},
-      {"page up from 10 and 20", PageUpSpot, {10, 20}, 40, PageSpot{1, 3}},
-      {"page up in the middle", PageUpSpot, {20, 30}, 40, PageSpot{3, 13}},
-      {"page up near the top", PageUpSpot, {1, 5}, 40, PageSpot{1, 1}},
+      {"page up from 10 and 20", PageUpSpot, {10, 20}, 40, ListPos{1, 3}},
+      {"page up in the middle", PageUpSpot, {20, 30}, 40, ListPos{3, 13}},
+      {"page up near the top", PageUpSpot, {1, 5}, 40, ListPos{1, 1}},
       {"page up on line 1", PageUpSpot, {1, 1}, 40, std::nullopt},
-      {"home", TopSpot, {20, 30}, 40, PageSpot{1, 1}},
+      {"home", TopSpot, {20, 30}, 40, ListPos{1, 1}},
       {"home on line 1", TopSpot, {1, 1}, 40, std::nullopt},
-      {"end", BottomSpot, {1, 1}, 40, PageSpot{23, 40}},
-      {"end on a short article", BottomSpot, {1, 1}, 10, PageSpot{1, 10}},
+      {"end", BottomSpot, {1, 1}, 40, ListPos{23, 40}},
+      {"end on a short article", BottomSpot, {1, 1}, 10, ListPos{1, 10}},
       {"end on the last line", BottomSpot, {1, 10}, 10, std::nullopt},
       {"end without lines", BottomSpot, {1, 1}, 0, std::nullopt},
   };
@@ -52,7 +52,7 @@ class PageTest : public ViewerTest {
     DrawViewer(ctx(), s);
   }
   // Screen row of page row r.
-  static int Row(int r) { return kPageTop + r - 1; }
+  static int Row(int r) { return kPageArea.top + r - 1; }
   // Marks a cell so that a test sees whether its row was redrawn or moved.
   void Mark(int col, int row, uint8_t ch = '*') { loaded->ctx.con.model().at(col, row).ch = ch; }
   void Down(int times) {
@@ -88,35 +88,35 @@ TEST_F(PageTest, ShortArticleLeavesTheRowsAfterItsEndBlank) {
   EXPECT_EQ(Trimmed(screen(), Row(3)), "line 3");
   for (int r = 4; r <= 18; ++r) EXPECT_EQ(Trimmed(screen(), Row(r)), "") << r;
   GoBottom(ctx(), s);
-  EXPECT_EQ((PageSpot{s.TopLine, s.CurLine}), (PageSpot{1, 3}));
+  EXPECT_EQ(s.pos, (ListPos{1, 3}));
   EXPECT_EQ(Colors(Row(3), 1), "0F");
 }
 
 TEST_F(PageTest, DownFromTheLastRowScrollsAndRedrawsOnlyTwoRows) {
   Open(NumberedLines(40));
   Down(17);
-  ASSERT_EQ((PageSpot{s.TopLine, s.CurLine}), (PageSpot{1, 18}));
+  ASSERT_EQ(s.pos, (ListPos{1, 18}));
   Mark(80, Row(5));
   LineDown(ctx(), s);
-  EXPECT_EQ((PageSpot{s.TopLine, s.CurLine}), (PageSpot{2, 19}));
+  EXPECT_EQ(s.pos, (ListPos{2, 19}));
   EXPECT_EQ(screen().at(80, Row(4)).ch, '*');  // moved up with its row, not redrawn
   EXPECT_EQ(Trimmed(screen(), Row(1)), "line 2");
   EXPECT_EQ(Trimmed(screen(), Row(17)), "line 18");
   EXPECT_EQ(Colors(Row(17), 1), "07");
   EXPECT_EQ(Trimmed(screen(), Row(18)), "line 19");
   EXPECT_EQ(Colors(Row(18), 1), "0F");
-  EXPECT_EQ(Trimmed(screen(), kPageBottom + 1).substr(0, 9), " [velmora");  // the bar stays
-  EXPECT_EQ(Trimmed(screen(), kPageTop - 1), "header row 6");
+  EXPECT_EQ(Trimmed(screen(), kPageArea.bottom + 1).substr(0, 9), " [velmora");  // the bar stays
+  EXPECT_EQ(Trimmed(screen(), kPageArea.top - 1), "header row 6");
 }
 
 TEST_F(PageTest, UpFromTheFirstRowInsertsARow) {
   Open(NumberedLines(40));
   Down(18);  // line 19 on row 18, page from line 2
   for (int i = 0; i < 17; ++i) LineUp(ctx(), s);
-  ASSERT_EQ((PageSpot{s.TopLine, s.CurLine}), (PageSpot{2, 2}));
+  ASSERT_EQ(s.pos, (ListPos{2, 2}));
   Mark(80, Row(5));
   LineUp(ctx(), s);
-  EXPECT_EQ((PageSpot{s.TopLine, s.CurLine}), (PageSpot{1, 1}));
+  EXPECT_EQ(s.pos, (ListPos{1, 1}));
   EXPECT_EQ(screen().at(80, Row(6)).ch, '*');
   EXPECT_EQ(Trimmed(screen(), Row(1)), "line 1");
   EXPECT_EQ(Colors(Row(1), 1), "0F");
@@ -137,20 +137,20 @@ TEST_F(PageTest, TheScrolledInRowTakesTheColoursLeftByThePlainLine) {
 
 TEST_F(PageTest, MovesAtTheirBoundsDrawNothing) {
   Open(NumberedLines(40));
-  auto unchanged = [&](void (*move)(Context&, ViewerState&), const char* what) {
+  auto unchanged = [&](void (*move)(Reading&, ViewerState&), const char* what) {
     SCOPED_TRACE(what);
-    const PageSpot before{s.TopLine, s.CurLine};
-    Mark(1, Row(s.CurLine - s.TopLine + 1));
+    const ListPos before = s.pos;
+    Mark(1, Row(s.pos.Row()));
     const ScreenModel screen_before = screen();
     move(ctx(), s);
-    EXPECT_EQ((PageSpot{s.TopLine, s.CurLine}), before);
+    EXPECT_EQ(s.pos, before);
     EXPECT_TRUE(screen().cells == screen_before.cells);
   };
   unchanged(LineUp, "up on line 1");
   unchanged(PageUp, "page up on line 1");
   unchanged(GoTop, "home on line 1");
   GoBottom(ctx(), s);
-  EXPECT_EQ((PageSpot{s.TopLine, s.CurLine}), (PageSpot{23, 40}));
+  EXPECT_EQ(s.pos, (ListPos{23, 40}));
   EXPECT_EQ(Trimmed(screen(), Row(1)), "line 23");
   EXPECT_EQ(Trimmed(screen(), Row(18)), "line 40");
   EXPECT_EQ(Colors(Row(18), 1), "0F");
@@ -161,15 +161,15 @@ TEST_F(PageTest, MovesAtTheirBoundsDrawNothing) {
 
 TEST_F(PageTest, PageUpFromTheMiddleRedrawsThePage) {
   Open(NumberedLines(40));
-  s.TopLine = 10;
-  s.CurLine = 20;
+  s.pos.top = 10;
+  s.pos.cur = 20;
   DrawPage(ctx(), s);
   PageUp(ctx(), s);
-  EXPECT_EQ((PageSpot{s.TopLine, s.CurLine}), (PageSpot{1, 3}));
+  EXPECT_EQ(s.pos, (ListPos{1, 3}));
   EXPECT_EQ(Trimmed(screen(), Row(1)), "line 1");
   EXPECT_EQ(Colors(Row(3), 1), "0F");
   PageDown(ctx(), s);
-  EXPECT_EQ((PageSpot{s.TopLine, s.CurLine}), (PageSpot{18, 20}));
+  EXPECT_EQ(s.pos, (ListPos{18, 20}));
   EXPECT_EQ(Trimmed(screen(), Row(1)), "line 18");
   EXPECT_EQ(Colors(Row(3), 1), "0F");
   EXPECT_EQ(Colors(Row(1), 1), "07");
@@ -180,7 +180,7 @@ TEST_F(PageTest, ArticleWithoutLinesShowsAnEmptyPageThatDoesNotMove) {
   EXPECT_EQ(LineCount(s), 0);
   for (int r = 1; r <= 18; ++r) EXPECT_EQ(Trimmed(screen(), Row(r)), "");
   for (auto move : {LineDown, LineUp, PageDown, PageUp, GoTop, GoBottom}) move(ctx(), s);
-  EXPECT_EQ((PageSpot{s.TopLine, s.CurLine}), (PageSpot{1, 1}));
+  EXPECT_EQ(s.pos, (ListPos{1, 1}));
 }
 
 }  // namespace

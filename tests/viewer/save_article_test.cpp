@@ -72,7 +72,7 @@ TEST_F(SaveTest, ThePageAndTheStatusBarAreAsBefore) {
   for (int r = 1; r < kStatusRow; ++r)
     EXPECT_EQ(RowText(h().SnapshotOf("asking"), r), RowText(before, r)) << r;
   // CurLine was 3: Down highlights line 4.
-  EXPECT_EQ(RowColors(h().SnapshotOf("moved"), kPageTop + 3).substr(0, 2), "0F");
+  EXPECT_EQ(RowColors(h().SnapshotOf("moved"), kPageArea.top + 3).substr(0, 2), "0F");
   EXPECT_TRUE(std::filesystem::exists(dir / "X"));
 }
 
@@ -144,7 +144,7 @@ TEST_F(SaveTest, NamesThatCannotBeWrittenAreRefusedAndTheViewerGoesOn) {
   EXPECT_TRUE(std::filesystem::is_empty(dir / "FOLDER"));
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
   EXPECT_TRUE(h().SnapshotOf("after").cells == h().SnapshotOf("before").cells);
-  EXPECT_EQ(RowColors(h().SnapshotOf("moved"), kPageTop + 2).substr(0, 2), "0F");
+  EXPECT_EQ(RowColors(h().SnapshotOf("moved"), kPageArea.top + 2).substr(0, 2), "0F");
 }
 
 // A link named as typed is replaced by the saved file; its target, outside
@@ -210,7 +210,7 @@ TEST(SaveInTheProgram, AfterARefusedSaveTheReaderGoesOnAndEndsOnABreak) {
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.report, "");
   EXPECT_EQ(h.Beeps(), 1);
-  EXPECT_EQ(RowColors(h.SnapshotOf("moved"), kPageTop + 1).substr(0, 2), "0F");
+  EXPECT_EQ(RowColors(h.SnapshotOf("moved"), kPageArea.top + 1).substr(0, 2), "0F");
   EXPECT_TRUE(std::filesystem::is_fifo(dir / "PIPE"));
   EXPECT_FALSE(std::filesystem::exists(dir / "TEMP"));
 }

@@ -49,7 +49,7 @@ class StatusBarTest : public ViewerTest {
     Load(source);
     h().SetTime(hour, minute);
     OpenArticle(ctx(), s, 2);  // 40 lines
-    s.CurLine = cur;
+    s.pos.cur = cur;
     DrawViewer(ctx(), s);
   }
   // The row's code page 437 bytes.
@@ -101,8 +101,8 @@ TEST_F(StatusBarTest, RowTwentyFiveByteForByte) {
   });
   EXPECT_EQ(RowColors(screen(), kStatusRow), colours);
   // The drawing ends in the page window with light grey on black.
-  EXPECT_EQ(ctx().con.WindowTop(), kPageTop);
-  EXPECT_EQ(ctx().con.WindowBottom(), kPageBottom);
+  EXPECT_EQ(ctx().con.WindowTop(), kPageArea.top);
+  EXPECT_EQ(ctx().con.WindowBottom(), kPageArea.bottom);
   EXPECT_EQ(ctx().con.Foreground(), 7);
   EXPECT_EQ(ctx().con.Background(), 0);
   EXPECT_EQ(s.LastMinute, 5);
@@ -153,10 +153,10 @@ TEST_F(StatusBarTest, ControlBytesInTheLabelShowAsGlyphs) {
 TEST_F(StatusBarTest, ProgressFieldIsRedrawnWhole) {
   Draw(Text("T1"), 12, 0, 39);
   EXPECT_EQ(Bytes(kStatusRow).substr(51, 5), "[97%]");
-  s.CurLine = 1;
+  s.pos.cur = 1;
   DrawProgress(ctx(), s);
   EXPECT_EQ(Bytes(kStatusRow).substr(51, 5), "[2% ]");
-  s.CurLine = 40;
+  s.pos.cur = 40;
   DrawProgress(ctx(), s);
   EXPECT_EQ(Bytes(kStatusRow).substr(51, 5), "[eof]");
   EXPECT_EQ(RowColors(screen(), kStatusRow).substr(2 * 52, 6), "1F1F1F");

@@ -21,7 +21,7 @@ class ViewerTest : public ::testing::Test {
     loaded = std::make_unique<Loaded>(dir.path());
   }
   Headless& h() { return loaded->h; }
-  Context& ctx() { return loaded->ctx; }
+  Reading& ctx() { return loaded->ctx; }
   const ScreenModel& screen() { return loaded->ctx.con.model(); }
 
   ScratchDir dir;

@@ -34,8 +34,9 @@ class ViewArticleTest : public ViewerTest {
   }
   // The highlighted page row (1-18), 0 when none is white.
   static int HighlightedRow(const ScreenModel& m) {
-    for (int r = 1; r <= kPageRows; ++r)
-      if (m.at(1, kPageTop + r - 1).attr == 0x0F && m.at(1, kPageTop + r - 1).ch != ' ') return r;
+    for (int r = 1; r <= kPageArea.height(); ++r)
+      if (m.at(1, kPageArea.top + r - 1).attr == 0x0F && m.at(1, kPageArea.top + r - 1).ch != ' ')
+        return r;
     return 0;
   }
 };
@@ -67,7 +68,7 @@ TEST_F(ViewArticleTest, FirstScreenAndEscapeBackToTheMainMenuScreen) {
   EXPECT_EQ(Trimmed(start, 1), "header row 1");
   EXPECT_EQ(Subject(start), "a feature");
   EXPECT_EQ(Trimmed(start, 5).substr(48), "bob");
-  EXPECT_EQ(Trimmed(start, kPageTop), "line 1");
+  EXPECT_EQ(Trimmed(start, kPageArea.top), "line 1");
   EXPECT_EQ(HighlightedRow(start), 1);
   EXPECT_EQ(Progress(start), "2% ");
   EXPECT_EQ(start.palette, ctx().fader.SavedPalette());  // faded in
@@ -100,7 +101,7 @@ TEST_F(ViewArticleTest, PreviousAndNextStepThroughTheMagazineAtBothEnds) {
   EXPECT_TRUE(Shot("1 after [").cells == Shot("1").cells);
   EXPECT_EQ(Subject(Shot("2")), "a feature");
   EXPECT_EQ(HighlightedRow(Shot("2")), 1);  // a new article starts at line 1
-  EXPECT_EQ(Trimmed(Shot("2"), kPageTop), "line 1");
+  EXPECT_EQ(Trimmed(Shot("2"), kPageArea.top), "line 1");
   EXPECT_EQ(Subject(Shot("3")), "second news");
   EXPECT_EQ(Progress(Shot("3")), "eof");  // one line
   EXPECT_EQ(Subject(Shot("4")), "a review");
@@ -114,7 +115,7 @@ TEST_F(ViewArticleTest, ArticleWithoutLinesShowsEofAndStaysPut) {
   View(4);
   const ScreenModel& m = Shot("moved");
   EXPECT_EQ(Progress(m), "eof");
-  for (int r = kPageTop; r <= kPageBottom; ++r) EXPECT_EQ(Trimmed(m, r), "") << r;
+  for (int r = kPageArea.top; r <= kPageArea.bottom; ++r) EXPECT_EQ(Trimmed(m, r), "") << r;
   EXPECT_EQ(Subject(m), "a review");
 }
 

@@ -1,0 +1,15 @@
+// The program's own fixed texts, with their colour codes.
+#pragma once
+
+namespace velmora {
+
+inline constexpr const char* kLoadingMessage =
+    "`08[`0Fchargement en cours`08] `07veuillez patienter...";
+inline constexpr const char* kMissingFileMessage = "`08[`0Cerreur`08] `07velmora.dat non trouve";
+// A PATH that names no magazine: the prefix, PATH as given, the suffix.
+inline constexpr const char* kNotFoundPrefix = "`08[`0Cerreur`08] `07";
+inline constexpr const char* kNotFoundSuffix = " non trouve";
+inline constexpr const char* kBanner =
+    "`08[`0Fvelmora version 2.0b`08] `07a reader for text-mode magazines`07";
+
+}  // namespace velmora

@@ -1,0 +1,115 @@
+// The article count, the index and where the viewer opens each article, from
+// sequences of records: the one scanner that the reader's start-up, the
+// tool's check and its reader view all feed.
+#include "magazine/article_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "magazine/layout.h"
+#include "magazine/markers.h"
+
+namespace velmora {
+namespace {
+
+struct ScanCase {
+  const char* name;
+  // Records that are not empty: {record number, text}, in order; the file
+  // ends after the last one.
+  std::vector<std::pair<int32_t, std::string>> records;
+  int32_t count;
+  std::vector<int32_t> index;
+  std::vector<int32_t> first;  // FirstOf(1), FirstOf(2)... as far as listed
+};
+
+ArticleScan Scan(const ScanCase& c) {
+  ArticleScan scan;
+  int32_t at = 0;
+  for (const auto& [record, text] : c.records) {
+    for (; at < record; ++at) scan.Feed(Text());
+    scan.Feed(Text(text));
+    ++at;
+  }
+  return scan;
+}
+
+const std::vector<ScanCase> kCases = {
+    {"in order from 132",
+     {{132, "-[ 1 ]-"}, {140, "-[ 2 ]-"}, {150, "-[ 3 ]-"}},
+     3,
+     {132, 140, 150},
+     {132, 140, 150}},
+    {"a repeated number: the index takes the later one, the viewer the first",
+     {{132, "-[ 1 ]-"}, {133, "-[ 3 ]-"}, {134, "-[ 2 ]-"}, {135, "-[ 3 ]-"}},
+     3,
+     {132, 134, 135},
+     {132, 134, 133}},
+    {"a gap stops the count until the number turns up",
+     {{132, "-[ 1 ]-"}, {133, "-[ 3 ]-"}, {134, "-[ 4 ]-"}},
+     1,
+     {132},
+     {132, -1, 133}},
+    {"markers before 132 are counted but not indexed",
+     {{5, "-[ 1 ]-"}, {6, "-[ 2 ]-"}},
+     2,
+     {},
+     {5, 6}},
+    {"the index starts again from 132",
+     {{5, "-[ 1 ]-"}, {140, "-[ 1 ]-"}, {141, "-[ 2 ]-"}},
+     2,
+     {140, 141},
+     {5, 141}},
+    {"record 0 is never counted, but the viewer opens it",
+     {{0, "-[ 1 ]-"}, {132, "-[ 1 ]-"}},
+     1,
+     {132},
+     {0}},
+    {"no marker: a blank, a leading zero, a sign, another name",
+     {{132, "-[ 1 ]- "}, {133, "-[ 01 ]-"}, {134, "-[ +1 ]-"}, {135, "-[ end ]-"}, {136, "-[1]-"}},
+     0,
+     {},
+     {-1}},
+    {"an empty file", {}, 0, {}, {-1}},
+};
+
+TEST(ArticleScan, CountIndexAndFirstRecords) {
+  for (const ScanCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const ArticleScan scan = Scan(c);
+    EXPECT_EQ(scan.Count(), c.count);
+    EXPECT_EQ(scan.Index(), c.index);
+    for (size_t k = 1; k <= c.first.size(); ++k) {
+      EXPECT_EQ(scan.FirstOf(static_cast<int32_t>(k)), c.first[k - 1]) << "article " << k;
+    }
+  }
+}
+
+TEST(ArticleScan, StepsSayWhatEachRecordDid) {
+  ArticleScan scan;
+  for (int i = 0; i < kFirstArticleRecord; ++i) scan.Feed(Text());
+  const ArticleScan::Step one = scan.Feed(ArticleMarker(1));
+  EXPECT_EQ(one.number, 1);
+  EXPECT_TRUE(one.counted && one.indexed && one.first);
+  const ArticleScan::Step again = scan.Feed(ArticleMarker(1));
+  EXPECT_EQ(again.number, 1);
+  EXPECT_FALSE(again.counted || again.indexed || again.first);
+  EXPECT_EQ(scan.Feed(Text("text")).number, 0);
+  EXPECT_EQ(scan.Records(), kFirstArticleRecord + 3);
+}
+
+TEST(ArticleScan, StopsAtTheCapacity) {
+  ArticleScan scan;
+  for (int i = 0; i < kFirstArticleRecord; ++i) scan.Feed(Text());
+  for (int32_t k = 1; k <= kMaxArticles + 1; ++k) scan.Feed(ArticleMarker(k));
+  EXPECT_EQ(scan.Count(), kMaxArticles);
+  EXPECT_EQ(static_cast<int32_t>(scan.Index().size()), kMaxArticles);
+  EXPECT_EQ(scan.FirstOf(kMaxArticles + 1), -1);
+  // The marker past the capacity is still named, for the check to report.
+  EXPECT_EQ(scan.Feed(ArticleMarker(kMaxArticles + 1)).number, kMaxArticles + 1);
+}
+
+}  // namespace
+}  // namespace velmora
