@@ -291,6 +291,13 @@ export
   given together.
   Exit status: 0 written, 1 failure, 2 bad usage.
 
+Files
+  FILE, for check, unpack and export, must be a regular file (or a link to
+  one); a directory, a device or a pipe is refused with a message.  Every
+  file the tool writes is written whole under a temporary name beside it
+  and then renamed into place: a failure leaves the previous file as it
+  was, and a link standing at the name is replaced, never written through.
+
 THE SOURCE FORMAT
   A source directory holds plain UTF-8 text files.  A line ends at a line
   feed (a carriage return before it is dropped); the line end of a file's

@@ -17,13 +17,16 @@ export async function launch() {
            '--disable-background-networking', '--disable-component-update', '--disable-sync',
            '--disable-dev-shm-usage'],
   });
-  browser.once('disconnected', () => {
+  // The profile goes once chromium has ended: close() waits for its process,
+  // while the 'disconnected' event comes before it has stopped writing.
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
     try {
-      fs.rmSync(profile, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
-    } catch {
-      // chromium still writing its profile as it ends: left in the temporary directory
+      await close();
+    } finally {
+      fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     }
-  });
+  };
   return browser;
 }
 
