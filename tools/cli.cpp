@@ -120,12 +120,25 @@ int CheckVerb(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << "velmora-mag: cannot read " << file << "\n";
     return 2;
   }
-  const CheckReport r = CheckStream(in);
+  // The problems are printed as the checker gives them back, never all
+  // held at once.
+  Checker checker;
+  const int64_t tail = FeedStream(in, checker);
   if (in.bad()) {
     err << "velmora-mag: error reading " << file << "\n";
     return 2;
   }
-  out << (json ? FormatJson(file, r) : FormatText(file, r));
+  const CheckReport r = checker.Finish(tail);
+  if (r.lost) {
+    err << "velmora-mag: cannot keep the problems of " << file << " in a temporary file\n";
+    return 2;
+  }
+  const ProblemList each = [&](const ProblemSink& put) { checker.Replay(put); };
+  if (json) {
+    WriteJson(out, file, r, each);
+  } else {
+    WriteText(out, file, r, each);
+  }
   return r.ExitStatus();
 }
 
