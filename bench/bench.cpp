@@ -6,6 +6,7 @@
 //   velmora_bench [DATA_DIR]     (default: build/bench-data)
 //   velmora_bench --rss DIR N    (internal: the peak memory of one run)
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -210,6 +211,38 @@ struct Row {
   std::string figure, measured, goal, verdict;
 };
 
+// One run of the magazine tool, its output thrown away: the time it took
+// and its peak resident memory, as the kernel counts the child's.
+struct ToolRun {
+  double seconds = -1;
+  int64_t peak_kb = -1;
+  int status = -1;
+};
+ToolRun RunTool(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(VELMORA_TOOL));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid < 0) return {};
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execv(VELMORA_TOOL, argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  struct rusage ru {};
+  if (::wait4(pid, &status, 0, &ru) != pid) return {};
+  ToolRun r;
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.peak_kb = ru.ru_maxrss;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
 std::string Ms(double s) {
   char b[32];
   std::snprintf(b, sizeof b, "%.1f ms", s * 1000);
@@ -292,6 +325,30 @@ int Main(int argc, char** argv) {
   rows.push_back({"peak resident memory, capacity magazine, last article open",
                   Fmt("%.1f MB", rss_cap / 1024.0), "under 8 MB, as the small one",
                   rss_ok ? "met" : "missed"});
+
+  std::fprintf(stderr, "bench: the magazine tool on the capacity magazine...\n");
+  {
+    const fs::path unpacked = data / "unpacked", rebuilt = data / "rebuilt.dat";
+    std::error_code ec;
+    fs::remove_all(unpacked, ec);
+    const std::string file = cap_file.string();
+    const std::vector<std::pair<std::string, std::vector<std::string>>> verbs = {
+        {"check FILE", {"check", file}},
+        {"check --json FILE", {"check", "--json", file}},
+        {"unpack FILE DIR", {"unpack", file, unpacked.string()}},
+        {"build DIR -o FILE", {"build", unpacked.string(), "-o", rebuilt.string()}},
+    };
+    for (const auto& [what, args] : verbs) {
+      const ToolRun t = RunTool(args);
+      const bool ran = t.status == 0 || (args[0] == "check" && (t.status == 1 || t.status == 2));
+      rows.push_back(
+          {"velmora-mag " + what + ": peak resident memory, time",
+           ran ? Fmt("%.1f MB, ", t.peak_kb / 1024.0) + Fmt("%.2f s", t.seconds) : "(did not run)",
+           "under 32 MB", ran && t.peak_kb < 32 * 1024 ? "met" : "missed"});
+    }
+    fs::remove_all(unpacked, ec);
+    fs::remove(rebuilt, ec);
+  }
 
   std::fprintf(stderr, "bench: bytes to the terminal...\n");
   if (const auto wire = MeasureWireBytes(cap)) {
