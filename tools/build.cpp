@@ -3,6 +3,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <system_error>
 
 #include "magazine/markers.h"
 #include "rules.h"
@@ -39,8 +40,8 @@ std::string MarkerRole(const Text& t) {
 
 class Builder {
  public:
-  Builder(const SourceFiles& files, BuildResult& out)
-      : files_(files), out_(out), diag_(out.diagnostics) {}
+  Builder(const SourceFiles& files, RecordSink& sink, Diagnostics& diag)
+      : files_(files), sink_(sink), diag_(diag) {}
 
   void Run();
 
@@ -61,7 +62,7 @@ class Builder {
   std::optional<ArticleFile> ReadArticle(const std::string& rel, const Location& from, bool plain);
 
   const SourceFiles& files_;
-  BuildResult& out_;
+  RecordSink& sink_;
   Diagnostics& diag_;
 };
 
@@ -320,6 +321,12 @@ void Builder::BuildPlain(const std::vector<Entry>& entries) {
     }
   }
 
+  // From here on the records go out as they are made; once there is an
+  // error nothing more is written, for the build's output is not kept.
+  if (!diag_.HasErrors()) {
+    sink_.Write(LayOutHead(source).Bytes());
+  }
+  int32_t number = 1;
   for (size_t i = 0; i < articles.size(); ++i) {
     const Location from = At(kManifestName, articles[i]->line);
     if (static_cast<int32_t>(i) == kMaxArticles) {
@@ -344,10 +351,9 @@ void Builder::BuildPlain(const std::vector<Entry>& entries) {
                     "no division is titled " + Quoted(art.division) +
                         " (letters a-z compared as capitals): the article is never listed");
     }
-    source.articles.push_back(art);
+    const int32_t n = number++;
+    if (!diag_.HasErrors()) sink_.Write(MagazineWriter().Article(n, art).Bytes());
   }
-
-  if (!diag_.HasErrors()) out_.data = LayOut(source);
 }
 
 void Builder::BuildRecords(const std::vector<Entry>& entries) {
@@ -366,9 +372,17 @@ void Builder::BuildRecords(const std::vector<Entry>& entries) {
   }
   auto lines = ReadLines(records_rel, from);
   if (!lines) return;
-  MagazineWriter& w = out_.data;
   bool tail_done = false;
   for (size_t i = 0; i < lines->size(); ++i) {
+    // Each line's records go out once the line is done.
+    MagazineWriter w;
+    struct Flush {
+      RecordSink& sink;
+      MagazineWriter& w;
+      ~Flush() {
+        if (!w.Bytes().empty()) sink.Write(w.Bytes());
+      }
+    } flush{sink_, w};
     const std::string& line = (*lines)[i];
     if (line.empty() || line[0] == '#') continue;
     const Location where = At(records_rel, static_cast<int>(i + 1));
@@ -452,10 +466,66 @@ bool SplitKeyValue(std::string_view line, std::string& key, std::string& value) 
   return true;
 }
 
+void BuildMagazine(const SourceFiles& files, RecordSink& sink, Diagnostics& diagnostics) {
+  Builder(files, sink, diagnostics).Run();
+}
+
 BuildResult BuildMagazine(const SourceFiles& files) {
+  struct MemorySink : RecordSink {
+    MagazineWriter& data;
+    explicit MemorySink(MagazineWriter& d) : data(d) {}
+    void Write(const std::string& bytes) override { data.RawBytes(bytes); }
+  };
   BuildResult result;
-  Builder(files, result).Run();
+  MemorySink sink(result.data);
+  BuildMagazine(files, sink, result.diagnostics);
   return result;
+}
+
+void FileRecordSink::Open() {
+  open_ = true;
+  // The directories the target needs, made here and removed again when
+  // the file is not kept.
+  std::error_code ec;
+  std::vector<std::filesystem::path> missing;
+  for (std::filesystem::path p = target_.parent_path();
+       !p.empty() && !std::filesystem::exists(p, ec); p = p.parent_path()) {
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (std::filesystem::create_directory(*it, ec)) made_dirs_.push_back(*it);
+  }
+  error_ = file_.Begin(target_);
+}
+
+void FileRecordSink::Write(const std::string& bytes) {
+  if (!open_) Open();
+  if (error_ == 0) error_ = file_.Write(bytes);
+}
+
+int FileRecordSink::Finish(bool keep) {
+  if (!keep) {
+    Abandon();
+    return 0;
+  }
+  if (!open_) Open();
+  if (error_ == 0) error_ = file_.Commit();
+  if (error_ != 0) {
+    Abandon();
+    return error_;
+  }
+  made_dirs_.clear();
+  return 0;
+}
+
+void FileRecordSink::Abandon() noexcept {
+  file_.Abandon();
+  std::error_code ec;
+  for (auto it = made_dirs_.rbegin(); it != made_dirs_.rend(); ++it) {
+    std::filesystem::remove(*it, ec);  // only while empty
+  }
+  made_dirs_.clear();
 }
 
 }  // namespace velmora::tool

@@ -2,10 +2,12 @@
 // the records of a magazine data file.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/file_replacer.h"
 #include "diagnostics.h"
 #include "magazine/writer.h"
 #include "source_files.h"
@@ -28,13 +30,51 @@ struct ArticleFile {
   int body_first_line = 0;  // line number of body line 1
 };
 
+// Where the built records go, in order, as soon as each piece (the head,
+// an article, a line of a records list) is complete: so that a build holds
+// one article at a time, never the whole file.
+class RecordSink {
+ public:
+  virtual ~RecordSink() = default;
+  virtual void Write(const std::string& bytes) = 0;
+};
+
+// Builds the data file's records into `sink`, the messages into
+// `diagnostics`.  What the sink got is meaningful only when there is no
+// error.
+void BuildMagazine(const SourceFiles& files, RecordSink& sink, Diagnostics& diagnostics);
+
 struct BuildResult {
   MagazineWriter data;
   Diagnostics diagnostics;
 };
 
-// Builds the data file's records.  The result's data is meaningful only
-// when the diagnostics hold no error.
+// The same, into memory (unpack's trial builds, the tests).
 BuildResult BuildMagazine(const SourceFiles& files);
+
+// The records into a file, through a FileReplacer: the hidden file and any
+// directory made for it appear with the first bytes, and the target is
+// replaced only by Finish(true).  Errors are errno values; after the first,
+// the bytes are dropped.
+class FileRecordSink : public RecordSink {
+ public:
+  explicit FileRecordSink(std::filesystem::path target) : target_(std::move(target)) {}
+  ~FileRecordSink() override { Abandon(); }
+
+  void Write(const std::string& bytes) override;
+  // `keep`: renames the file into place (made empty when nothing came) and
+  // returns 0 or the first error; otherwise removes what was made.
+  int Finish(bool keep);
+
+ private:
+  void Open();
+  void Abandon() noexcept;
+
+  std::filesystem::path target_;
+  FileReplacer file_;
+  bool open_ = false;
+  int error_ = 0;
+  std::vector<std::filesystem::path> made_dirs_;  // outermost first
+};
 
 }  // namespace velmora::tool

@@ -37,17 +37,18 @@ int Build(const std::vector<std::string>& args, std::ostream& err) {
     }
   }
   if (dir.empty() || output.empty()) return Usage(err, "build needs SOURCE_DIR -o FILE");
-  BuildResult r = BuildMagazine(DiskSourceFiles(dir));
-  for (const Diagnostic& d : r.diagnostics.items()) err << Format(d) << "\n";
-  if (r.diagnostics.HasErrors()) {
-    err << "velmora-mag: " << r.diagnostics.Count(true) << " error(s); " << output
+  // The records go to the file as they are built; the file replaces
+  // OUTPUT only when the build has no error.
+  FileRecordSink sink{std::filesystem::path(output)};
+  Diagnostics diagnostics([&err](const Diagnostic& d) { err << Format(d) << "\n"; });
+  BuildMagazine(DiskSourceFiles(dir), sink, diagnostics);
+  if (diagnostics.HasErrors()) {
+    sink.Finish(false);
+    err << "velmora-mag: " << diagnostics.Count(true) << " error(s); " << output
         << " not written\n";
     return 1;
   }
-  std::error_code ec;
-  const std::filesystem::path out_path(output);
-  if (out_path.has_parent_path()) std::filesystem::create_directories(out_path.parent_path(), ec);
-  if (!r.data.WriteTo(out_path)) {
+  if (sink.Finish(true) != 0) {
     err << "velmora-mag: cannot write " << output << "\n";
     return 1;
   }

@@ -1,7 +1,5 @@
 #include "diagnostics.h"
 
-#include <algorithm>
-
 namespace velmora::tool {
 
 std::string Format(const Diagnostic& d) {
@@ -10,15 +8,6 @@ std::string Format(const Diagnostic& d) {
   if (d.where.line > 0 && d.where.column > 0) s += ":" + std::to_string(d.where.column);
   s += d.error ? ": error: " : ": warning: ";
   return s + d.message;
-}
-
-bool Diagnostics::HasErrors() const {
-  return Count(true) > 0;
-}
-
-int Diagnostics::Count(bool errors) const {
-  return static_cast<int>(std::count_if(items_.begin(), items_.end(),
-                                        [&](const Diagnostic& d) { return d.error == errors; }));
 }
 
 }  // namespace velmora::tool

@@ -48,6 +48,13 @@ bool MagazineWriter::WriteTo(const std::filesystem::path& file) const {
 }
 
 MagazineWriter LayOut(const MagazineSource& source) {
+  MagazineWriter w = LayOutHead(source);
+  int32_t n = 1;
+  for (const ArticleSource& a : source.articles) w.Article(n++, a);
+  return w;
+}
+
+MagazineWriter LayOutHead(const MagazineSource& source) {
   MagazineWriter w;
   w.Record(source.issue_label);
   w.Marker("ansis");
@@ -55,8 +62,6 @@ MagazineWriter LayOut(const MagazineSource& source) {
   w.Section("divisions", source.divisions);
   w.Section("language", source.language);
   w.PadTo(kFirstArticleRecord);
-  int32_t n = 1;
-  for (const ArticleSource& a : source.articles) w.Article(n++, a);
   return w;
 }
 

@@ -53,6 +53,8 @@ class MagazineWriter {
 // The usual layout: label, screens, divisions, language, empty records up to
 // 132, then the articles numbered from 1.
 MagazineWriter LayOut(const MagazineSource& source);
+// The same without the articles (which follow it, numbered from 1).
+MagazineWriter LayOutHead(const MagazineSource& source);
 
 // A Text whose bytes behind the text are all `fill`.
 Text WithFill(const Text& t, uint8_t fill);

@@ -272,5 +272,26 @@ TEST(BuildCli, WritesTheFileOrExitsOneWithMessages) {
   EXPECT_EQ(testing::RunCli({"build", (dir / "src").string()}, nullptr, &err), 2);
 }
 
+// The records go to the file as they are built: an error in the last article
+// still leaves the previous file whole, and no file or directory behind.
+TEST(BuildCli, AnErrorLateInTheBuildLeavesNothingWritten) {
+  velmora::testing::ScratchDir dir;
+  MemorySourceFiles s = SmallSources();
+  s.files["articles/03-empty.txt"] = "division: News\n";
+  testing::WriteTree(dir / "src", s);
+  std::string err;
+  const std::string fresh = (dir / "new/sub/VELMORA.DAT").string();
+  EXPECT_EQ(testing::RunCli({"build", (dir / "src").string(), "-o", fresh}, nullptr, &err), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir / "new")) << err;
+
+  std::ofstream(dir / "OLD.DAT") << "old";
+  const std::string old = (dir / "OLD.DAT").string();
+  EXPECT_EQ(testing::RunCli({"build", (dir / "src").string(), "-o", old}, nullptr, &err), 1);
+  EXPECT_EQ(velmora::testing::ReadFile(dir / "OLD.DAT"), "old");
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) entries += e.exists();
+  EXPECT_EQ(entries, 2);  // src and OLD.DAT
+}
+
 }  // namespace
 }  // namespace velmora::tool
