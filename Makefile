@@ -11,7 +11,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 
 .PHONY: all build test test-asan run install package bench deps fuzz fuzz-smoke fuzz-seeds format clean \
-  web web-deps test-web bench-web
+  web web-deps test-web bench-web windows windows-deps test-windows
 
 # The Debian packages that `make run` needs (the reader and the tool alone),
 # and those that `make test` needs on top (GoogleTest; dpkg-shlibdeps and
@@ -153,8 +153,37 @@ bench-web: web
 	  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 	node bench/web_bench.mjs $(WEB_BUILD) $(BUILD)
 
+# Windows: velmora.exe and velmora-mag.exe cross-built with MinGW-w64 and
+# linked statically, then tested under Wine (the core's tests and a walk of
+# the whole program in Wine's console through tmux).
+WIN_BUILD ?= build-windows
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix cmake make
+WINE_PACKAGES = wine64 googletest tmux
+windows-deps:
+	@missing=$$(for p in $(WINDOWS_PACKAGES) $(if $(WITH_WINE),$(WINE_PACKAGES)); do \
+	  dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	fi
+
+$(WIN_BUILD)/CMakeCache.txt:
+	$(MAKE) windows-deps
+	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=$(if $(wildcard /usr/src/googletest),ON,OFF)
+
+windows: windows-deps $(WIN_BUILD)/CMakeCache.txt
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target velmora velmora-mag
+
+test-windows:
+	$(MAKE) windows-deps WITH_WINE=1
+	@[ -d /usr/src/googletest ] && grep -q 'VELMORA_TESTS:BOOL=ON' $(WIN_BUILD)/CMakeCache.txt 2>/dev/null || \
+	  rm -rf $(WIN_BUILD)/CMakeCache.txt
+	$(MAKE) windows
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target velmora_tests
+	tests/windows/run.sh $(WIN_BUILD)
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) $(WIN_BUILD)

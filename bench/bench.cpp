@@ -333,6 +333,7 @@ int Main(int argc, char** argv) {
     };
     const Verb verbs[] = {
         {"check", {"check", file}},
+        {"check --json", {"check", "--json", file}},
         {"unpack", {"unpack", file, (out / "sources").string()}},
         {"build", {"build", (out / "sources").string(), "-o", (out / "built.dat").string()}},
         {"export --html", {"export", file, "--html", (out / "html").string()}},

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <istream>
 #include <map>
+#include <ostream>
+#include <sstream>
 
 #include "magazine/article_scan.h"
 #include "magazine/markers.h"
@@ -67,14 +69,100 @@ std::string Range(int32_t a, int32_t b) {
 
 constexpr std::array<const char*, 4> kFields = {"division", "author", "subject", "date"};
 
+// The order of the problems of one record, as the check has always printed
+// them: those of the records as they are fed, those of the sections found
+// at the end, those of the articles (as fed, then at the end), the rest.
+enum Stage : uint8_t { kFed, kLateSections, kFedArticle, kLateArticle, kLateRest };
+
+bool OfArticle(Stage s) {
+  return s == kFedArticle || s == kLateArticle;
+}
+
+// Problems in record order, kept in an unnamed temporary file (in memory
+// only when none can be made).
+class Spill {
+ public:
+  Spill() : file_(std::tmpfile()) {
+    if (file_) std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+  }
+  ~Spill() {
+    if (file_) std::fclose(file_);
+  }
+  Spill(const Spill&) = delete;
+  Spill& operator=(const Spill&) = delete;
+
+  struct Entry {
+    Problem p;
+    Stage stage;
+    int32_t number;  // the article of an article's problem
+  };
+  void Put(const Entry& e) {
+    Head h{e.p.record, e.number, static_cast<uint32_t>(e.p.message.size()), e.stage, e.p.error};
+    if (!file_) {
+      memory_.append(reinterpret_cast<const char*>(&h), sizeof h);
+      memory_ += e.p.message;
+    } else if (std::fwrite(&h, sizeof h, 1, file_) != 1 ||
+               std::fwrite(e.p.message.data(), 1, e.p.message.size(), file_) !=
+                   e.p.message.size()) {
+      failed_ = true;
+    }
+  }
+  bool Failed() const { return failed_; }
+  // Calls `put` on each entry in order; false on a failure to read.
+  bool Each(const std::function<void(const Entry&)>& put) const {
+    if (file_ && (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0)) return false;
+    size_t at = 0;
+    Entry e;
+    for (;;) {
+      Head h;
+      if (!file_) {
+        if (at == memory_.size()) break;
+        std::memcpy(&h, memory_.data() + at, sizeof h);
+        e.p.message = memory_.substr(at + sizeof h, h.size);
+        at += sizeof h + h.size;
+      } else {
+        const size_t got = std::fread(&h, sizeof h, 1, file_);
+        if (got != 1) {
+          if (std::ferror(file_)) return false;
+          break;
+        }
+        e.p.message.resize(h.size);
+        if (std::fread(e.p.message.data(), 1, h.size, file_) != h.size) return false;
+      }
+      e.p.record = h.record;
+      e.p.error = h.error;
+      e.stage = static_cast<Stage>(h.stage);
+      e.number = h.number;
+      put(e);
+    }
+    // Later writes go to the end again.
+    return !file_ || std::fseek(file_, 0, SEEK_END) == 0;
+  }
+
+ private:
+  struct Head {
+    int32_t record;
+    int32_t number;
+    uint32_t size;
+    uint8_t stage;
+    bool error;
+  };
+  std::FILE* file_;
+  std::string memory_;
+  bool failed_ = false;
+};
+
 }  // namespace
 
 struct Checker::State {
   int32_t i = 0;  // the record being fed
-  std::vector<Problem> problems;
-  // Problems of article blocks, kept until the count is known: only the
-  // counted articles matter to the reader.
-  std::vector<std::pair<int32_t, Problem>> article_problems;
+  // The problems found while the records are fed, and those found at the
+  // end.  Problems of article blocks are given back only for the articles
+  // that the reader counts, which is known at the end.
+  Spill fed;
+  bool finishing = false;
+  Stage late_stage = kLateSections;
+  std::vector<Spill::Entry> late;
 
   int32_t screens = -1;  // the screens marker's record
   int screen_lines = 0;
@@ -95,13 +183,29 @@ struct Checker::State {
   std::vector<Block> open;  // blocks whose end record is still to come
 
   void Add(int32_t record, bool error, std::string message) {
-    problems.push_back({record, error, std::move(message)});
+    Put({{record, error, std::move(message)}, finishing ? late_stage : kFed, 0});
+  }
+  // Errors and warnings given back, counted as they are found; those of
+  // articles not counted yet wait, by article, for the count at the end.
+  int32_t errors = 0, warnings = 0;
+  std::map<int32_t, std::pair<int32_t, int32_t>> waiting;
+  void Put(Spill::Entry e) {
+    if (!OfArticle(e.stage) || e.number <= scan.Count()) {
+      ++(e.p.error ? errors : warnings);
+    } else {
+      ++(e.p.error ? waiting[e.number].first : waiting[e.number].second);
+    }
+    if (finishing) {
+      late.push_back(std::move(e));
+    } else {
+      fed.Put(e);
+    }
   }
   void AddFindings(int32_t record, const std::string& what, const std::vector<Finding>& fs) {
     for (const Finding& f : fs) Add(record, f.error, what + f.message);
   }
   void AddArticle(int32_t number, int32_t record, bool error, std::string message) {
-    article_problems.push_back({number, {record, error, std::move(message)}});
+    Put({{record, error, std::move(message)}, finishing ? kLateArticle : kFedArticle, number});
   }
 
   void Feed(const Text& t);
@@ -337,9 +441,7 @@ void Checker::State::FinishArticles() {
                      "article");
     }
   }
-  for (auto& [number, p] : article_problems) {
-    if (number <= count) problems.push_back(std::move(p));
-  }
+  late_stage = kLateRest;
 
   // Articles before record 132 and articles that the index does not find.
   if (count > 0 && counted_at[0] < kFirstArticleRecord) {
@@ -416,6 +518,7 @@ void Checker::Feed(const Text& record) {
 
 CheckReport Checker::Finish(int64_t tail_bytes) {
   State& s = *s_;
+  s.finishing = true;
   CheckReport r;
   r.records = s.i;
   r.bytes = static_cast<int64_t>(s.i) * Text::kRecordSize + tail_bytes;
@@ -435,37 +538,61 @@ CheckReport Checker::Finish(int64_t tail_bytes) {
     s.FinishSections();
     s.FinishArticles();
   }
-  std::stable_sort(s.problems.begin(), s.problems.end(),
-                   [](const Problem& a, const Problem& b) { return a.record < b.record; });
-  r.problems = std::move(s.problems);
-  s_ = std::make_unique<State>();
+  std::stable_sort(s.late.begin(), s.late.end(), [](const Spill::Entry& a, const Spill::Entry& b) {
+    return a.p.record != b.p.record ? a.p.record < b.p.record : a.stage < b.stage;
+  });
+  for (const auto& [number, n] : s.waiting) {
+    if (number > s.scan.Count()) break;
+    s.errors += n.first;
+    s.warnings += n.second;
+  }
+  r.error_count = s.errors;
+  r.warning_count = s.warnings;
+  r.lost = s.fed.Failed();
   return r;
 }
 
-int CheckReport::errors() const {
-  return static_cast<int>(
-      std::count_if(problems.begin(), problems.end(), [](const Problem& p) { return p.error; }));
+bool Checker::Replay(const ProblemSink& put) const {
+  const State& s = *s_;
+  const int32_t count = s.scan.Count();
+  auto give = [&](const Spill::Entry& e) {
+    if (!OfArticle(e.stage) || e.number <= count) put(e.p);
+  };
+  // The fed problems are in record order; the late ones go before them, or
+  // between those of the same record, by their stage.
+  size_t next = 0;
+  auto late_before = [&](int32_t record, Stage stage) {
+    for (; next < s.late.size(); ++next) {
+      const Spill::Entry& e = s.late[next];
+      if (e.p.record > record || (e.p.record == record && e.stage > stage)) break;
+      give(e);
+    }
+  };
+  std::vector<Spill::Entry> group;  // the fed problems of one record
+  auto give_group = [&] {
+    if (group.empty()) return;
+    for (const Stage stage : {kFed, kFedArticle}) {
+      late_before(group[0].p.record, stage);
+      for (const Spill::Entry& e : group) {
+        if (e.stage == stage) give(e);
+      }
+    }
+    group.clear();
+  };
+  const bool read = s.fed.Each([&](const Spill::Entry& e) {
+    if (!group.empty() && group[0].p.record != e.p.record) give_group();
+    group.push_back(e);
+  });
+  give_group();
+  late_before(INT32_MAX, kLateRest);
+  return read;
 }
-int CheckReport::warnings() const {
-  return static_cast<int>(problems.size()) - errors();
-}
+
 int CheckReport::ExitStatus() const {
   return errors() > 0 ? 2 : warnings() > 0 ? 1 : 0;
 }
 
-CheckReport CheckBytes(const std::string& bytes) {
-  Checker c;
-  Text t;
-  size_t i = 0;
-  for (; i + Text::kRecordSize <= bytes.size(); i += Text::kRecordSize) {
-    std::memcpy(t.record(), bytes.data() + i, Text::kRecordSize);
-    c.Feed(t);
-  }
-  return c.Finish(static_cast<int64_t>(bytes.size() - i));
-}
-
-CheckReport CheckStream(std::istream& in) {
-  Checker c;
+int64_t FeedStream(std::istream& in, Checker& c) {
   constexpr size_t kChunk = 4096 * Text::kRecordSize;
   std::vector<char> buf(kChunk);
   size_t have = 0;
@@ -481,21 +608,63 @@ CheckReport CheckStream(std::istream& in) {
     std::memmove(buf.data(), buf.data() + used, have - used);
     have -= used;
   }
-  return c.Finish(static_cast<int64_t>(have));
+  return static_cast<int64_t>(have);
+}
+
+namespace {
+CheckReport Collected(Checker& c, int64_t tail_bytes) {
+  CheckReport r = c.Finish(tail_bytes);
+  c.Replay([&](const Problem& p) { r.problems.push_back(p); });
+  return r;
+}
+ProblemList Each(const CheckReport& r) {
+  return [&r](const ProblemSink& put) {
+    for (const Problem& p : r.problems) put(p);
+  };
+}
+}  // namespace
+
+CheckReport CheckBytes(const std::string& bytes) {
+  Checker c;
+  Text t;
+  size_t i = 0;
+  for (; i + Text::kRecordSize <= bytes.size(); i += Text::kRecordSize) {
+    std::memcpy(t.record(), bytes.data() + i, Text::kRecordSize);
+    c.Feed(t);
+  }
+  return Collected(c, static_cast<int64_t>(bytes.size() - i));
+}
+
+CheckReport CheckStream(std::istream& in) {
+  Checker c;
+  const int64_t tail = FeedStream(in, c);
+  return Collected(c, tail);
+}
+
+constexpr size_t kOutChunk = 1 << 16;
+
+void WriteText(std::ostream& out, const std::string& file, const CheckReport& r,
+               const ProblemList& each) {
+  std::string buf;  // the lines go out some at a time
+  each([&](const Problem& p) {
+    buf += file;
+    if (p.record >= 0) buf += ":record " + std::to_string(p.record);
+    buf += p.error ? ": error: " : ": warning: ";
+    buf += p.message;
+    buf += '\n';
+    if (buf.size() >= kOutChunk) {
+      out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+      buf.clear();
+    }
+  });
+  out << buf << file << ": " << r.errors() << " error(s), " << r.warnings() << " warning(s); "
+      << r.records << " records, " << r.articles << " articles, " << r.divisions << " divisions\n";
 }
 
 std::string FormatText(const std::string& file, const CheckReport& r) {
-  std::string s;
-  for (const Problem& p : r.problems) {
-    s += file;
-    if (p.record >= 0) s += ":record " + std::to_string(p.record);
-    s += p.error ? ": error: " : ": warning: ";
-    s += p.message + "\n";
-  }
-  s += file + ": " + std::to_string(r.errors()) + " error(s), " + std::to_string(r.warnings()) +
-       " warning(s); " + std::to_string(r.records) + " records, " + std::to_string(r.articles) +
-       " articles, " + std::to_string(r.divisions) + " divisions\n";
-  return s;
+  std::ostringstream s;
+  WriteText(s, file, r, Each(r));
+  return s.str();
 }
 
 namespace {
@@ -517,22 +686,32 @@ std::string JsonString(const std::string& s) {
 }
 }  // namespace
 
+void WriteJson(std::ostream& out, const std::string& file, const CheckReport& r,
+               const ProblemList& each) {
+  out << "{\"file\": " << JsonString(file) << ", \"bytes\": " << r.bytes
+      << ", \"records\": " << r.records << ", \"articles\": " << r.articles
+      << ", \"divisions\": " << r.divisions << ", \"errors\": " << r.errors()
+      << ", \"warnings\": " << r.warnings() << ", \"problems\": [";
+  bool any = false;
+  std::string buf;
+  each([&](const Problem& p) {
+    buf += any ? ",\n  " : "\n  ";
+    any = true;
+    buf += "{\"record\": " + (p.record >= 0 ? std::to_string(p.record) : std::string("null")) +
+           ", \"severity\": \"" + (p.error ? "error" : "warning") +
+           "\", \"message\": " + JsonString(p.message) + "}";
+    if (buf.size() >= kOutChunk) {
+      out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+      buf.clear();
+    }
+  });
+  out << buf << (any ? "\n]}\n" : "]}\n");
+}
+
 std::string FormatJson(const std::string& file, const CheckReport& r) {
-  std::string s = "{\"file\": " + JsonString(file) + ", \"bytes\": " + std::to_string(r.bytes) +
-                  ", \"records\": " + std::to_string(r.records) +
-                  ", \"articles\": " + std::to_string(r.articles) +
-                  ", \"divisions\": " + std::to_string(r.divisions) +
-                  ", \"errors\": " + std::to_string(r.errors()) +
-                  ", \"warnings\": " + std::to_string(r.warnings()) + ", \"problems\": [";
-  for (size_t k = 0; k < r.problems.size(); ++k) {
-    const Problem& p = r.problems[k];
-    s += k ? ",\n  " : "\n  ";
-    s += "{\"record\": " + (p.record >= 0 ? std::to_string(p.record) : std::string("null")) +
-         ", \"severity\": \"" + (p.error ? "error" : "warning") +
-         "\", \"message\": " + JsonString(p.message) + "}";
-  }
-  s += r.problems.empty() ? "]}\n" : "\n]}\n";
-  return s;
+  std::ostringstream s;
+  WriteJson(s, file, r, Each(r));
+  return s.str();
 }
 
 }  // namespace velmora::tool

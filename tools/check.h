@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -20,18 +21,30 @@ struct Problem {
 };
 
 struct CheckReport {
-  std::vector<Problem> problems;  // in record order, file-wide ones first
+  // In record order, file-wide ones first.  Left empty by a check that
+  // prints its problems as Checker::Replay gives them back.
+  std::vector<Problem> problems;
   int64_t bytes = 0;
   int32_t records = 0;
   int32_t articles = 0;   // as the reader counts them
   int32_t divisions = 0;  // division lines
-  int errors() const;
-  int warnings() const;
+  int32_t error_count = 0;
+  int32_t warning_count = 0;
+  // The problems found while the records were fed could not be kept (the
+  // temporary file that holds them failed): the counts and Replay fall short.
+  bool lost = false;
+  int errors() const { return error_count; }
+  int warnings() const { return warning_count; }
   // 0 clean, 1 warnings only, 2 errors.
   int ExitStatus() const;
 };
 
-// The reader's view of the file, kept up record by record.
+using ProblemSink = std::function<void(const Problem&)>;
+
+// The reader's view of the file, kept up record by record.  What it keeps
+// in memory does not grow with the problems found: those found while the
+// records are fed go to an unnamed temporary file, in record order, and are
+// merged with the few found at the end when they are given back.
 class Checker {
  public:
   Checker();
@@ -42,18 +55,35 @@ class Checker {
   // The next record, in file order from record 0.
   void Feed(const Text& record);
   // After the last whole record; `tail_bytes` is the size of a partial one.
+  // The totals, without the problems.
   CheckReport Finish(int64_t tail_bytes);
+  // After Finish: the problems in the order they are printed, as often as
+  // asked.  False when the kept ones could not be read back.
+  bool Replay(const ProblemSink& put) const;
 
  private:
   struct State;
   std::unique_ptr<State> s_;
 };
 
-// Checks the bytes of a whole file (tests), or a stream read sequentially.
+// Feeds a stream's records to `c`, read sequentially; the size of a last
+// partial record.
+int64_t FeedStream(std::istream& in, Checker& c);
+
+// Checks the bytes of a whole file, or a stream; the report holds the
+// problems (tests).
 CheckReport CheckBytes(const std::string& bytes);
 CheckReport CheckStream(std::istream& in);
 
-// "FILE:record N: error: message" lines and a summary line.
+// "FILE:record N: error: message" lines and a summary line; or one JSON
+// object.  Written as the problems come from `each`, which gives them all
+// to its sink (once for the text, once for the JSON).
+using ProblemList = std::function<void(const ProblemSink&)>;
+void WriteText(std::ostream& out, const std::string& file, const CheckReport& totals,
+               const ProblemList& each);
+void WriteJson(std::ostream& out, const std::string& file, const CheckReport& totals,
+               const ProblemList& each);
+// The same, of a report that holds its problems.
 std::string FormatText(const std::string& file, const CheckReport& report);
 std::string FormatJson(const std::string& file, const CheckReport& report);
 

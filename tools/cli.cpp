@@ -54,44 +54,43 @@ int Build(const std::vector<std::string>& args, std::ostream& err) {
   return 0;
 }
 
-// Makes DIR (a new or empty directory) and writes the files under it.
-bool WriteSources(const std::filesystem::path& dir, const MemorySourceFiles& files,
-                  std::ostream& err) {
-  std::error_code ec;
-  if (std::filesystem::exists(dir, ec) && !std::filesystem::is_empty(dir, ec)) {
-    err << "velmora-mag: " << dir.string() << " is not empty; unpack writes into a new directory\n";
-    return false;
-  }
-  for (const auto& [rel, content] : files.files) {
-    const std::filesystem::path p = dir / rel;
-    std::filesystem::create_directories(p.parent_path(), ec);
-    if (ReplaceFile(p, content) != 0) {
-      err << "velmora-mag: cannot write " << p.string() << "\n";
-      return false;
-    }
-  }
-  return true;
-}
-
 int UnpackVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 2) return Usage(err, "unpack needs FILE DIR");
   if (const std::string problem = InputProblem(args[0]); !problem.empty()) {
     err << "velmora-mag: " << problem << "\n";
     return 1;
   }
-  std::optional<std::string> bytes = ReadWholeFile(args[0]);
-  if (!bytes) {
+  std::ifstream in(args[0], std::ios::binary);
+  if (!in) {
     err << "velmora-mag: cannot read " << args[0] << "\n";
     return 1;
   }
-  std::optional<UnpackResult> r = Unpack(SplitRecords(*bytes));
-  if (!r) {
+  const std::filesystem::path dir(args[1]);
+  std::error_code ec;
+  if (std::filesystem::exists(dir, ec) && !std::filesystem::is_empty(dir, ec)) {
+    err << "velmora-mag: " << dir.string() << " is not empty; unpack writes into a new directory\n";
+    return 1;
+  }
+  // The file is read through a window of records; each source is written
+  // as soon as it is complete, once every one of them is known to give its
+  // records back.
+  StreamRecords records(in);
+  DirectorySink sink(dir);
+  const UnpackOutcome r = UnpackTo(records, sink);
+  if (records.Failed()) {
+    err << "velmora-mag: cannot read " << args[0] << "\n";
+    return 1;
+  }
+  if (!sink.failed.empty()) {
+    err << "velmora-mag: cannot write " << sink.failed << "\n";
+    return 1;
+  }
+  if (!r.written) {
     err << "velmora-mag: " << args[0] << ": cannot write sources that give the same records\n";
     return 1;
   }
-  if (!WriteSources(args[1], r->files, err)) return 1;
-  out << args[1] << ": " << r->files.files.size() << " files"
-      << (r->records_layout
+  out << args[1] << ": " << sink.files() << " files"
+      << (r.records_layout
               ? " (the file is not in the usual layout: records.txt lists every record)"
               : "")
       << "\n";
@@ -120,12 +119,25 @@ int CheckVerb(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << "velmora-mag: cannot read " << file << "\n";
     return 2;
   }
-  const CheckReport r = CheckStream(in);
+  // The problems are printed as the checker gives them back, never all
+  // held at once.
+  Checker checker;
+  const int64_t tail = FeedStream(in, checker);
   if (in.bad()) {
     err << "velmora-mag: error reading " << file << "\n";
     return 2;
   }
-  out << (json ? FormatJson(file, r) : FormatText(file, r));
+  const CheckReport r = checker.Finish(tail);
+  if (r.lost) {
+    err << "velmora-mag: cannot keep the problems of " << file << " in a temporary file\n";
+    return 2;
+  }
+  const ProblemList each = [&](const ProblemSink& put) { checker.Replay(put); };
+  if (json) {
+    WriteJson(out, file, r, each);
+  } else {
+    WriteText(out, file, r, each);
+  }
   return r.ExitStatus();
 }
 

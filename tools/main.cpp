@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "cli.h"
-#include "platform/signals.h"
+#include "platform/host.h"
 
 int main(int argc, char** argv) {
   // A write past the file size limit or into a closed pipe fails with its
   // message instead of killing the tool half-way.
-  velmora::signals::IgnoreWriteSignals();
+  velmora::PrepareProcess();
   std::vector<std::string> args(argv + 1, argv + argc);
   return velmora::tool::RunTool(args, std::cout, std::cerr);
 }

@@ -1,20 +1,17 @@
 #include "source_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <sstream>
+
+#include "os/file.h"
 
 namespace velmora::tool {
 
 std::string InputProblem(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return "cannot read " + file.string();
-  struct stat st {};
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  ::close(fd);
+  os::File f;
+  if (os::Open(file, os::Mode::kProbe, f) != 0) return "cannot read " + file.string();
+  os::Info info;
+  const bool regular = os::Stat(f, info) == 0 && info.kind == os::Kind::kRegular;
   return regular ? std::string() : file.string() + " is not a regular file";
 }
 

@@ -1,8 +1,10 @@
 #include "unpack.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "build.h"
 #include "magazine/markers.h"
@@ -70,6 +72,312 @@ std::string KeyLine(const std::string& key, const std::string& value) {
   return value.empty() ? key + ":\n" : key + ": " + value + "\n";
 }
 
+constexpr const char* kManifestTop =
+    "# The sources of one issue of the magazine (velmora-mag --help tells the format).\n";
+
+// One piece of the sources and the records it stands for: the files it
+// adds, its lines of the manifest or the records list, the records
+// [from, to) and, for the last piece of the record layout, the partial
+// record.
+struct Piece {
+  std::vector<std::pair<std::string, std::string>> files;
+  std::string lines;
+  size_t from = 0, to = 0;
+  bool tail = false;
+  size_t article_marker = SIZE_MAX;  // plain: the record of the article's marker
+};
+using PieceSink = std::function<bool(Piece&&)>;
+
+// The records before the articles of a file in the usual layout.
+struct Head {
+  Text label;
+  std::vector<Text> screen_lines;
+  std::vector<Text> divisions, language;
+  size_t end = 0;  // the first article's record
+};
+
+// The usual layout, as the build lays an issue out: label, screens,
+// divisions, language, empty records up to 132, articles 1, 2, 3... each
+// with its four header lines, its body and its end.  `blocks` gets the
+// record of each article's marker and of its end, in turn.
+bool ReadUsualLayout(const Records& r, Head& h, const std::function<void(size_t, size_t)>& blocks) {
+  const size_t n = r.size();
+  if (!r.tail().empty() || n < kAfterScreens + 1 || !(r.At(1) == MarkerText("ansis"))) {
+    return false;
+  }
+  h.label = r.At(0);
+  for (size_t i = 2; i < kAfterScreens; ++i) h.screen_lines.push_back(r.At(i));
+  size_t i = kAfterScreens;
+  auto section = [&](std::string_view name, std::vector<Text>& lines) {
+    if (i >= n || !(r.At(i) == MarkerText(name))) return false;
+    for (++i; i < n; ++i) {
+      Text t = r.At(i);
+      if (t == EndMarker()) break;
+      lines.push_back(std::move(t));
+    }
+    if (i >= n) return false;
+    ++i;
+    return true;
+  };
+  if (!section("divisions", h.divisions) || !section("language", h.language)) return false;
+  // Empty records up to record 132, when the sections end before it.
+  for (; i < static_cast<size_t>(kFirstArticleRecord); ++i) {
+    if (i >= n || !r.At(i).empty()) return false;
+  }
+  h.end = i;
+  for (int32_t k = 1; i < n; ++k) {
+    if (!(r.At(i) == ArticleMarker(k)) || i + 4 >= n) return false;
+    size_t end = i + 5;
+    while (end < n && !(r.At(end) == EndMarker())) ++end;
+    if (end >= n) return false;
+    blocks(i, end);
+    i = end + 1;
+  }
+  return true;
+}
+
+ArticleSource ArticleAt(const Records& r, size_t marker, size_t end) {
+  ArticleSource a{r.At(marker + 1), r.At(marker + 2), r.At(marker + 3), r.At(marker + 4), {}};
+  for (size_t j = marker + 5; j < end; ++j) a.body.push_back(r.At(j));
+  return a;
+}
+
+// The plain sources: first the head (screens, and the manifest up to the
+// articles), then one piece per article.
+bool PlainPieces(const Records& r, const Head& h, size_t count, const PieceSink& put) {
+  Piece head;
+  std::string& m = head.lines;
+  m = kManifestTop;
+  m += KeyLine("label", Src(h.label));
+  size_t line = 0;
+  for (const ScreenPart& p : kScreenParts) {
+    const std::string rel = std::string("screens/") + p.key + ".txt";
+    m += KeyLine(p.key, rel);
+    size_t used = 0;
+    for (int row = 0; row < p.rows; ++row) {
+      if (line + row < h.screen_lines.size() && !h.screen_lines[line + row].empty()) used = row + 1;
+    }
+    std::string content;
+    for (size_t row = 0; row < used; ++row) content += Src(h.screen_lines[line + row]) + "\n";
+    head.files.emplace_back(rel, std::move(content));
+    line += p.rows;
+  }
+  m += "\n";
+  for (const Text& t : h.divisions) m += KeyLine("division", Src(t));
+  for (const Text& t : h.language) m += KeyLine("language", Src(t));
+  m += "\n";
+  head.to = h.end;
+  if (!put(std::move(head))) return false;
+  size_t k = 0;
+  bool ok = true;
+  Head ignored;
+  ReadUsualLayout(r, ignored, [&](size_t marker, size_t end) {
+    if (!ok) return;
+    const ArticleSource a = ArticleAt(r, marker, end);
+    Piece p;
+    const std::string rel = ArticleName(++k, count, a.subject);
+    p.lines = KeyLine("article", rel);
+    p.files.emplace_back(rel, ArticleText(a));
+    p.from = marker;
+    p.to = end + 1;
+    p.article_marker = marker;
+    ok = put(std::move(p));
+  });
+  return ok;
+}
+
+// The record layout: one piece for each line or group of lines of the
+// records list.
+bool RecordPieces(const Records& r, const PieceSink& put) {
+  const size_t n = r.size();
+  Piece top;
+  top.files.emplace_back(kManifestName,
+                         std::string(kManifestTop) +
+                             "# The issue is not laid out as the build lays one out, so "
+                             "records.txt gives\n"
+                             "# every record in order.\n"
+                             "layout: records\n"
+                             "records: records.txt\n");
+  top.lines =
+      "# Every record of the issue, in order: \"text: \" a record's text, \"marker: \" a\n"
+      "# marker record, \"empty: \" a run of empty records, \"lines: \" a file's lines,\n"
+      "# \"article: \" an article file's header and body lines, \"tail: \" the bytes of a\n"
+      "# last partial record.\n";
+  if (!put(std::move(top))) return false;
+  size_t blocks = 0;
+  for (size_t i = 0; i < n; ++i) blocks += ArticleNumberOf(r.At(i)) > 0;
+  bool screens_done = false;
+  size_t block = 0;
+  for (size_t i = 0; i < n;) {
+    const Text t = r.At(i);
+    Piece p;
+    p.from = i;
+    std::string& list = p.lines;
+    if (i == 0) list += "# record 0: the issue label\n";
+    if (!screens_done && t == MarkerText("ansis") && i + kScreenLines < n) {
+      bool clean = true;
+      for (size_t j = i + 1; j <= i + kScreenLines; ++j) clean = clean && !IsMarkerText(r.At(j));
+      if (clean) {
+        screens_done = true;
+        list += "# record " + std::to_string(i) + ": the screens\nmarker: ansis\n";
+        size_t line = i + 1;
+        for (const ScreenPart& sp : kScreenParts) {
+          const std::string rel = std::string("screens/") + sp.key + ".txt";
+          std::string content;
+          for (int row = 0; row < sp.rows; ++row) content += Src(r.At(line++)) + "\n";
+          p.files.emplace_back(rel, std::move(content));
+          list += "lines: " + rel + "\n";
+        }
+        i = line;
+        p.to = i;
+        if (!put(std::move(p))) return false;
+        continue;
+      }
+    }
+    if (const int number = ArticleNumberOf(t); number > 0 && i + 4 < n) {
+      size_t end = i + 1;
+      while (end < n && !(r.At(end) == EndMarker())) ++end;
+      if (end < n && end >= i + 5) {
+        const ArticleSource a = ArticleAt(r, i, end);
+        const std::string rel = ArticleName(++block, blocks, a.subject);
+        p.files.emplace_back(rel, ArticleText(a));
+        list += "# record " + std::to_string(i) + ": article " + std::to_string(number) + "\n";
+        list += "marker: " + std::to_string(number) + "\narticle: " + rel + "\nmarker: end\n";
+        i = end + 1;
+        p.to = i;
+        if (!put(std::move(p))) return false;
+        continue;
+      }
+    }
+    if (t.empty()) {
+      size_t j = i;
+      while (j < n && r.At(j).empty()) ++j;
+      list += "empty: " + std::to_string(j - i) + "\n";
+      i = j;
+    } else {
+      if (IsMarkerText(t)) {
+        list += "# record " + std::to_string(i) + "\n";
+        list += KeyLine("marker", Src(Text(t.view().substr(3, t.size() - 6))));
+      } else {
+        list += KeyLine("text", Src(t));
+      }
+      ++i;
+    }
+    p.to = i;
+    if (!put(std::move(p))) return false;
+  }
+  if (!r.tail().empty()) {
+    Piece p;
+    p.from = p.to = n;
+    p.tail = true;
+    std::string hex;
+    for (unsigned char c : r.tail()) {
+      char b[3];
+      std::snprintf(b, sizeof b, "%02x", c);
+      hex += b;
+    }
+    p.lines = "# the last " + std::to_string(r.tail().size()) + " bytes, less than a record\n";
+    p.lines += "tail: " + hex + "\n";
+    if (!put(std::move(p))) return false;
+  }
+  return true;
+}
+
+// A batch holds about this many records before the build tries it.
+constexpr size_t kBatchRecords = 4096;
+
+// Builds the pieces a batch at a time, in memory, and compares the texts
+// with the records they come from.  Plain batches each carry the head
+// (the first piece) and their articles, numbered from 1 in the trial build.
+class Verifier {
+ public:
+  Verifier(const Records& r, bool plain) : r_(r), plain_(plain) {}
+
+  bool Add(Piece&& p) {
+    if (plain_ && !have_head_) {
+      have_head_ = true;
+      head_ = std::move(p);
+      return true;
+    }
+    if (!plain_ && !have_head_) {  // the manifest and the list's opening comment
+      have_head_ = true;
+      head_ = std::move(p);
+      return true;
+    }
+    held_ += p.to - p.from;
+    batch_.push_back(std::move(p));
+    return held_ < kBatchRecords || Try();
+  }
+  // The last batch; for the plain form, the head alone when there is no
+  // article.
+  bool Finish() { return Try(true); }
+
+ private:
+  bool Try(bool last = false) {
+    if (batch_.empty() && !(plain_ && last && !tried_)) return true;
+    tried_ = true;
+    MemorySourceFiles files;
+    std::string list = head_.lines;
+    for (const auto& [rel, content] : head_.files) files.files[rel] = content;
+    for (const Piece& p : batch_) {
+      list += p.lines;
+      for (const auto& [rel, content] : p.files) files.files[rel] = content;
+    }
+    files.files[plain_ ? kManifestName : kDefaultRecordsName] = std::move(list);
+    BuildResult b = BuildMagazine(files);
+    const bool ok = !b.diagnostics.HasErrors() && Same(b.data.Bytes());
+    batch_.clear();
+    held_ = 0;
+    return ok;
+  }
+
+  // The built records against the file's: for the plain form the head and
+  // each article without its marker (numbered anew in the trial), for the
+  // record layout the batch's records as they stand.
+  bool Same(const std::string& bytes) const {
+    const size_t built = bytes.size() / Text::kRecordSize;
+    Text t;
+    auto at = [&](size_t k) {
+      std::memcpy(t.record(), bytes.data() + k * Text::kRecordSize, Text::kRecordSize);
+      return t;
+    };
+    size_t k = 0;
+    if (plain_) {
+      for (; k < head_.to; ++k) {
+        if (k >= built || !(at(k) == r_.At(k))) return false;
+      }
+    }
+    for (const Piece& p : batch_) {
+      for (size_t i = p.from; i < p.to; ++i, ++k) {
+        if (k >= built) return false;
+        if (i == p.article_marker) continue;
+        if (!(at(k) == r_.At(i))) return false;
+      }
+    }
+    const bool tail = !batch_.empty() && batch_.back().tail;
+    const std::string rest = bytes.substr(built * Text::kRecordSize);
+    return k == built && rest == (tail ? r_.tail() : std::string());
+  }
+
+  const Records& r_;
+  const bool plain_;
+  bool have_head_ = false, tried_ = false;
+  Piece head_;
+  std::vector<Piece> batch_;
+  size_t held_ = 0;
+};
+
+bool WritePieces(SourceSink& sink, const std::string& list_name,
+                 const std::function<bool(const PieceSink&)>& pieces) {
+  return pieces([&](Piece&& p) {
+           for (const auto& [rel, content] : p.files) {
+             if (!sink.Put(rel, content)) return false;
+           }
+           return sink.Append(list_name, p.lines);
+         }) &&
+         sink.Finish();
+}
+
 }  // namespace
 
 DataFile SplitRecords(const std::string& bytes) {
@@ -79,177 +387,145 @@ DataFile SplitRecords(const std::string& bytes) {
   for (size_t i = 0; i < whole; ++i) {
     std::memcpy(f.records[i].record(), bytes.data() + i * Text::kRecordSize, Text::kRecordSize);
   }
-  f.tail = bytes.substr(whole * Text::kRecordSize);
+  f.tail_bytes = bytes.substr(whole * Text::kRecordSize);
   return f;
 }
 
-std::optional<MagazineSource> ReadUsualLayout(const DataFile& file) {
-  const std::vector<Text>& r = file.records;
-  const size_t n = r.size();
-  if (!file.tail.empty() || n < kAfterScreens + 1 || !(r[1] == MarkerText("ansis"))) {
-    return std::nullopt;
+// A block of consecutive records read from the stream.
+struct StreamRecords::Block {
+  size_t first = 0;
+  std::vector<char> bytes;
+};
+constexpr size_t kBlockRecords = 2048;
+constexpr size_t kBlocksKept = 4;
+
+StreamRecords::StreamRecords(std::istream& in) : in_(in) {
+  in_.seekg(0, std::ios::end);
+  const std::streamoff size = in_.tellg();
+  if (size < 0) {
+    failed_ = true;
+    return;
   }
-  MagazineSource s;
-  s.issue_label = r[0];
-  s.screen_lines.assign(r.begin() + 2, r.begin() + kAfterScreens);
-  size_t i = kAfterScreens;
-  auto section = [&](std::string_view name, std::vector<Text>& lines) {
-    if (i >= n || !(r[i] == MarkerText(name))) return false;
-    for (++i; i < n && !(r[i] == EndMarker()); ++i) lines.push_back(r[i]);
-    if (i >= n) return false;
-    ++i;
-    return true;
-  };
-  if (!section("divisions", s.divisions) || !section("language", s.language)) return std::nullopt;
-  // Empty records up to record 132, when the sections end before it.
-  for (; i < static_cast<size_t>(kFirstArticleRecord); ++i) {
-    if (i >= n || !r[i].empty()) return std::nullopt;
+  size_ = static_cast<size_t>(size) / Text::kRecordSize;
+  tail_.resize(static_cast<size_t>(size) - size_ * Text::kRecordSize);
+  in_.seekg(static_cast<std::streamoff>(size_ * Text::kRecordSize));
+  in_.read(tail_.data(), static_cast<std::streamsize>(tail_.size()));
+  if (!in_) failed_ = true;
+}
+StreamRecords::~StreamRecords() = default;
+
+Text StreamRecords::At(size_t i) const {
+  Text t;
+  if (i >= size_) return t;
+  size_t b = 0;
+  while (b < blocks_.size() && (i < blocks_[b]->first || i >= blocks_[b]->first + kBlockRecords)) {
+    ++b;
   }
-  for (int32_t k = 1; i < n; ++k) {
-    if (!(r[i] == ArticleMarker(k)) || i + 4 >= n) return std::nullopt;
-    ArticleSource a{r[i + 1], r[i + 2], r[i + 3], r[i + 4], {}};
-    for (i += 5; i < n && !(r[i] == EndMarker()); ++i) a.body.push_back(r[i]);
-    if (i >= n) return std::nullopt;
-    ++i;
-    s.articles.push_back(std::move(a));
+  if (b == blocks_.size()) {
+    if (blocks_.size() < kBlocksKept) {
+      blocks_.push_back(std::make_unique<Block>());
+      blocks_.back()->bytes.resize(kBlockRecords * Text::kRecordSize);
+    }
+    b = blocks_.size() - 1;  // the least recently used
+    Block& blk = *blocks_[b];
+    blk.first = i / kBlockRecords * kBlockRecords;
+    const size_t count = std::min(kBlockRecords, size_ - blk.first);
+    in_.clear();
+    in_.seekg(static_cast<std::streamoff>(blk.first * Text::kRecordSize));
+    in_.read(blk.bytes.data(), static_cast<std::streamsize>(count * Text::kRecordSize));
+    if (in_.gcount() != static_cast<std::streamsize>(count * Text::kRecordSize)) failed_ = true;
   }
-  return s;
+  std::rotate(blocks_.begin(), blocks_.begin() + b, blocks_.begin() + b + 1);
+  std::memcpy(t.record(), blocks_[0]->bytes.data() + (i - blocks_[0]->first) * Text::kRecordSize,
+              Text::kRecordSize);
+  return t;
 }
 
-MemorySourceFiles PlainSources(const MagazineSource& s) {
-  MemorySourceFiles out;
-  std::string m =
-      "# The sources of one issue of the magazine (velmora-mag --help tells the format).\n";
-  m += KeyLine("label", Src(s.issue_label));
-  size_t line = 0;
-  for (const ScreenPart& p : kScreenParts) {
-    const std::string rel = std::string("screens/") + p.key + ".txt";
-    m += KeyLine(p.key, rel);
-    size_t used = 0;
-    for (int row = 0; row < p.rows; ++row) {
-      if (line + row < s.screen_lines.size() && !s.screen_lines[line + row].empty()) used = row + 1;
-    }
-    std::string content;
-    for (size_t row = 0; row < used; ++row) content += Src(s.screen_lines[line + row]) + "\n";
-    out.files[rel] = content;
-    line += p.rows;
-  }
-  m += "\n";
-  for (const Text& t : s.divisions) m += KeyLine("division", Src(t));
-  for (const Text& t : s.language) m += KeyLine("language", Src(t));
-  m += "\n";
-  for (size_t k = 0; k < s.articles.size(); ++k) {
-    const std::string rel = ArticleName(k + 1, s.articles.size(), s.articles[k].subject);
-    m += KeyLine("article", rel);
-    out.files[rel] = ArticleText(s.articles[k]);
-  }
-  out.files[kManifestName] = m;
-  return out;
+bool MemorySink::Put(const std::string& relative, const std::string& content) {
+  files.files[relative] = content;
+  return true;
+}
+bool MemorySink::Append(const std::string& relative, std::string_view content) {
+  files.files[relative] += content;
+  return true;
 }
 
-MemorySourceFiles RecordSources(const DataFile& file) {
-  const std::vector<Text>& r = file.records;
-  const size_t n = r.size();
-  MemorySourceFiles out;
-  out.files[kManifestName] =
-      "# The sources of one issue of the magazine (velmora-mag --help tells the format).\n"
-      "# The issue is not laid out as the build lays one out, so records.txt gives\n"
-      "# every record in order.\n"
-      "layout: records\n"
-      "records: records.txt\n";
-  std::string list =
-      "# Every record of the issue, in order: \"text: \" a record's text, \"marker: \" a\n"
-      "# marker record, \"empty: \" a run of empty records, \"lines: \" a file's lines,\n"
-      "# \"article: \" an article file's header and body lines, \"tail: \" the bytes of a\n"
-      "# last partial record.\n";
-  size_t blocks = 0;
-  for (size_t i = 0; i < n; ++i) blocks += ArticleNumberOf(r[i]) > 0;
-  bool screens_done = false;
-  size_t block = 0;
-  for (size_t i = 0; i < n;) {
-    const Text& t = r[i];
-    if (i == 0) list += "# record 0: the issue label\n";
-    if (!screens_done && t == MarkerText("ansis") && i + kScreenLines < n) {
-      bool clean = true;
-      for (size_t j = i + 1; j <= i + kScreenLines; ++j) clean = clean && !IsMarkerText(r[j]);
-      if (clean) {
-        screens_done = true;
-        list += "# record " + std::to_string(i) + ": the screens\nmarker: ansis\n";
-        size_t line = i + 1;
-        for (const ScreenPart& p : kScreenParts) {
-          const std::string rel = std::string("screens/") + p.key + ".txt";
-          std::string content;
-          for (int row = 0; row < p.rows; ++row) content += Src(r[line++]) + "\n";
-          out.files[rel] = content;
-          list += "lines: " + rel + "\n";
-        }
-        i = line;
-        continue;
-      }
-    }
-    if (const int number = ArticleNumberOf(t); number > 0 && i + 4 < n) {
-      size_t end = i + 1;
-      while (end < n && !(r[end] == EndMarker())) ++end;
-      if (end < n && end >= i + 5) {
-        ArticleSource a{r[i + 1], r[i + 2], r[i + 3], r[i + 4], {}};
-        a.body.assign(r.begin() + i + 5, r.begin() + end);
-        const std::string rel = ArticleName(++block, blocks, a.subject);
-        out.files[rel] = ArticleText(a);
-        list += "# record " + std::to_string(i) + ": article " + std::to_string(number) + "\n";
-        list += "marker: " + std::to_string(number) + "\narticle: " + rel + "\nmarker: end\n";
-        i = end + 1;
-        continue;
-      }
-    }
-    if (t.empty()) {
-      size_t j = i;
-      while (j < n && r[j].empty()) ++j;
-      list += "empty: " + std::to_string(j - i) + "\n";
-      i = j;
-      continue;
-    }
-    if (IsMarkerText(t)) {
-      list += "# record " + std::to_string(i) + "\n";
-      list += KeyLine("marker", Src(Text(t.view().substr(3, t.size() - 6))));
-    } else {
-      list += KeyLine("text", Src(t));
-    }
-    ++i;
-  }
-  if (!file.tail.empty()) {
-    std::string hex;
-    for (unsigned char c : file.tail) {
-      char b[3];
-      std::snprintf(b, sizeof b, "%02x", c);
-      hex += b;
-    }
-    list += "# the last " + std::to_string(file.tail.size()) + " bytes, less than a record\n";
-    list += "tail: " + hex + "\n";
-  }
-  out.files[kDefaultRecordsName] = list;
-  return out;
+DirectorySink::DirectorySink(std::filesystem::path dir) : dir_(std::move(dir)) {}
+DirectorySink::~DirectorySink() = default;
+
+bool DirectorySink::Prepare(const std::filesystem::path& p) {
+  std::error_code ec;
+  std::filesystem::create_directories(p.parent_path(), ec);
+  return true;
 }
 
-bool SameTexts(const DataFile& a, const DataFile& b) {
-  if (a.records.size() != b.records.size() || a.tail != b.tail) return false;
-  for (size_t i = 0; i < a.records.size(); ++i) {
-    if (!(a.records[i] == b.records[i])) return false;
+bool DirectorySink::Put(const std::string& relative, const std::string& content) {
+  const std::filesystem::path p = dir_ / relative;
+  Prepare(p);
+  if (ReplaceFile(p, content) != 0) {
+    failed = p.string();
+    return false;
+  }
+  ++files_;
+  return true;
+}
+
+bool DirectorySink::Append(const std::string& relative, std::string_view content) {
+  FileReplacer* f = nullptr;
+  for (auto& [rel, open] : open_) {
+    if (rel == relative) f = open.get();
+  }
+  const std::filesystem::path p = dir_ / relative;
+  if (!f) {
+    Prepare(p);
+    open_.emplace_back(relative, std::make_unique<FileReplacer>());
+    f = open_.back().second.get();
+    if (f->Begin(p) != 0) {
+      failed = p.string();
+      return false;
+    }
+  }
+  if (f->Write(content) != 0) {
+    failed = p.string();
+    return false;
   }
   return true;
 }
 
-std::optional<UnpackResult> Unpack(const DataFile& file) {
-  auto gives_back = [&](const MemorySourceFiles& files) {
-    BuildResult r = BuildMagazine(files);
-    return !r.diagnostics.HasErrors() && SameTexts(SplitRecords(r.data.Bytes()), file);
-  };
-  if (std::optional<MagazineSource> s = ReadUsualLayout(file)) {
-    UnpackResult plain{PlainSources(*s), false};
-    if (gives_back(plain.files)) return plain;
+bool DirectorySink::Finish() {
+  for (auto& [rel, f] : open_) {
+    if (f->Commit() != 0) {
+      failed = (dir_ / rel).string();
+      return false;
+    }
+    ++files_;
   }
-  UnpackResult records{RecordSources(file), true};
-  if (gives_back(records.files)) return records;
-  return std::nullopt;
+  open_.clear();
+  return true;
+}
+
+UnpackOutcome UnpackTo(const Records& r, SourceSink& sink) {
+  Head head;
+  size_t count = 0;
+  if (ReadUsualLayout(r, head, [&](size_t, size_t) { ++count; }) &&
+      count <= static_cast<size_t>(kMaxArticles)) {
+    auto pieces = [&](const PieceSink& put) { return PlainPieces(r, head, count, put); };
+    Verifier v(r, true);
+    if (pieces([&](Piece&& p) { return v.Add(std::move(p)); }) && v.Finish()) {
+      return {WritePieces(sink, kManifestName, pieces), false};
+    }
+  }
+  auto pieces = [&](const PieceSink& put) { return RecordPieces(r, put); };
+  Verifier v(r, false);
+  if (!pieces([&](Piece&& p) { return v.Add(std::move(p)); }) || !v.Finish()) return {};
+  return {WritePieces(sink, kDefaultRecordsName, pieces), true};
+}
+
+std::optional<UnpackResult> Unpack(const Records& file) {
+  MemorySink sink;
+  const UnpackOutcome o = UnpackTo(file, sink);
+  if (!o.written) return std::nullopt;
+  return UnpackResult{std::move(sink.files), o.records_layout};
 }
 
 }  // namespace velmora::tool

@@ -25,7 +25,6 @@ int ErrorFromErrno(int e) {
     case ETXTBSY:
       return err::kAccessDenied;
     case ENOSPC:
-    case EDQUOT:
     case EFBIG:
       return err::kDiskWrite;
     case EROFS:

@@ -1,10 +1,8 @@
 #include "base/file_replacer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+
+#include "os/file.h"
 
 namespace velmora {
 namespace {
@@ -17,28 +15,29 @@ int FileReplacer::Begin(const std::filesystem::path& target) {
   Abandon();
   const std::string name = target.filename().string();
   if (name.empty() || name == "." || name == "..") return EISDIR;
-  struct stat st {};
+  os::Info st;
   bool keep_mode = false;
-  if (::lstat(target.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return EEXIST;
-    keep_mode = S_ISREG(st.st_mode);
-  } else if (errno != ENOENT) {
-    return errno;
+  if (const os::Error e = os::LinkStat(target, st); e == 0) {
+    if (st.kind == os::Kind::kDirectory) return EISDIR;
+    if (st.kind == os::Kind::kOther) return EEXIST;  // a pipe, a device, a socket
+    keep_mode = st.kind == os::Kind::kRegular;
+  } else if (e != ENOENT) {
+    return e;
   }
   const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::filesystem::path temp =
-        dir / (".velmora-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp");
-    // O_EXCL: a name that anything holds, a planted link included, is not
+    const std::filesystem::path temp = dir / (".velmora-" + std::to_string(os::ProcessId()) + "-" +
+                                              std::to_string(counter++) + ".tmp");
+    // Exclusive: a name that anything holds, a planted link included, is not
     // used.
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return errno;
+    os::File f;
+    const os::Error e = os::Open(temp, os::Mode::kCreateNew, f);
+    if (e == EEXIST) continue;
+    if (e != 0) return e;
     // A file that is replaced keeps its permissions.
-    if (keep_mode) ::fchmod(fd, st.st_mode & 07777);
-    fd_ = fd;
+    if (keep_mode) os::SetMode(f, st.mode);
+    file_ = std::move(f);
     target_ = target;
     temp_ = temp;
     pending_.clear();
@@ -48,7 +47,7 @@ int FileReplacer::Begin(const std::filesystem::path& target) {
 }
 
 int FileReplacer::Write(std::string_view bytes) {
-  if (fd_ < 0) return EBADF;
+  if (!file_.is_open()) return EBADF;
   pending_ += bytes;
   return pending_.size() >= kFlushAt ? Flush() : 0;
 }
@@ -56,10 +55,9 @@ int FileReplacer::Write(std::string_view bytes) {
 int FileReplacer::Flush() {
   size_t done = 0;
   while (done < pending_.size()) {
-    const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
+    os::Error e = 0;
+    const int64_t n = os::Write(file_, pending_.data() + done, pending_.size() - done, e);
     if (n < 0) {
-      const int e = errno;
       Abandon();
       return e;
     }
@@ -74,24 +72,19 @@ int FileReplacer::Flush() {
 }
 
 int FileReplacer::Commit() {
-  if (fd_ < 0) return EBADF;
+  if (!file_.is_open()) return EBADF;
   if (int e = Flush()) return e;
   // On the disk before it takes the name: the old file is lost only once the
   // new one is whole.  File systems without it say EINVAL.
-  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
-    const int e = errno;
+  if (const os::Error e = os::Sync(file_); e != 0 && e != EINVAL && e != EROFS) {
     Abandon();
     return e;
   }
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) {
-    const int e = errno;
+  if (const os::Error e = file_.Close()) {
     Abandon();
     return e;
   }
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-    const int e = errno;
+  if (const os::Error e = os::Rename(temp_, target_)) {
     Abandon();
     return e;
   }
@@ -100,9 +93,8 @@ int FileReplacer::Commit() {
 }
 
 void FileReplacer::Abandon() noexcept {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  if (!temp_.empty()) ::unlink(temp_.c_str());
+  file_.Close();
+  if (!temp_.empty()) os::RemoveFile(temp_);
   temp_.clear();
   pending_.clear();
 }

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "os/file.h"
+
 namespace velmora {
 
 class FileReplacer {
@@ -40,7 +42,7 @@ class FileReplacer {
 
   std::filesystem::path target_;
   std::filesystem::path temp_;
-  int fd_ = -1;
+  os::File file_;
   std::string pending_;
 };
 

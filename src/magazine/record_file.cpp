@@ -1,9 +1,5 @@
 #include "magazine/record_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -43,22 +39,22 @@ void RecordFile::Open(const std::filesystem::path& name) {
     write_buf_.clear();
     return;
   }
-  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) FailWith(ErrorForPath(errno, name), kOpOpen);
-  Adopt(fd);
+  os::File file;
+  if (const os::Error e = os::Open(name, os::Mode::kRead, file))
+    FailWith(ErrorForPath(e, name), kOpOpen);
+  Adopt(std::move(file));
 }
 
-void RecordFile::Adopt(int fd) {
+void RecordFile::Adopt(os::File file) {
   CloseQuietly();
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd);
+  os::Info info;
+  if (os::Error e = os::Stat(file, info); e != 0 || info.kind == os::Kind::kDirectory) {
+    if (e == 0) e = EISDIR;
     FailWith(ErrorFromErrno(e), kOpOpen);
   }
-  fd_ = fd;
+  file_ = std::move(file);
   pos_ = 0;
-  size_bytes_ = st.st_size;
+  size_bytes_ = info.size;
   read_len_ = 0;
   write_buf_.clear();
   last_check_ = std::chrono::steady_clock::now();
@@ -66,9 +62,10 @@ void RecordFile::Adopt(int fd) {
 
 void RecordFile::Create(const std::filesystem::path& name) {
   CloseQuietly();
-  int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) FailWith(ErrorForPath(errno, name), kOpCreate);
-  fd_ = fd;
+  os::File file;
+  if (const os::Error e = os::Open(name, os::Mode::kCreateRead, file))
+    FailWith(ErrorForPath(e, name), kOpCreate);
+  file_ = std::move(file);
   pos_ = 0;
   size_bytes_ = 0;
   read_len_ = 0;
@@ -79,11 +76,10 @@ void RecordFile::Create(const std::filesystem::path& name) {
 void RecordFile::Flush() {
   size_t done = 0;
   while (done < write_buf_.size()) {
-    ssize_t n = ::pwrite(fd_, write_buf_.data() + done, write_buf_.size() - done,
-                         write_start_ + static_cast<int64_t>(done));
-    if (n < 0 && errno == EINTR) continue;
+    os::Error e = 0;
+    const int64_t n = os::WriteAt(file_, write_buf_.data() + done, write_buf_.size() - done,
+                                  write_start_ + static_cast<int64_t>(done), e);
     if (n < 0) {
-      int e = errno;
       write_buf_.clear();
       FailWith(e == ENOSPC ? err::kDiskWrite : ErrorFromErrno(e), kOpWrite);
     }
@@ -112,11 +108,15 @@ void RecordFile::Fill(int64_t at) {
   while (read_len_ < Text::kRecordSize) {
     uint8_t* const into = read_buf_.data() + read_len_;
     const int64_t want = kReadChunk - read_len_;
-    int64_t n = source_ ? source_->ReadAt(at + read_len_, into, want)
-                        : ::pread(fd_, into, static_cast<size_t>(want), at + read_len_);
-    if (n < 0 && !source_ && errno == EINTR) continue;
+    os::Error e = 0;
+    int64_t n;
+    if (source_) {
+      n = source_->ReadAt(at + read_len_, into, want);
+      if (n < 0) e = static_cast<int>(-n);
+    } else {
+      n = os::ReadAt(file_, into, static_cast<size_t>(want), at + read_len_, e);
+    }
     if (n < 0) {
-      int e = source_ ? static_cast<int>(-n) : errno;
       read_len_ = 0;
       FailWith(ErrorFromErrno(e), kOpRead);
     }
@@ -185,14 +185,11 @@ void RecordFile::Close() {
     try {
       Flush();
     } catch (...) {
-      ::close(fd_);
-      fd_ = -1;
+      file_.Close();
       throw;
     }
   }
-  int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) FailWith(ErrorFromErrno(errno), kOpClose);
+  if (const os::Error e = file_.Close()) FailWith(ErrorFromErrno(e), kOpClose);
 }
 
 FileStamp RecordFile::Stamp() const {
@@ -202,23 +199,22 @@ FileStamp RecordFile::Stamp() const {
     s.size = source_->Size();
     return s;
   }
-  struct stat st {};
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return FileStamp{};
+  os::Info info;
+  if (!file_.is_open() || os::Stat(file_, info) != 0) return FileStamp{};
   FileStamp s;
-  s.device = static_cast<uint64_t>(st.st_dev);
-  s.inode = static_cast<uint64_t>(st.st_ino);
-  s.size = st.st_size;
-  s.modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  s.changed_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  s.device = info.id.device;
+  s.inode = info.id.number;
+  s.size = info.size;
+  s.modified_ns = info.modified_ns;
+  s.changed_ns = info.changed_ns;
   return s;
 }
 
 void RecordFile::CloseQuietly() {
   source_.reset();
-  if (fd_ < 0) return;
+  if (!file_.is_open()) return;
   write_buf_.clear();
-  ::close(fd_);
-  fd_ = -1;
+  file_.Close();
 }
 
 }  // namespace velmora

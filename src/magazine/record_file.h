@@ -17,6 +17,7 @@
 #include "base/failure.h"
 #include "base/text.h"
 #include "magazine/byte_source.h"
+#include "os/file.h"
 
 namespace velmora {
 
@@ -41,8 +42,8 @@ class RecordFile {
   void Open(const std::filesystem::path& name);
   // Creates the file, or empties an existing one; read and write; position 0.
   void Create(const std::filesystem::path& name);
-  // Takes over a descriptor opened elsewhere (a work file); position 0.
-  void Adopt(int fd);
+  // Takes over a file opened elsewhere (a work file); position 0.
+  void Adopt(os::File file);
   void Seek(int32_t n) { pos_ = n < 0 ? 0 : n; }
   // The record at the position, all 256 bytes; position + 1.
   Text Read();
@@ -55,7 +56,7 @@ class RecordFile {
   int32_t Size() const { return static_cast<int32_t>(size_bytes_ / Text::kRecordSize); }
   bool AtEnd() const { return static_cast<int64_t>(pos_) * Text::kRecordSize >= size_bytes_; }
   void Close();
-  bool IsOpen() const { return fd_ >= 0 || source_ != nullptr; }
+  bool IsOpen() const { return file_.is_open() || source_ != nullptr; }
   // The open file's stamp now; the empty stamp when it is not open or
   // cannot be asked.  A served file cannot change while it is open: its
   // stamp is its size.
@@ -81,8 +82,8 @@ class RecordFile {
   void Fill(int64_t at);
 
   uint16_t subsystem_;
-  int fd_ = -1;
-  std::unique_ptr<ByteSource> source_;  // instead of fd_ for a served file
+  os::File file_;
+  std::unique_ptr<ByteSource> source_;  // instead of file_ for a served file
   int32_t pos_ = 0;
   int64_t size_bytes_ = 0;
   // Read buffer: bytes [read_start_, read_start_ + read_len_) of the file.

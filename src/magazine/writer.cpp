@@ -14,7 +14,9 @@ MagazineWriter& MagazineWriter::Record(const Text& line) {
   return *this;
 }
 
-MagazineWriter& MagazineWriter::Marker(std::string_view name) { return Record(MarkerText(name)); }
+MagazineWriter& MagazineWriter::Marker(std::string_view name) {
+  return Record(MarkerText(name));
+}
 
 MagazineWriter& MagazineWriter::PadTo(int32_t n) {
   while (RecordCount() < n) Record(Text());

@@ -6,7 +6,7 @@
 
 #include "base/cp437.h"
 #include "base/failure.h"
-#include "platform/terminal.h"
+#include "platform/host.h"
 
 namespace velmora {
 

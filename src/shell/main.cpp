@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/line_display.h"
-#include "platform/signals.h"
-#include "platform/terminal.h"
 #include "shell/command_line.h"
 #include "shell/program.h"
 
@@ -20,7 +19,7 @@ namespace {
 // Whatever ends the process through std::terminate gives the terminal back
 // first.
 [[noreturn]] void OnTerminate() {
-  velmora::Terminal::RestoreActive();
+  velmora::RestoreHostScreen();
   std::fputs("velmora: internal error\n", stderr);
   std::abort();
 }
@@ -28,7 +27,7 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
-  velmora::signals::IgnoreWriteSignals();
+  velmora::PrepareProcess();
   std::set_terminate(OnTerminate);
   const velmora::CommandLine cl =
       velmora::ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
@@ -47,7 +46,7 @@ int main(int argc, char** argv) {
   }
 
   std::string why;
-  std::unique_ptr<velmora::Terminal> terminal = velmora::Terminal::Open(&why);
+  std::unique_ptr<velmora::HostScreen> terminal = velmora::OpenHostScreen(&why);
   // Without a terminal the program still finds out whether the data file is
   // there; it fails only when it would take the screen over.
   velmora::LineDisplay no_terminal(why);

@@ -1,11 +1,10 @@
 #include "viewer/save_article.h"
 
-#include <sys/stat.h>
-
 #include "base/cp437.h"
 #include "base/file_replacer.h"
 #include "editor/edit_line.h"
 #include "magazine/markers.h"
+#include "os/file.h"
 #include "screen/codes.h"
 #include "viewer/status_bar.h"
 #include "workdir/workdir.h"
@@ -21,10 +20,9 @@ std::string Upper(std::string s) {
   return s;
 }
 
-bool SameDir(const struct stat& a, const fs::path& other) {
-  struct stat b {};
-  return ::stat(other.empty() ? "." : other.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
+bool SameDir(const os::Info& a, const fs::path& other) {
+  os::Info b;
+  return os::Stat(other.empty() ? fs::path(".") : other, b) == 0 && a.id == b.id;
 }
 
 // The text of a saved line: the glyphs of its bytes in UTF-8, as the screen
@@ -62,9 +60,9 @@ SavePlaces SavePlacesOf(const Magazine& mag) {
 fs::path SaveTarget(const SavePlaces& places, const Text& name) {
   const fs::path target = LocalPath(places.save_dir, Cp437ToUtf8(name.view(), true));
   const std::string file = Upper(target.filename().string());
-  struct stat dir {};
+  os::Info dir;
   const fs::path parent = target.parent_path();
-  if (file.empty() || ::stat(parent.empty() ? "." : parent.c_str(), &dir) != 0) return {};
+  if (file.empty() || os::Stat(parent.empty() ? fs::path(".") : parent, dir) != 0) return {};
   if (SameDir(dir, places.work_dir)) return {};
   const bool reserved = file == Upper(kDataFileName) || file == Upper(kWorkDirName);
   if (reserved && SameDir(dir, places.save_dir)) return {};

@@ -2,10 +2,11 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
+
+#include "os/file.h"
 
 namespace velmora {
 namespace {
@@ -117,7 +118,7 @@ void UnpackMember(const std::filesystem::path& path, const ArchiveMember& member
   }
   if (!IsMagazine(e) || member.name != archive_entry_pathname(e)) Fail(err::kFileNotFound, place);
 
-  const int fd = dir.CreateFile(name, place);
+  os::File file = dir.CreateFile(name, place);
   int failure = 0;
   for (;;) {
     const void* block = nullptr;
@@ -131,10 +132,10 @@ void UnpackMember(const std::filesystem::path& path, const ArchiveMember& member
     }
     const char* p = static_cast<const char*>(block);
     while (size > 0 && failure == 0) {
-      const ssize_t n = ::pwrite(fd, p, size, offset);
-      if (n < 0 && errno == EINTR) continue;
+      os::Error e = 0;
+      const int64_t n = os::WriteAt(file, p, size, offset, e);
       if (n <= 0) {
-        failure = n < 0 && errno != ENOSPC ? ErrorFromErrno(errno) : err::kDiskWrite;
+        failure = n < 0 && e != ENOSPC ? ErrorFromErrno(e) : err::kDiskWrite;
         break;
       }
       p += n;
@@ -142,17 +143,14 @@ void UnpackMember(const std::filesystem::path& path, const ArchiveMember& member
       size -= static_cast<size_t>(n);
     }
     if (failure != 0) break;
-    try {
-      poll();
-    } catch (...) {
-      ::close(fd);
-      throw;
-    }
+    poll();  // a break closes the file on its way out
   }
   // A member that ends in a hole: the file still has its whole length.
   const la_int64_t length = archive_entry_size_is_set(e) ? archive_entry_size(e) : -1;
-  if (failure == 0 && length >= 0 && ::ftruncate(fd, length) != 0) failure = ErrorFromErrno(errno);
-  if (::close(fd) != 0 && failure == 0) failure = ErrorFromErrno(errno);
+  if (failure == 0 && length >= 0) {
+    if (const os::Error e = os::Truncate(file, length)) failure = ErrorFromErrno(e);
+  }
+  if (const os::Error e = file.Close(); e != 0 && failure == 0) failure = ErrorFromErrno(e);
   if (failure != 0) Fail(failure, place);
 }
 

@@ -4,14 +4,20 @@
 
 namespace velmora {
 
-ArchiveListing ListMagazines(const std::filesystem::path&) { return ArchiveListing{}; }
+ArchiveListing ListMagazines(const std::filesystem::path&) {
+  return ArchiveListing{};
+}
 
 void UnpackMember(const std::filesystem::path&, const ArchiveMember&, WorkDir&, const std::string&,
                   const std::function<void()>&) {
   Fail(err::kFileNotFound, workdir_place::kUnpack);
 }
 
-bool IsMagazineName(const std::string&) { return false; }
-bool StaysInside(const std::string&) { return false; }
+bool IsMagazineName(const std::string&) {
+  return false;
+}
+bool StaysInside(const std::string&) {
+  return false;
+}
 
 }  // namespace velmora

@@ -8,7 +8,7 @@
 // deleted relative to that descriptor, each time checked to be the very
 // file the reader made.  A name that something else holds is never used and
 // never deleted.  All the system's file calls of this module are in
-// workdir.cpp, behind these few operations.
+// workdir.cpp, behind these few operations, and go through os/file.h.
 #pragma once
 
 #include <filesystem>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "os/file.h"
 
 namespace velmora {
 
@@ -93,22 +94,23 @@ class WorkDir {
   // be written, and neither work file name is taken.  Otherwise a private
   // directory (OpenPrivate).
   void OpenBeside(const std::filesystem::path& base);
-  // A fresh directory of mode 0700 made with mkdtemp under $TMPDIR, else
-  // /tmp; never one that another run made.  A failure ends the program.
+  // A fresh directory of mode 0700 under $TMPDIR, else /tmp (the system's
+  // temporary directory on Windows); never one that another run made.  A
+  // failure ends the program.
   void OpenPrivate();
 
-  bool IsOpen() const { return dir_fd_ >= 0; }
+  bool IsOpen() const { return dir_.is_open(); }
   bool IsPrivate() const { return private_; }
   const std::filesystem::path& path() const { return path_; }
   std::filesystem::path FilePath(const std::string& name) const { return path_ / name; }
 
-  // A descriptor open for reading and writing on the work file `name`,
-  // empty: made exclusively the first time, emptied afterwards.  A failure
-  // ends the program at `place`; so does a name taken by anything but the
-  // file the reader made.
-  int CreateFile(const std::string& name, Place place);
-  // A descriptor open for reading on a work file the reader made.
-  int OpenFile(const std::string& name, Place place);
+  // The work file `name` open for reading and writing, empty: made
+  // exclusively the first time, emptied afterwards.  A failure ends the
+  // program at `place`; so does a name taken by anything but the file the
+  // reader made.
+  os::File CreateFile(const std::string& name, Place place);
+  // A work file the reader made, open for reading.
+  os::File OpenFile(const std::string& name, Place place);
 
   // True when `file` is, under any name, one of the files the reader made.
   bool Holds(const std::filesystem::path& file) const;
@@ -125,15 +127,16 @@ class WorkDir {
     std::string name;
     uint64_t dev, ino;
   };
-  void Adopt(int parent_fd, std::string dir_name, int dir_fd, bool is_private,
+  void Adopt(os::Dir parent, std::string dir_name, os::Dir dir, bool is_private,
              std::filesystem::path path);
   void Close() noexcept;
   const Made* Find(const std::string& name) const;
   // Opens the work file `m`, failing unless it is still that very file.
-  int OpenOwn(const Made& m, int flags, Place place) const;
+  os::File OpenOwn(const Made& m, os::AtMode mode, Place place) const;
 
-  int parent_fd_ = -1;  // the directory that holds it (and the lock on TEMP's)
-  int dir_fd_ = -1;
+  os::Dir parent_;    // the directory that holds it
+  os::DirLock lock_;  // on TEMP's directory, while this reader has TEMP
+  os::Dir dir_;
   std::string dir_name_;
   uint64_t dir_dev_ = 0, dir_ino_ = 0;
   bool private_ = false;

@@ -2,7 +2,6 @@
 #include "shell/program.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "magazine/markers.h"
 #include "screen/codes.h"
@@ -104,7 +103,9 @@ TEST(Program, DataFileFoundWhateverTheCaseOfItsName) {
 TEST(Program, ReadOnlyMagazineOpens) {
   ScratchDir dir;
   WriteIssue(dir.path(), TestIssue());
-  ASSERT_EQ(::chmod((dir / "VELMORA.DAT").c_str(), 0444), 0);
+  std::filesystem::permissions(dir / "VELMORA.DAT", std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::group_read |
+                                                        std::filesystem::perms::others_read);
   Headless h;
   h.Snapshot("title");
   EXPECT_EQ(testing::Run(dir.path(), h).status, 255);
@@ -152,12 +153,14 @@ TEST(Program, PlantedLinksNeverLeadTheWorkFilesAnywhere) {
     const std::filesystem::path victim = outside / "victim.sh";
     MagazineWriter().Record("#!/bin/sh").WriteTo(victim);
     const std::string before = testing::ReadFile(victim);
+    std::error_code no_links;
     if (std::string(plant) == "TEMP") {
-      std::filesystem::create_directory_symlink(outside.path(), dir / "TEMP");
+      std::filesystem::create_directory_symlink(outside.path(), dir / "TEMP", no_links);
     } else {
       std::filesystem::create_directory(dir / "TEMP");
-      std::filesystem::create_symlink(victim, dir / plant);
+      std::filesystem::create_symlink(victim, dir / plant, no_links);
     }
+    if (no_links) GTEST_SKIP() << "no symbolic links here";
     Headless h;
     h.Key('x').Enter().Enter().Snapshot("article");  // into the first article
     RunResult r = testing::Run(dir.path(), h);

@@ -1,42 +1,41 @@
 #include "support/fixture.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "os/file.h"
 #include "workdir/workdir.h"
 
 namespace velmora::testing {
 
 ScratchDir::ScratchDir() {
-  std::string templ = (std::filesystem::temp_directory_path() / "velmora-test-XXXXXX").string();
-  if (!::mkdtemp(templ.data())) throw std::runtime_error("mkdtemp");
-  path_ = templ;
+  path_ = os::MakeUniqueDir(std::filesystem::temp_directory_path(), "velmora-test-");
+  if (path_.empty()) throw std::runtime_error("cannot make a scratch directory");
 }
 
 ScratchDir::~ScratchDir() {
   std::error_code ec;
-  // Tests may leave files without write permission behind.
+  // Tests may leave files without write permission behind (on Windows a
+  // read-only file cannot be removed).
   std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add, ec);
+  for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add, ec);
   std::filesystem::remove_all(path_, ec);
 }
 
 PrivateTmp::PrivateTmp() {
-  if (const char* old = std::getenv("TMPDIR")) old_ = old, had_ = true;
-  ::setenv("TMPDIR", dir_.path().c_str(), 1);
+  if (const char* old = std::getenv(os::kTempDirVariable)) old_ = old, had_ = true;
+  os::SetEnvironment(os::kTempDirVariable, dir_.path().string().c_str());
 }
 
 PrivateTmp::~PrivateTmp() {
-  if (had_) {
-    ::setenv("TMPDIR", old_.c_str(), 1);
-  } else {
-    ::unsetenv("TMPDIR");
-  }
+  os::SetEnvironment(os::kTempDirVariable, had_ ? old_.c_str() : nullptr);
 }
 
 std::vector<std::string> PrivateTmp::WorkDirs() const {
@@ -102,7 +101,7 @@ RunResult Run(const std::filesystem::path& dir, Headless& h, std::optional<std::
 std::vector<std::string> DirEntries(const std::filesystem::path& dir) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir))
-    names.push_back(e.path().filename());
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

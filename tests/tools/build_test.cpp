@@ -266,7 +266,8 @@ TEST(BuildCli, WritesTheFileOrExitsOneWithMessages) {
 
   std::ofstream(dir / "src/screens/help.txt") << "€\n";
   EXPECT_EQ(testing::RunCli({"build", (dir / "src").string(), "-o", out}, nullptr, &err), 1);
-  EXPECT_NE(err.find((dir / "src/screens/help.txt").string() + ":1:1: error:"), std::string::npos)
+  EXPECT_NE(err.find((dir / "src" / "screens" / "help.txt").string() + ":1:1: error:"),
+            std::string::npos)
       << err;
   EXPECT_EQ(testing::RunCli({"build", (dir / "src").string()}, nullptr, &err), 2);
 }

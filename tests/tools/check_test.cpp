@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <sstream>
 
 #include "magazine/markers.h"
@@ -311,6 +313,36 @@ TEST(CheckCli, PrintsOneLineAProblemOrJsonAndExitsByTheWorst) {
   ASSERT_TRUE(w.WriteTo(file));
   EXPECT_EQ(testing::RunCli({"check", file}, &out), 2);
   EXPECT_NE(out.find(file + ": error: the size, 39169 bytes"), std::string::npos) << out;
+}
+
+// The command prints the problems as the checker gives them back from its
+// temporary file, merged with those found at the end: the same lines, in the
+// same order, as the report that holds them all.
+TEST(CheckCli, StreamsTheSameOutputAsTheWholeReport) {
+  velmora::testing::ScratchDir dir;
+  const std::string file = (dir / "M.DAT").string();
+  std::vector<Case> cases = StructureCases();
+  for (Case& c : LimitCases()) cases.push_back(std::move(c));
+  std::string all;  // every fault at once, and a partial record at the end
+  for (const Case& c : cases) all += c.bytes;
+  cases.push_back({"every case in one file", all + "x", 0, true, ""});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::ofstream f(file, std::ios::binary | std::ios::trunc);
+      f << c.bytes;
+    }
+    const CheckReport r = CheckBytes(c.bytes);
+    const auto errors = std::count_if(r.problems.begin(), r.problems.end(),
+                                      [](const Problem& p) { return p.error; });
+    EXPECT_EQ(r.errors(), errors);
+    EXPECT_EQ(r.warnings(), static_cast<int>(r.problems.size()) - errors);
+    std::string out;
+    EXPECT_EQ(testing::RunCli({"check", file}, &out), r.ExitStatus());
+    EXPECT_EQ(out, FormatText(file, r));
+    EXPECT_EQ(testing::RunCli({"check", "--json", file}, &out), r.ExitStatus());
+    EXPECT_EQ(out, FormatJson(file, r));
+  }
 }
 
 }  // namespace

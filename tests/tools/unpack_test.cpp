@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "build.h"
 #include "magazine/markers.h"
 #include "support/fixture.h"
@@ -117,6 +119,33 @@ TEST(Unpack, RecordLayoutListsEveryRecordReadably) {
       "marker: end\n"
       "# the last 2 bytes, less than a record\n"
       "tail: 01ff\n");
+}
+
+// Files of many windows of records and many trial builds: read from a
+// stream they give the sources they give from memory, and build back.
+TEST(Unpack, AFileReadThroughAWindowGivesWhatItGivesFromMemory) {
+  MagazineSource s = velmora::testing::TestIssue();
+  for (int i = 0; i < 400; ++i) s.articles.push_back(Art("news", 30 + i % 7));
+  std::vector<std::pair<std::string, bool>> cases;
+  cases.emplace_back(LayOut(s).Bytes(), false);
+  MagazineWriter outside = LayOut(s);
+  outside.Record("outside");
+  cases.emplace_back(outside.Bytes(), true);
+  MagazineWriter endless;  // an article block whose end is never found
+  endless.Record("V1").Record(ArticleMarker(1)).Record("a").Record("b").Record("c");
+  endless.RawBytes(LayOut(s).Bytes().substr(Text::kRecordSize)).RawBytes("\x02");
+  cases.emplace_back(endless.Bytes(), true);
+  for (const auto& [bytes, records_layout] : cases) {
+    SCOPED_TRACE(bytes.size());
+    std::istringstream in(bytes);
+    StreamRecords r(in);
+    std::optional<UnpackResult> streamed = Unpack(r);
+    ASSERT_TRUE(streamed.has_value());
+    EXPECT_FALSE(r.Failed());
+    EXPECT_EQ(streamed->records_layout, records_layout);
+    EXPECT_EQ(streamed->files.files, Unpack(SplitRecords(bytes))->files.files);
+    ExpectRoundTrip(bytes, records_layout);
+  }
 }
 
 TEST(UnpackCli, WritesAnEmptyDirectoryThatBuildReads) {

@@ -14,6 +14,9 @@ namespace velmora::testing {
 class ViewerTest : public ::testing::Test {
  protected:
   void Load(const MagazineSource& source = TestIssue()) {
+    // The previous run lets the issue go first: Windows replaces no file
+    // that is open.
+    loaded.reset();
     WriteIssue(dir.path(), source);
     loaded = std::make_unique<Loaded>(dir.path());
   }

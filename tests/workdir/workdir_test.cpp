@@ -32,9 +32,9 @@ void Write(const fs::path& file, const std::string& bytes) {
 
 // Makes a work file of the directory and writes one byte into it.
 void MakeFile(WorkDir& w, const char* name) {
-  const int fd = w.CreateFile(name, Place{7, 5});
-  ASSERT_EQ(::write(fd, "x", 1), 1);
-  ::close(fd);
+  const os::File file = w.CreateFile(name, Place{7, 5});
+  os::Error e = 0;
+  ASSERT_EQ(os::Write(file, "x", 1, e), 1);
 }
 
 TEST(WorkDir, ExistenceChecks) {

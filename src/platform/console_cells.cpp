@@ -1,0 +1,99 @@
+#include "platform/console_cells.h"
+
+#include "base/cp437.h"
+#include "platform/key_decoder.h"
+#include "platform/renderer.h"
+
+namespace velmora {
+namespace {
+
+// The PC keyboard's scan codes for F11 and F12; the console's key bytes give
+// them as 133 and 134.
+constexpr uint16_t kScanF11 = 87;
+constexpr uint16_t kScanF12 = 88;
+constexpr uint16_t kVkTab = 0x09;
+constexpr uint16_t kVk2 = 0x32;
+
+// The scan code that an extended key is sent with, 0 when the key is none.
+uint8_t ExtendedScan(uint16_t scan) {
+  switch (scan) {
+    case scan::kHome:
+    case scan::kUp:
+    case scan::kPageUp:
+    case scan::kLeft:
+    case scan::kRight:
+    case scan::kEnd:
+    case scan::kDown:
+    case scan::kPageDown:
+    case scan::kInsert:
+    case scan::kDelete:
+      return static_cast<uint8_t>(scan);
+    case kScanF11:
+      return scan::kF11;
+    case kScanF12:
+      return scan::kF12;
+    default:
+      if (scan >= scan::kF1 && scan < scan::kF1 + 10) return static_cast<uint8_t>(scan);
+      return 0;
+  }
+}
+
+}  // namespace
+
+void ConsoleKeyReader::Feed(const ConsoleKeyEvent& e, std::string& out) {
+  if (!e.down) return;
+  std::string key;
+  const bool ctrl = e.modifiers & (kConsoleLeftCtrl | kConsoleRightCtrl);
+  if (e.unit >= 0xD800 && e.unit < 0xDC00) {
+    high_surrogate_ = e.unit;
+    return;
+  }
+  if (e.unit >= 0xDC00 && e.unit < 0xE000) {
+    // A character outside the basic plane: code page 437 has none.
+    high_surrogate_ = 0;
+    return;
+  }
+  high_surrogate_ = 0;
+  if (e.virtual_key == kVkTab && (e.modifiers & kConsoleShift)) {
+    key = {'\0', static_cast<char>(scan::kShiftTab)};
+  } else if (e.unit == '\n') {
+    key = "\r";  // Ctrl-Enter
+  } else if (e.unit == 0x7F) {
+    key = "\b";  // Ctrl-Backspace
+  } else if (e.unit != 0 && e.unit < 0x20) {
+    key = std::string(1, static_cast<char>(e.unit));  // Enter, Escape, Tab, Ctrl-letters
+  } else if (e.unit != 0) {
+    // A glyph whose byte is a control byte (the heart is byte 3) would be
+    // taken for that control key: it is dropped, as the terminal drops it.
+    const std::optional<uint8_t> b = UnicodeToCp437(e.unit);
+    if (b && *b >= 0x20) key = std::string(1, static_cast<char>(*b));
+  } else if (ctrl && e.virtual_key == kVk2) {
+    key = {'\0', static_cast<char>(scan::kCtrl2)};
+  } else if (const uint8_t s = ExtendedScan(e.scan_code)) {
+    key = {'\0', static_cast<char>(s)};
+  }
+  for (int i = 0; i < (e.repeat == 0 ? 1 : e.repeat); ++i) out += key;
+}
+
+ConsoleCells CellsOf(const ScreenModel& model) {
+  ConsoleCells cells;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const Cell& c = model.cells[i];
+    cells[i].ch = c.ch == 0 ? u' ' : static_cast<char16_t>(Cp437ToUnicode(c.ch));
+    cells[i].attr = c.attr & 0x7F;
+  }
+  return cells;
+}
+
+ColorTable ColorTableOf(const Palette& palette) {
+  ColorTable table;
+  for (int c = 0; c < 16; ++c) {
+    const RgbTriple& rgb = palette[PaletteIndexOfColor(c)];
+    table[c] = static_cast<uint32_t>(To8Bit(rgb.red)) |
+               static_cast<uint32_t>(To8Bit(rgb.green)) << 8 |
+               static_cast<uint32_t>(To8Bit(rgb.blue)) << 16;
+  }
+  return table;
+}
+
+}  // namespace velmora

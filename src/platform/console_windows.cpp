@@ -1,0 +1,547 @@
+// The Windows console back end: the host screen on Windows (host.h).
+//
+// It shows the screen model on the process's console (CONIN$ and CONOUT$,
+// whatever standard input and output are), reads keys from its input
+// records and paces display frames on a waitable timer.  Two ways to draw:
+//  - cells (the default): a screen buffer of the program's own, made active
+//    at Acquire(), written as console cells (WriteConsoleOutputW); its colour
+//    table holds the palette's colours, so a fade rewrites the table only;
+//  - VT: the terminal renderer's bytes in 24-bit colour, for a console that
+//    interprets them (Windows Terminal, where a colour table set by the
+//    program is not shown).  Chosen when WT_SESSION says so and the console
+//    takes the VT mode; VELMORA_CONSOLE=cells or =vt decides otherwise.
+//
+// Ctrl-C and Ctrl-Break come through the control handler as the keyboard
+// break; closing the console window, logging off or shutting down as a
+// termination, and the handler holds the system back (its few seconds)
+// until the program has ended through its exit handler.  The input and
+// output modes, the code page, the colour table, the cursor and the active
+// screen buffer are put back at Release(), at Restore() and in the
+// destructor, whichever comes first.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <stdexcept>
+#include <string>
+
+#include "base/cp437.h"
+#include "platform/console_cells.h"
+#include "platform/host.h"
+#include "platform/renderer.h"
+
+namespace velmora {
+namespace {
+
+constexpr int64_t kNanosPerSecond = 1000000000;
+constexpr int kFramesPerSecond = 70;
+constexpr std::chrono::milliseconds kFrameRestart{200};
+// The underline cursor of the text screen, in percent of the cell.
+constexpr DWORD kCursorSize = 15;
+// How long the control handler lets the program end after the console is
+// closed (the system allows a few seconds in all).
+constexpr DWORD kCloseWaitMs = 4000;
+// CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, which MinGW's headers lack.
+constexpr DWORD kHighResolutionTimer = 0x00000002;
+
+using SteadyClock = std::chrono::steady_clock;
+
+enum Flag : unsigned { kInterruptFlag = 1, kTerminateFlag = 2 };
+std::atomic<unsigned> g_flags{0};
+std::atomic<HANDLE> g_wake{nullptr};   // set when a flag is raised
+std::atomic<HANDLE> g_ended{nullptr};  // set once the console is given back
+
+BOOL WINAPI OnControl(DWORD type) {
+  const bool interrupt = type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT;
+  g_flags.fetch_or(interrupt ? kInterruptFlag : kTerminateFlag);
+  if (HANDLE wake = g_wake.load()) ::SetEvent(wake);
+  if (!interrupt) {
+    // The process ends when this returns: first the program's own end.
+    if (HANDLE ended = g_ended.load()) ::WaitForSingleObject(ended, kCloseWaitMs);
+  }
+  return TRUE;
+}
+
+int MillisUntil(SteadyClock::time_point t) {
+  const auto left = t - SteadyClock::now();
+  if (left <= left.zero()) return 0;
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
+bool GetInfo(HANDLE out, CONSOLE_SCREEN_BUFFER_INFOEX& info) {
+  std::memset(&info, 0, sizeof info);
+  info.cbSize = sizeof info;
+  return ::GetConsoleScreenBufferInfoEx(out, &info);
+}
+
+// Sets a buffer's colour table.  Setting the table sets the window too, and
+// some consoles take the window's size one cell short: it is put back.
+void SetColorTable(HANDLE out, const uint32_t* table) {
+  CONSOLE_SCREEN_BUFFER_INFOEX info;
+  if (!GetInfo(out, info)) return;
+  const SMALL_RECT window = info.srWindow;
+  std::memcpy(info.ColorTable, table, sizeof info.ColorTable);
+  ::SetConsoleScreenBufferInfoEx(out, &info);
+  CONSOLE_SCREEN_BUFFER_INFOEX after;
+  if (GetInfo(out, after) && std::memcmp(&after.srWindow, &window, sizeof window) != 0)
+    ::SetConsoleWindowInfo(out, TRUE, &window);
+}
+
+class WinConsole : public HostScreen, public Display, public KeySource, public Clock {
+ public:
+  WinConsole(HANDLE in, HANDLE out, bool vt) : in_(in), out_(out), vt_(vt) {
+    wake_ = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    ended_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    // A high-resolution timer where the system has one (Windows 10 1803
+    // on); the ordinary one steps by the scheduler's tick otherwise.
+    timer_ = ::CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
+    if (!timer_) timer_ = ::CreateWaitableTimerW(nullptr, TRUE, nullptr);
+  }
+  ~WinConsole() override {
+    Restore();
+    for (HANDLE h : {wake_, ended_, timer_, in_, out_})
+      if (h) ::CloseHandle(h);
+  }
+  WinConsole(const WinConsole&) = delete;
+  WinConsole& operator=(const WinConsole&) = delete;
+
+  Platform platform() override { return Platform{*this, *this, *this}; }
+
+  void Restore() noexcept override {
+    GiveBack();
+    if (installed_) {
+      ::SetConsoleCtrlHandler(OnControl, FALSE);
+      installed_ = false;
+      g_wake.store(nullptr);
+    }
+    if (active_ == this) active_ = nullptr;
+    // The program has ended as far as the console is concerned: a control
+    // handler that waits for that may let the system go on.
+    if (ended_) ::SetEvent(ended_);
+  }
+  static void RestoreActive() noexcept {
+    if (active_) active_->Restore();
+  }
+
+  // ---- Display ----
+  void Acquire() override {
+    g_flags.store(0);
+    g_wake.store(wake_);
+    g_ended.store(ended_);
+    ::ResetEvent(ended_);
+    ::SetConsoleCtrlHandler(OnControl, TRUE);
+    installed_ = true;
+    active_ = this;
+    TakeOver();
+  }
+
+  void Present(const ScreenModel& model) override {
+    last_ = model;
+    have_last_ = true;
+    if (skip_present_) {
+      skip_present_ = false;
+      return;
+    }
+    Draw();
+  }
+
+  void Beep() override {
+    if (held_) ::WriteConsoleW(vt_ ? out_ : screen_, L"\a", 1, nullptr, nullptr);
+  }
+
+  void Release(const ScreenModel& model, int first_row, int last_row) override {
+    Restore();
+    if (first_row <= last_row) WriteLines(model, first_row, last_row);
+  }
+
+  // ---- KeySource ----
+  bool KeyReady() override {
+    if (keys_.empty()) WaitInput(0, nullptr);
+    return !keys_.empty();
+  }
+
+  bool WaitKey(int timeout_ms) override {
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      WaitInput(timeout_ms < 0 ? -1 : MillisUntil(deadline), nullptr);
+      if (!keys_.empty()) return true;
+      if (pending_break_ != BreakKind::kNone || g_flags.load() != 0) return false;
+      if (timeout_ms >= 0 && SteadyClock::now() >= deadline) return false;
+    }
+  }
+
+  uint8_t ReadKey() override {
+    if (keys_.empty() && !KeyReady()) throw std::logic_error("ReadKey without a key");
+    const uint8_t b = keys_.front();
+    keys_.pop_front();
+    return b;
+  }
+
+  BreakKind TakeBreak() override {
+    if (gone_) return BreakKind::kTerminate;
+    if (g_flags.load(std::memory_order_relaxed) != 0) {
+      const unsigned flags = g_flags.exchange(0);
+      if (flags & kTerminateFlag) {
+        pending_break_ = BreakKind::kTerminate;
+      } else if (pending_break_ == BreakKind::kNone) {
+        pending_break_ = BreakKind::kBreak;
+      }
+    }
+    const BreakKind b = pending_break_;
+    pending_break_ = BreakKind::kNone;
+    return b;
+  }
+
+  void FlushKeys() override {
+    WaitInput(0, nullptr);
+    keys_.clear();
+  }
+
+  // ---- Clock ----
+  void WaitFrame() override {
+    const auto now = SteadyClock::now();
+    const auto deadline_of = [this](int64_t index) {
+      return frame_epoch_ + std::chrono::nanoseconds(index * kNanosPerSecond / kFramesPerSecond);
+    };
+    if (!frames_running_ || now > deadline_of(frame_index_) + kFrameRestart) {
+      frame_epoch_ = now;
+      frame_index_ = 0;
+      frames_running_ = true;
+    }
+    ++frame_index_;
+    const auto deadline = deadline_of(frame_index_);
+    skip_present_ = now > deadline_of(frame_index_ + 1);
+    for (;;) {
+      if (gone_ || (g_flags.load() & kTerminateFlag)) {
+        skip_present_ = true;
+        return;
+      }
+      const auto left = deadline - SteadyClock::now();
+      if (left <= left.zero()) return;
+      // Keys and Ctrl-C are read while waiting.
+      WaitInput(MillisUntil(deadline), &left);
+    }
+  }
+
+  TimeOfDay Now() override { return LocalTimeOfDay(); }
+
+ private:
+  void TakeOver() {
+    ::GetConsoleMode(in_, &saved_in_mode_);
+    ::GetConsoleMode(out_, &saved_out_mode_);
+    saved_output_cp_ = ::GetConsoleOutputCP();
+    have_saved_info_ = GetInfo(out_, saved_info_);
+    have_saved_cursor_ = ::GetConsoleCursorInfo(out_, &saved_cursor_);
+    // Keys one by one, Ctrl-C as a control event, no mouse selection.
+    ::SetConsoleMode(in_, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
+    if (vt_) {
+      ::SetConsoleMode(out_, saved_out_mode_ | ENABLE_PROCESSED_OUTPUT |
+                                 ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN);
+      ::SetConsoleOutputCP(CP_UTF8);
+      options_.depth = ColorDepth::kTrueColor;
+      WriteVt(TakeOverBytes(options_));
+      term_.Invalidate();
+    } else {
+      screen_ = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            CONSOLE_TEXTMODE_BUFFER, nullptr);
+      if (screen_ == INVALID_HANDLE_VALUE) screen_ = nullptr;
+      if (!screen_) {
+        gone_ = true;
+        pending_break_ = BreakKind::kTerminate;
+        return;
+      }
+      FitBuffer();
+      ::SetConsoleActiveScreenBuffer(screen_);
+      table_set_ = false;
+      shown_valid_ = false;
+    }
+    held_ = true;
+  }
+
+  // The program's buffer: the window's size, and at least 80x25; the screen
+  // stands at its top-left corner.
+  void FitBuffer() {
+    CONSOLE_SCREEN_BUFFER_INFOEX info;
+    SHORT cols = kScreenCols, rows = kScreenRows;
+    if (GetInfo(out_, info)) {
+      cols = std::max<SHORT>(cols, info.srWindow.Right - info.srWindow.Left + 1);
+      rows = std::max<SHORT>(rows, info.srWindow.Bottom - info.srWindow.Top + 1);
+    }
+    ::SetConsoleScreenBufferSize(screen_, COORD{cols, rows});
+  }
+
+  void GiveBack() noexcept {
+    if (!held_) return;
+    held_ = false;
+    if (vt_) {
+      WriteVt(RestoreBytes(options_));
+      term_.Invalidate();
+    } else {
+      ::SetConsoleActiveScreenBuffer(out_);
+      if (screen_) ::CloseHandle(screen_);
+      screen_ = nullptr;
+    }
+    // The colour table may be the console's rather than the buffer's.
+    CONSOLE_SCREEN_BUFFER_INFOEX now;
+    if (have_saved_info_ && GetInfo(out_, now) &&
+        std::memcmp(now.ColorTable, saved_info_.ColorTable, sizeof now.ColorTable) != 0) {
+      SetColorTable(out_, reinterpret_cast<const uint32_t*>(saved_info_.ColorTable));
+    }
+    if (have_saved_cursor_) ::SetConsoleCursorInfo(out_, &saved_cursor_);
+    ::SetConsoleOutputCP(saved_output_cp_);
+    ::SetConsoleMode(out_, saved_out_mode_);
+    // Keys typed and not read would go to the shell.
+    ::FlushConsoleInputBuffer(in_);
+    ::SetConsoleMode(in_, saved_in_mode_);
+  }
+
+  void Draw() {
+    if (!held_ || gone_ || !have_last_) return;
+    if (vt_) {
+      WriteVt(RenderFrame(term_, last_, options_));
+      return;
+    }
+    const ColorTable table = ColorTableOf(last_.palette);
+    if (!table_set_ || table != table_) {
+      SetColorTable(screen_, table.data());
+      table_ = table;
+      table_set_ = true;
+    }
+    const ConsoleCells cells = CellsOf(last_);
+    if (!shown_valid_ || cells != shown_) {
+      CHAR_INFO buf[kScreenCols * kScreenRows];
+      for (size_t i = 0; i < cells.size(); ++i) {
+        buf[i].Char.UnicodeChar = static_cast<WCHAR>(cells[i].ch);
+        buf[i].Attributes = cells[i].attr;
+      }
+      SMALL_RECT region{0, 0, kScreenCols - 1, kScreenRows - 1};
+      if (!::WriteConsoleOutputW(screen_, buf, COORD{kScreenCols, kScreenRows}, COORD{0, 0},
+                                 &region)) {
+        shown_valid_ = false;
+        return;
+      }
+      shown_ = cells;
+      shown_valid_ = true;
+    }
+    const CONSOLE_CURSOR_INFO cursor{kCursorSize, last_.cursor_visible ? TRUE : FALSE};
+    ::SetConsoleCursorInfo(screen_, &cursor);
+    if (last_.cursor_visible) {
+      ::SetConsoleCursorPosition(screen_, COORD{static_cast<SHORT>(last_.cursor_col - 1),
+                                                static_cast<SHORT>(last_.cursor_row - 1)});
+    }
+  }
+
+  void WriteVt(const std::string& bytes) noexcept {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      DWORD n = 0;
+      if (!::WriteFile(out_, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n,
+                       nullptr) ||
+          n == 0) {
+        return;
+      }
+      done += n;
+    }
+  }
+
+  // The last words, at the cursor of the console's own buffer, in their
+  // colours; trailing black blanks left out.
+  void WriteLines(const ScreenModel& model, int first_row, int last_row) {
+    const WORD plain = have_saved_info_ ? saved_info_.wAttributes : 0x07;
+    for (int row = std::max(first_row, 1); row <= std::min(last_row, kScreenRows); ++row) {
+      int end = kScreenCols;
+      while (end > 0 && (model.at(end, row).ch == ' ' || model.at(end, row).ch == 0) &&
+             model.at(end, row).bg() == 0)
+        --end;
+      std::wstring run;
+      WORD attr = 0;
+      auto flush = [&] {
+        if (run.empty()) return;
+        ::SetConsoleTextAttribute(out_, attr);
+        ::WriteConsoleW(out_, run.data(), static_cast<DWORD>(run.size()), nullptr, nullptr);
+        run.clear();
+      };
+      for (int col = 1; col <= end; ++col) {
+        const Cell& c = model.at(col, row);
+        const WORD a = c.attr & 0x7F;
+        if (a != attr) flush();
+        attr = a;
+        run += static_cast<wchar_t>(c.ch == 0 ? u' ' : Cp437ToUnicode(c.ch));
+      }
+      flush();
+      ::SetConsoleTextAttribute(out_, plain);
+      ::WriteConsoleW(out_, L"\r\n", 2, nullptr, nullptr);
+    }
+  }
+
+  // Waits at most timeout_ms (-1: no limit; `until`, when given, in finer
+  // steps on the timer) for input or a control event, then reads the input
+  // that is there.
+  void WaitInput(int timeout_ms, const SteadyClock::duration* until) {
+    HANDLE handles[3] = {in_, wake_, nullptr};
+    DWORD count = 2;
+    DWORD wait = timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms);
+    if (until && timer_) {
+      LARGE_INTEGER due;
+      due.QuadPart = -std::max<int64_t>(
+          1, std::chrono::duration_cast<std::chrono::nanoseconds>(*until).count() / 100);
+      if (::SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE)) {
+        handles[count++] = timer_;
+        wait = INFINITE;
+      }
+    }
+    const DWORD r = ::WaitForMultipleObjects(count, handles, FALSE, wait);
+    if (count == 3) ::CancelWaitableTimer(timer_);
+    if (r == WAIT_FAILED) {
+      gone_ = true;
+      return;
+    }
+    ReadInput();
+  }
+
+  void ReadInput() {
+    for (;;) {
+      DWORD available = 0;
+      if (!::GetNumberOfConsoleInputEvents(in_, &available)) {
+        gone_ = true;
+        return;
+      }
+      if (available == 0) return;
+      INPUT_RECORD records[64];
+      DWORD got = 0;
+      if (!::ReadConsoleInputW(in_, records, std::min<DWORD>(available, 64), &got)) {
+        gone_ = true;
+        return;
+      }
+      for (DWORD i = 0; i < got; ++i) {
+        const INPUT_RECORD& rec = records[i];
+        // A terminal may reflow what it shows when its size changes; a
+        // buffer of cells keeps them (and setting its colour table reports
+        // a size change each time).
+        if (rec.EventType == WINDOW_BUFFER_SIZE_EVENT && held_ && vt_) {
+          term_.Invalidate();
+          Draw();
+        }
+        if (rec.EventType != KEY_EVENT) continue;
+        const KEY_EVENT_RECORD& k = rec.Event.KeyEvent;
+        ConsoleKeyEvent e;
+        e.down = k.bKeyDown;
+        e.repeat = k.wRepeatCount;
+        e.virtual_key = k.wVirtualKeyCode;
+        e.scan_code = k.wVirtualScanCode;
+        e.unit = static_cast<char16_t>(k.uChar.UnicodeChar);
+        e.modifiers = k.dwControlKeyState;
+        std::string bytes;
+        reader_.Feed(e, bytes);
+        for (char b : bytes) {
+          if (b == 3) {
+            // Ctrl-C as a key (the console did not take it as a control
+            // event): the keyboard break all the same.
+            if (pending_break_ == BreakKind::kNone) pending_break_ = BreakKind::kBreak;
+          } else {
+            keys_.push_back(static_cast<uint8_t>(b));
+          }
+        }
+      }
+    }
+  }
+
+  HANDLE in_, out_;
+  bool vt_;
+  HANDLE screen_ = nullptr;
+  HANDLE wake_ = nullptr, ended_ = nullptr, timer_ = nullptr;
+
+  DWORD saved_in_mode_ = 0, saved_out_mode_ = 0;
+  UINT saved_output_cp_ = 0;
+  CONSOLE_SCREEN_BUFFER_INFOEX saved_info_{};
+  bool have_saved_info_ = false;
+  CONSOLE_CURSOR_INFO saved_cursor_{};
+  bool have_saved_cursor_ = false;
+
+  bool installed_ = false;
+  bool held_ = false;
+  bool gone_ = false;
+
+  RenderOptions options_;
+  TermState term_;
+  ColorTable table_{};
+  bool table_set_ = false;
+  ConsoleCells shown_{};
+  bool shown_valid_ = false;
+  ScreenModel last_;
+  bool have_last_ = false;
+
+  ConsoleKeyReader reader_;
+  std::deque<uint8_t> keys_;
+  BreakKind pending_break_ = BreakKind::kNone;
+
+  SteadyClock::time_point frame_epoch_{};
+  int64_t frame_index_ = 0;
+  bool frames_running_ = false;
+  bool skip_present_ = false;
+
+  static WinConsole* active_;
+};
+
+WinConsole* WinConsole::active_ = nullptr;
+
+HANDLE OpenConsoleFile(const wchar_t* name) {
+  HANDLE h = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+  return h == INVALID_HANDLE_VALUE ? nullptr : h;
+}
+
+// VT output: asked for, or Windows Terminal's console when it takes the
+// mode (tried on the handle, then put back).
+bool WantVt(HANDLE out) {
+  const char* choice = std::getenv("VELMORA_CONSOLE");
+  if (choice && std::strcmp(choice, "cells") == 0) return false;
+  const bool asked = choice && std::strcmp(choice, "vt") == 0;
+  if (!asked && !std::getenv("WT_SESSION")) return false;
+  DWORD mode = 0;
+  if (!::GetConsoleMode(out, &mode)) return false;
+  if (!::SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) return false;
+  ::SetConsoleMode(out, mode);
+  return true;
+}
+
+}  // namespace
+
+void PrepareProcess() {
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
+std::unique_ptr<HostScreen> OpenHostScreen(std::string* error) {
+  HANDLE in = OpenConsoleFile(L"CONIN$");
+  HANDLE out = OpenConsoleFile(L"CONOUT$");
+  DWORD mode = 0;
+  if (!in || !out || !::GetConsoleMode(in, &mode) || !::GetConsoleMode(out, &mode)) {
+    if (error) *error = "the process has no console";
+    if (in) ::CloseHandle(in);
+    if (out) ::CloseHandle(out);
+    return nullptr;
+  }
+  return std::make_unique<WinConsole>(in, out, WantVt(out));
+}
+
+void RestoreHostScreen() noexcept {
+  WinConsole::RestoreActive();
+}
+
+TimeOfDay LocalTimeOfDay() {
+  SYSTEMTIME st{};
+  ::GetLocalTime(&st);
+  TimeOfDay t;
+  t.hour = st.wHour;
+  t.minute = st.wMinute;
+  t.second = st.wSecond > 59 ? 59 : st.wSecond;
+  t.hundredths = static_cast<uint16_t>(st.wMilliseconds / 10);
+  return t;
+}
+
+}  // namespace velmora
