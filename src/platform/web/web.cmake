@@ -1,9 +1,11 @@
 # The reader for web browsers, built with emscripten (`make web`): the core
-# without the terminal back end, and this directory's back end and entry.
+# without the terminal back end and Windows' files (the POSIX ones build
+# on emscripten's file system), and this directory's back end and entry.
 # The result, velmora-web.html, is the page with the program inside it and
 # no magazine yet: `velmora-mag export FILE --web PAGE.html` fills it in.
 list(FILTER VELMORA_SOURCES EXCLUDE REGEX ".*/src/platform/(terminal|signals|line_display)\\.cpp$")
 list(FILTER VELMORA_SOURCES EXCLUDE REGEX ".*/src/workdir/archive\\.cpp$")
+list(FILTER VELMORA_SOURCES EXCLUDE REGEX "_windows\\.cpp$")
 list(APPEND VELMORA_SOURCES ${CMAKE_SOURCE_DIR}/src/workdir/archive_none.cpp)
 file(GLOB VELMORA_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp)
 
