@@ -15,8 +15,9 @@ file(GLOB VELMORA_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform
 # which is most of them; asyncify_remove.txt names library code that never
 # waits: the C++ runtime's parts that call no code of the program and none of
 # the waiting imports (paths and files, strings, error texts, type matching
-# for catch, printf), so that only the program's own code and the containers
-# and callbacks that can hold it carry the unwinding.  The link optimizes for
+# for catch, printf) and the file layer's calls that only ask the C library
+# (its fsync is not one of them: it can wait), so that only the program's
+# code and the containers and callbacks that can hold it carry the unwinding.  The link optimizes for
 # size (the objects stay at -O3: fewer, larger functions to instrument), and
 # emmalloc is the smaller allocator.
 set(VELMORA_WEB_FLAGS -fexceptions)
