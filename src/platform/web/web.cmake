@@ -17,9 +17,9 @@ file(GLOB VELMORA_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform
 # the waiting imports (paths and files, strings, error texts, type matching
 # for catch, printf) and the file layer's calls that only ask the C library
 # (its fsync is not one of them: it can wait), so that only the program's
-# code and the containers and callbacks that can hold it carry the unwinding.  The link optimizes for
-# size (the objects stay at -O3: fewer, larger functions to instrument), and
-# emmalloc is the smaller allocator.
+# code and the containers and callbacks that can hold it carry the unwinding.
+# The link optimizes for size (the objects stay at -O3: fewer, larger
+# functions to instrument), and emmalloc is the smaller allocator.
 set(VELMORA_WEB_FLAGS -fexceptions)
 set(VELMORA_ASYNCIFY_REMOVE ${CMAKE_CURRENT_LIST_DIR}/asyncify_remove.txt)
 add_executable(velmora-web ${VELMORA_SOURCES} ${VELMORA_WEB_SOURCES})
