@@ -2,12 +2,11 @@
 // first, and copies what the scan from the first record would: whatever
 // marker texts stand before the article, and whatever happened to the file
 // since start-up.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -135,14 +134,16 @@ TEST(ArticleOpenings, EndWhereTheScanEnds) {
 
 // Overwrites record n of the data file in place.
 void Overwrite(const std::filesystem::path& file, int32_t n, const Text& text) {
-  const int fd = ::open(file.c_str(), O_WRONLY);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::pwrite(fd, text.record(), Text::kRecordSize, int64_t{n} * Text::kRecordSize),
-            Text::kRecordSize);
-  // A later time of change, whatever the clock's grain.
-  const timespec times[2] = {{0, UTIME_OMIT}, {1, 0}};
-  ASSERT_EQ(::futimens(fd, times), 0);
-  ::close(fd);
+  {
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(f.is_open());
+    f.seekp(int64_t{n} * Text::kRecordSize);
+    f.write(reinterpret_cast<const char*>(text.record()), Text::kRecordSize);
+    ASSERT_TRUE(f.good());
+  }
+  // Another time of change, whatever the clock's grain.
+  std::filesystem::last_write_time(
+      file, std::filesystem::file_time_type{} + std::chrono::seconds(1));
 }
 
 TEST(ArticleOpenings, AFileChangedSinceStartUpIsScanned) {
