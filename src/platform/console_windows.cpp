@@ -31,15 +31,13 @@
 
 #include "base/cp437.h"
 #include "platform/console_cells.h"
+#include "platform/frame_schedule.h"
 #include "platform/host.h"
 #include "platform/renderer.h"
 
 namespace velmora {
 namespace {
 
-constexpr int64_t kNanosPerSecond = 1000000000;
-constexpr int kFramesPerSecond = 70;
-constexpr std::chrono::milliseconds kFrameRestart{200};
 // The underline cursor of the text screen, in percent of the cell.
 constexpr DWORD kCursorSize = 15;
 // How long the control handler lets the program end after the console is
@@ -203,18 +201,9 @@ class WinConsole : public HostScreen, public Display, public KeySource, public C
 
   // ---- Clock ----
   void WaitFrame() override {
-    const auto now = SteadyClock::now();
-    const auto deadline_of = [this](int64_t index) {
-      return frame_epoch_ + std::chrono::nanoseconds(index * kNanosPerSecond / kFramesPerSecond);
-    };
-    if (!frames_running_ || now > deadline_of(frame_index_) + kFrameRestart) {
-      frame_epoch_ = now;
-      frame_index_ = 0;
-      frames_running_ = true;
-    }
-    ++frame_index_;
-    const auto deadline = deadline_of(frame_index_);
-    skip_present_ = now > deadline_of(frame_index_ + 1);
+    const FrameSchedule::Frame frame = frames_.Next(SteadyClock::now());
+    const auto deadline = frame.deadline;
+    skip_present_ = frame.late;
     for (;;) {
       if (gone_ || (g_flags.load() & kTerminateFlag)) {
         skip_present_ = true;
@@ -480,9 +469,7 @@ class WinConsole : public HostScreen, public Display, public KeySource, public C
   std::deque<uint8_t> keys_;
   BreakKind pending_break_ = BreakKind::kNone;
 
-  SteadyClock::time_point frame_epoch_{};
-  int64_t frame_index_ = 0;
-  bool frames_running_ = false;
+  FrameSchedule frames_;
   bool skip_present_ = false;
 
   static WinConsole* active_;

@@ -19,12 +19,6 @@
 namespace velmora {
 namespace {
 
-constexpr int64_t kNanosPerSecond = 1000000000;
-constexpr int kFramesPerSecond = 70;
-// A frame clock not used for this long starts again from now: the frames of
-// one fade follow each other closely, those of two fades need not.
-constexpr std::chrono::milliseconds kFrameRestart{200};
-
 int MillisUntil(std::chrono::steady_clock::time_point t) {
   const auto left = t - std::chrono::steady_clock::now();
   if (left <= left.zero()) return 0;
@@ -434,20 +428,11 @@ void Terminal::FlushKeys() {
 // ---- Clock ----
 
 void Terminal::WaitFrame() {
-  const auto now = SteadyClock::now();
-  const auto deadline_of = [this](int64_t index) {
-    return frame_epoch_ + std::chrono::nanoseconds(index * kNanosPerSecond / kFramesPerSecond);
-  };
-  if (!frames_running_ || now > deadline_of(frame_index_) + kFrameRestart) {
-    frame_epoch_ = now;
-    frame_index_ = 0;
-    frames_running_ = true;
-  }
-  ++frame_index_;
-  const auto deadline = deadline_of(frame_index_);
   // Late by a whole frame (a slow terminal): this frame is not sent, so the
   // fade keeps its length.
-  skip_present_ = now > deadline_of(frame_index_ + 1);
+  const FrameSchedule::Frame frame = frames_.Next(SteadyClock::now());
+  const auto deadline = frame.deadline;
+  skip_present_ = frame.late;
   for (;;) {
     if (gone_ || (signals::Pending() & signals::kTerminate)) {
       skip_present_ = true;  // nothing more is drawn on the way out

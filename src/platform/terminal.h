@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/frame_schedule.h"
 #include "platform/key_decoder.h"
 #include "platform/palette_control.h"
 #include "platform/renderer.h"
@@ -118,9 +119,7 @@ class Terminal : public Display, public KeySource, public Clock {
   std::deque<uint8_t> keys_;
   BreakKind pending_break_ = BreakKind::kNone;
 
-  SteadyClock::time_point frame_epoch_{};
-  int64_t frame_index_ = 0;
-  bool frames_running_ = false;
+  FrameSchedule frames_;
   bool skip_present_ = false;  // the frame is late: the next Present is dropped
 
   static Terminal* active_;
