@@ -50,6 +50,14 @@ const fs::path& Root() {
       std::perror("program_fuzz: cannot make a scratch directory");
       std::abort();
     }
+    // The run's private work directories go in here, where the checks can
+    // see them.
+    const fs::path tmp = fs::path(templ) / "tmp";
+    std::error_code ec;
+    if (!fs::create_directory(tmp, ec) || ::setenv("TMPDIR", tmp.c_str(), 1) != 0) {
+      std::perror("program_fuzz: cannot make a temporary directory");
+      std::abort();
+    }
     return new fs::path(templ);  // kept until after the exit hook below
   }();
   static const bool hooked = std::atexit([] {
@@ -58,6 +66,11 @@ const fs::path& Root() {
                              }) == 0;
   (void)hooked;
   return *root;
+}
+
+// Where the runs' private work directories go ($TMPDIR).
+fs::path PrivateRoot() {
+  return Root() / "tmp";
 }
 
 std::string ReadAll(const fs::path& file) {
@@ -132,28 +145,49 @@ std::string Trimmed(std::string s) {
   return s;
 }
 
+bool IsRealDirectory(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_directory(fs::symlink_status(p, ec));
+}
+
+bool IsRealFile(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(fs::symlink_status(p, ec));
+}
+
+// True when the language work file stands, as a regular file reached through
+// no link, in TEMP or in a private work directory.  A link or a FIFO placed
+// under that name, or a victim reached through a TEMP that is a link, is no
+// sign of it.
+bool LanguageFileMade(const fs::path& dir) {
+  const fs::path temp = dir / "TEMP";
+  if (IsRealDirectory(temp) && IsRealFile(temp / "LANGUAGE.DAT")) return true;
+  std::error_code ec;
+  for (fs::directory_iterator it(PrivateRoot(), ec), end; !ec && it != end; it.increment(ec)) {
+    if (IsRealDirectory(it->path()) && IsRealFile(it->path() / "LANGUAGE.DAT")) return true;
+  }
+  return false;
+}
+
 // Notes whether the break that ended the run came before the language work
 // file was made: the exit handler is installed only once the work directory
 // is there, just before that file is made (in between, only a read of the
-// magazine longer than a few milliseconds looks for a break), and without it
-// the screen is left as it was.
+// magazine looks for a break), and without it the screen is left as it was.
 class Keyboard : public velmora::Headless {
  public:
-  explicit Keyboard(fs::path work_file) : work_file_(std::move(work_file)) {}
+  explicit Keyboard(fs::path dir) : dir_(std::move(dir)) {}
   velmora::BreakKind TakeBreak() override {
     const velmora::BreakKind b = Headless::TakeBreak();
     if (b != velmora::BreakKind::kNone && !broke_) {
       broke_ = true;
-      // A link or a FIFO placed there is no sign of the handler.
-      std::error_code ec;
-      early_ = !fs::is_regular_file(fs::symlink_status(work_file_, ec));
+      early_ = !LanguageFileMade(dir_);
     }
     return b;
   }
   bool EarlyBreak() const { return early_; }
 
  private:
-  fs::path work_file_;
+  fs::path dir_;
   bool broke_ = false, early_ = false;
 };
 
@@ -184,7 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     std::ofstream(dir / "TEMP" / "NOTES.TXT", std::ios::binary) << notes;
   }
   const std::map<std::string, std::string> before = Snapshot(dir);
-  Keyboard h(dir / "TEMP" / "LANGUAGE.DAT");
+  Keyboard h(dir);
   velmora::fuzz::Feed(h, in.script);
   velmora::RunResult r;
   try {
@@ -229,6 +263,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   }
   if (!before.count("TEMP") && fs::exists(fs::symlink_status(dir / "TEMP", ec)))
     Die("TEMP is left behind");
+  if (!fs::is_empty(PrivateRoot(), ec) || ec) Die("a private work directory is left behind");
   // What the run ended with, for the report of a failed check.
   const std::string end = "\nstatus " + std::to_string(r.status) + ", report \"" + r.report +
                           "\", script of " + std::to_string(in.script.size()) +
