@@ -256,9 +256,30 @@ std::string Fmt(const char* f, double v) {
 
 }  // namespace
 
+// `velmora_bench --zip DATA`: only the ZIP's two times, each run seven
+// times in turn, for work on that figure alone (DATA made by a full run).
+int ZipOnly(const fs::path& data) {
+  const fs::path zip = fs::absolute(data / "capacity.zip");
+  if (!fs::exists(zip)) return 2;
+  std::vector<double> unzip, from_zip;
+  for (int i = 0; i < 7; ++i) {
+    unzip.push_back(BsdtarSeconds(zip));
+    from_zip.push_back(StartupSecondsOfPath(zip));
+  }
+  std::sort(unzip.begin(), unzip.end());
+  std::sort(from_zip.begin(), from_zip.end());
+  std::printf(
+      "bsdtar -xOf: best %s, median %s\nstart-up from the ZIP: best %s, median %s\n"
+      "ratio: best %.2f, median %.2f\n",
+      Ms(unzip[0]).c_str(), Ms(unzip[3]).c_str(), Ms(from_zip[0]).c_str(), Ms(from_zip[3]).c_str(),
+      from_zip[0] / unzip[0], from_zip[3] / unzip[3]);
+  return 0;
+}
+
 int Main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--rss") == 0) return RssChild(argv[2], std::atoi(argv[3]));
   if (argc == 3 && std::strcmp(argv[1], "--rss-archive") == 0) return RssArchiveChild(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--zip") == 0) return ZipOnly(argv[2]);
   const fs::path data = argc > 1 ? fs::path(argv[1]) : fs::path("build/bench-data");
   const fs::path cap = data / "capacity", small = data / "small";
   std::fprintf(stderr, "bench: generating the magazines in %s (once)...\n", data.c_str());

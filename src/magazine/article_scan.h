@@ -13,6 +13,7 @@
 //   block that the viewer opens for that number.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -47,6 +48,22 @@ class ArticleScan {
   int32_t count_ = 0;
   std::vector<int32_t> index_;
   std::vector<int32_t> first_;  // [k - 1], -1 where not seen yet
+};
+
+// The same scanner fed with a file's bytes in pieces of any size (a file
+// as it is being written): each record is fed as its last byte comes.
+class ArticleScanOfBytes {
+ public:
+  void Feed(const uint8_t* bytes, size_t size);
+  const ArticleScan& scan() const { return scan_; }
+  // Bytes fed so far, a record that is not whole yet included.
+  int64_t Bytes() const { return bytes_; }
+
+ private:
+  ArticleScan scan_;
+  Text record_;
+  size_t held_ = 0;  // bytes of record_ filled
+  int64_t bytes_ = 0;
 };
 
 }  // namespace velmora

@@ -16,16 +16,16 @@ void Magazine::Load(const std::filesystem::path& data) {
   LoadOpen();
 }
 
-void Magazine::LoadWorkFile(const char* name) {
+void Magazine::LoadWorkFile(const char* name, const ArticleScanOfBytes* written) {
   mag_file_.Adopt(work_dir.OpenFile(name, workdir_place::kWorkFile));
   data_path_ = WorkFilePath(name);
-  LoadOpen();
+  LoadOpen(written);
 }
 
-void Magazine::LoadOpen() {
+void Magazine::LoadOpen(const ArticleScanOfBytes* written) {
   line_buf_ = mag_file_.Read();
   IssueLabel = line_buf_;
-  CountArticles();
+  CountArticles(written);
   mag_file_.Seek(0);
   ExtractSection(kLanguageFileName, "language");
   lang_file_.Adopt(work_dir.OpenFile(kLanguageFileName, workdir_place::kWorkFile));
@@ -47,9 +47,15 @@ void Magazine::SeekMarker(RecordFile& file, const Text& marker) {
   line_buf_ = file.ReadUntil(marker);
 }
 
-void Magazine::CountArticles() {
+void Magazine::CountArticles(const ArticleScanOfBytes* written) {
   scan_ = ArticleScan();
   stamp_ = mag_file_.Stamp();
+  if (written && stamp_.size > 0 && written->Bytes() == stamp_.size &&
+      stamp_.size % Text::kRecordSize == 0) {
+    scan_ = written->scan();
+    ArticleCount = scan_.Count();
+    return;
+  }
   scan_.Feed(IssueLabel);  // record 0: never counted, but the viewer may open it
   // The same pass notes where the index finds its markers, so that
   // building the index reads the file no more.

@@ -55,8 +55,11 @@ class Magazine {
   // directory must be open), builds the index and loads the divisions.
   void Load(const std::filesystem::path& data);
   // The same with the work file `name` as the data file (a magazine
-  // unpacked from an archive).
-  void LoadWorkFile(const char* name);
+  // unpacked from an archive).  `written`, when given, scanned the file's
+  // bytes as they were written: when it saw as many as the file holds, in
+  // whole records, the count and the index are taken from it instead of
+  // reading the file once more.
+  void LoadWorkFile(const char* name, const ArticleScanOfBytes* written = nullptr);
   // Closes the files that are open (the end of the run).
   void CloseFiles();
   // Closes them without a word (a benchmark's or a test's clean-up).
@@ -99,11 +102,11 @@ class Magazine {
   // 100), through the record that start-up noted when it still holds.
   void SeekArticle(int32_t n);
   // Load's steps once the data file is open.
-  void LoadOpen();
+  void LoadOpen(const ArticleScanOfBytes* written = nullptr);
   // Counts the articles from the file's position to its end (the record
   // after the label, which has been read into IssueLabel), noting on the
   // way where the index finds them.
-  void CountArticles();
+  void CountArticles(const ArticleScanOfBytes* written);
   void ExtractSection(const char* file_name, std::string_view section_name);
   void BuildArticleIndex();
   void LoadDivisions();

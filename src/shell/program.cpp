@@ -117,9 +117,12 @@ void Start(Run& run, const RunOptions& o, Early& early) {
   // A break or a signal is answered during every long read of the magazine.
   mag.SetReadCheck([&con] { con.PollBreak(); });
   if (where.kind == Located::Kind::kMember) {
-    UnpackMember(where.file, where.member, mag.work_dir, kDataFileName,
-                 [&con] { con.PollBreak(); });
-    mag.LoadWorkFile(kDataFileName);
+    // The count and the index are found as the member is written.
+    ArticleScanOfBytes scan;
+    const bool whole = UnpackMember(
+        where.file, where.member, mag.work_dir, kDataFileName, [&con] { con.PollBreak(); },
+        [&scan](const uint8_t* bytes, size_t size) { scan.Feed(bytes, size); });
+    mag.LoadWorkFile(kDataFileName, whole ? &scan : nullptr);
   } else {
     mag.Load(where.file);
   }

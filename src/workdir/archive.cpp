@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "os/file.h"
+#include "workdir/archive_writer.h"
 
 namespace velmora {
 namespace {
@@ -104,8 +105,9 @@ ArchiveListing ListMagazines(const std::filesystem::path& file) {
   return listing;
 }
 
-void UnpackMember(const std::filesystem::path& path, const ArchiveMember& member, WorkDir& dir,
-                  const std::string& name, const std::function<void()>& poll) {
+bool UnpackMember(const std::filesystem::path& path, const ArchiveMember& member, WorkDir& dir,
+                  const std::string& name, const std::function<void()>& poll,
+                  const ByteSink& seen) {
   const Place place = workdir_place::kUnpack;
   ArchivePtr a = OpenArchive(path);
   if (!a) Fail(err::kFileNotFound, place);
@@ -120,38 +122,41 @@ void UnpackMember(const std::filesystem::path& path, const ArchiveMember& member
 
   os::File file = dir.CreateFile(name, place);
   int failure = 0;
-  for (;;) {
-    const void* block = nullptr;
-    size_t size = 0;
-    la_int64_t offset = 0;
-    const int r = archive_read_data_block(a.get(), &block, &size, &offset);
-    if (r == ARCHIVE_EOF) break;
-    if (r < ARCHIVE_WARN) {
-      failure = ArchiveError(a.get());
-      break;
-    }
-    const char* p = static_cast<const char*>(block);
-    while (size > 0 && failure == 0) {
-      os::Error e = 0;
-      const int64_t n = os::WriteAt(file, p, size, offset, e);
-      if (n <= 0) {
-        failure = n < 0 && e != ENOSPC ? ErrorFromErrno(e) : err::kDiskWrite;
+  bool whole = false;
+  {
+    // Unpacking here, writing on the writer's thread; a break from `poll`
+    // stops the writer before the file is closed on the way out.
+    ArchiveWriter writer(file, seen);
+    for (;;) {
+      const void* block = nullptr;
+      size_t size = 0;
+      la_int64_t offset = 0;
+      const int r = archive_read_data_block(a.get(), &block, &size, &offset);
+      if (r == ARCHIVE_EOF) break;
+      if (r < ARCHIVE_WARN) {
+        failure = ArchiveError(a.get());
         break;
       }
-      p += n;
-      offset += n;
-      size -= static_cast<size_t>(n);
+      if (!writer.Put(block, size, offset, poll)) break;  // Finish says why
+      poll();
     }
-    if (failure != 0) break;
-    poll();  // a break closes the file on its way out
+    // A member that ends in a hole: the file still has its whole length.
+    const la_int64_t length = archive_entry_size_is_set(e) ? archive_entry_size(e) : -1;
+    if (failure == 0) {
+      if (const int error = writer.Finish(length, poll)) {
+        failure = error == ENOSPC ? err::kDiskWrite : ErrorFromErrno(error);
+      }
+    }
+    if (failure == 0 && length >= 0) {
+      if (const os::Error error = os::Truncate(file, length)) failure = ErrorFromErrno(error);
+    }
+    whole = writer.ShownWhole();
   }
-  // A member that ends in a hole: the file still has its whole length.
-  const la_int64_t length = archive_entry_size_is_set(e) ? archive_entry_size(e) : -1;
-  if (failure == 0 && length >= 0) {
-    if (const os::Error e = os::Truncate(file, length)) failure = ErrorFromErrno(e);
+  if (const os::Error error = file.Close(); error != 0 && failure == 0) {
+    failure = ErrorFromErrno(error);
   }
-  if (const os::Error e = file.Close(); e != 0 && failure == 0) failure = ErrorFromErrno(e);
   if (failure != 0) Fail(failure, place);
+  return seen && whole;
 }
 
 }  // namespace velmora

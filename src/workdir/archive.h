@@ -32,12 +32,25 @@ struct ArchiveListing {
 // Reads the entries' headers of `file`.
 ArchiveListing ListMagazines(const std::filesystem::path& file);
 
+// What is shown the bytes of a member as they are written: pieces in the
+// file's order from its first byte, a hole as zeros.
+using ByteSink = std::function<void(const uint8_t* bytes, size_t size)>;
+
 // Writes `member` of `archive` into the work file `name` of `dir`.
-// `poll` runs between blocks (a break ends the program from there).  A
-// failure to read or write ends the program with its number; a member that
-// is no longer there is "file not found".
-void UnpackMember(const std::filesystem::path& archive, const ArchiveMember& member, WorkDir& dir,
-                  const std::string& name, const std::function<void()>& poll);
+// `poll` runs between blocks and while waiting for the disk (a break ends
+// the program from there).  A failure to read or write ends the program
+// with its number; a member that is no longer there is "file not found".
+//
+// The file is written by a second thread while the member is unpacked, so
+// that unpacking and writing go on at once.  `seen`, when given, runs on
+// that thread, one call at a time, each piece after it is written; all its
+// calls have returned when UnpackMember returns or throws.  Returns true
+// when `seen` was shown the whole file, every byte once and in order; false
+// when it was not (an archive whose blocks came out of order, a member
+// that was cut short on disk), and then what it saw is not the file.
+bool UnpackMember(const std::filesystem::path& archive, const ArchiveMember& member, WorkDir& dir,
+                  const std::string& name, const std::function<void()>& poll,
+                  const ByteSink& seen = {});
 
 // The rules above, on a member's stored path: its last component is
 // VELMORA.DAT in any case; it is relative and has no ".." component ("\"

@@ -8,8 +8,8 @@ ArchiveListing ListMagazines(const std::filesystem::path&) {
   return ArchiveListing{};
 }
 
-void UnpackMember(const std::filesystem::path&, const ArchiveMember&, WorkDir&, const std::string&,
-                  const std::function<void()>&) {
+bool UnpackMember(const std::filesystem::path&, const ArchiveMember&, WorkDir&, const std::string&,
+                  const std::function<void()>&, const ByteSink&) {
   Fail(err::kFileNotFound, workdir_place::kUnpack);
 }
 

@@ -142,8 +142,8 @@ void Overwrite(const std::filesystem::path& file, int32_t n, const Text& text) {
     ASSERT_TRUE(f.good());
   }
   // Another time of change, whatever the clock's grain.
-  std::filesystem::last_write_time(
-      file, std::filesystem::file_time_type{} + std::chrono::seconds(1));
+  std::filesystem::last_write_time(file,
+                                   std::filesystem::file_time_type{} + std::chrono::seconds(1));
 }
 
 TEST(ArticleOpenings, AFileChangedSinceStartUpIsScanned) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,6 +86,44 @@ TEST(ArticleScan, CountIndexAndFirstRecords) {
       EXPECT_EQ(scan.FirstOf(static_cast<int32_t>(k)), c.first[k - 1]) << "article " << k;
     }
   }
+}
+
+// The same cases as a file's bytes cut into pieces of any size, as an
+// archive's member comes while it is written.
+TEST(ArticleScan, BytesInPiecesScanAsTheirRecords) {
+  for (const ScanCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const ArticleScan want = Scan(c);
+    std::string file;
+    int32_t at = 0;
+    for (const auto& [record, text] : c.records) {
+      for (; at <= record; ++at) {
+        const Text t = at == record ? Text(text) : Text();
+        file.append(reinterpret_cast<const char*>(t.record()), Text::kRecordSize);
+      }
+    }
+    for (const size_t piece : {size_t{1}, size_t{7}, size_t{256}, size_t{300}, size_t{70000}}) {
+      SCOPED_TRACE(piece);
+      ArticleScanOfBytes bytes;
+      for (size_t i = 0; i < file.size(); i += piece) {
+        const size_t n = std::min(piece, file.size() - i);
+        bytes.Feed(reinterpret_cast<const uint8_t*>(file.data() + i), n);
+      }
+      EXPECT_EQ(bytes.Bytes(), static_cast<int64_t>(file.size()));
+      EXPECT_EQ(bytes.scan().Records(), want.Records());
+      EXPECT_EQ(bytes.scan().Count(), want.Count());
+      EXPECT_EQ(bytes.scan().Index(), want.Index());
+      for (size_t k = 1; k <= c.first.size(); ++k) {
+        EXPECT_EQ(bytes.scan().FirstOf(static_cast<int32_t>(k)), c.first[k - 1]);
+      }
+    }
+  }
+  // Half a record is held, not scanned.
+  ArticleScanOfBytes half;
+  const Text marker = ArticleMarker(1);
+  half.Feed(marker.record(), 100);
+  EXPECT_EQ(half.scan().Records(), 0);
+  EXPECT_EQ(half.Bytes(), 100);
 }
 
 TEST(ArticleScan, StepsSayWhatEachRecordDid) {

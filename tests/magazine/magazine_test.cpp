@@ -121,6 +121,45 @@ TEST(Magazine, LanguageWorkFileCopiesRecordsByteForByte) {
   EXPECT_EQ(static_cast<uint8_t>(copy[511]), 0x5A);
 }
 
+// A magazine out of an archive is scanned as it is written; that scan
+// stands for reading the file again only when it saw the whole file.
+TEST(Magazine, AScanMadeWhileWritingCountsOnlyWhenItSawTheWholeFile) {
+  MagazineSource s = TestIssue();
+  s.articles.clear();
+  MagazineWriter w = LayOut(s);
+  w.Article(1, Article("news")).Article(3, Article("news")).Article(2, Article("news"));
+  w.Article(3, Article("news")).Article(4, Article("news"));
+  const std::string& bytes = w.Bytes();
+  ScratchDir ref_dir;
+  WriteIssue(ref_dir.path(), w);
+  Loaded ref(ref_dir.path());
+
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  for (const size_t seen : {bytes.size(), bytes.size() / 2, size_t{0}}) {
+    SCOPED_TRACE(seen);
+    ArticleScanOfBytes written;
+    written.Feed(data, seen);
+    ScratchDir dir;
+    Headless h;
+    Console con(h.platform());
+    Magazine mag(dir.path());
+    mag.work_dir.OpenBeside(dir.path());
+    {
+      os::File f = mag.work_dir.CreateFile(kDataFileName, workdir_place::kUnpack);
+      os::Error e = 0;
+      ASSERT_EQ(os::WriteAt(f, bytes.data(), bytes.size(), 0, e), int64_t(bytes.size()));
+      ASSERT_EQ(f.Close(), 0);
+    }
+    mag.LoadWorkFile(kDataFileName, &written);
+    EXPECT_EQ(mag.ArticleCount, ref.mag.ArticleCount);
+    EXPECT_EQ(mag.ArticleStart, ref.mag.ArticleStart);
+    EXPECT_EQ(mag.Divisions, ref.mag.Divisions);
+    mag.CloseFiles();
+    mag.work_dir.Clear();
+  }
+  EXPECT_EQ(ref.mag.ArticleCount, 4);
+}
+
 TEST(Magazine, ScreenLinesAreTakenByPosition) {
   ScratchDir dir;
   WriteIssue(dir.path(), TestIssue());

@@ -221,6 +221,41 @@ TEST(Path, NoFadesMakesEveryFadeAnInstantChange) {
   EXPECT_EQ(Trimmed(RowText(h.Screen(), 1)), testing::kBannerText);
 }
 
+// A magazine out of an archive ends as the same file opened directly would,
+// whole or cut anywhere: its articles found while it was written are the
+// ones a reading of the file finds.
+TEST(Path, AMemberEndsAsItsFileWould) {
+  const std::string issue = IssueBytes();
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"whole", issue},
+      {"with half a record more", issue + std::string(100, 'x')},
+      {"cut inside a record", issue.substr(0, issue.size() - 10)},
+      {"one record", issue.substr(0, 256)},
+      {"empty", ""},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    ScratchDir src;
+    PrivateTmp tmp;
+    Write(src / "plain.dat", bytes);
+    ASSERT_TRUE(WriteArchive(src / "issue.zip", "zip", {{"VELMORA.DAT", bytes}}));
+    std::vector<RunResult> results;
+    std::vector<std::string> lists;
+    for (const char* path : {"plain.dat", "issue.zip"}) {
+      Headless h;
+      // The title, the menu, the first division's list of articles.
+      h.Key('x').Enter().Snapshot("list");
+      results.push_back(testing::Run(src.path(), h, (src / path).string()));
+      lists.push_back(h.HasSnapshot("list") ? ScreenText(h.SnapshotOf("list")) : "");
+    }
+    EXPECT_EQ(results[0].status, results[1].status);
+    EXPECT_EQ(results[0].report, results[1].report);
+    EXPECT_EQ(lists[0], lists[1]);
+    EXPECT_EQ(lists[0].empty(), results[0].status != 255) << lists[0];
+    EXPECT_TRUE(tmp.WorkDirs().empty());
+  }
+}
+
 // Saved articles go where the user started the reader, not beside the
 // magazine and not into the work directory.
 TEST(Path, F2SavesIntoTheCurrentDirectory) {

@@ -4,7 +4,7 @@
 # The result, velmora-web.html, is the page with the program inside it and
 # no magazine yet: `velmora-mag export FILE --web PAGE.html` fills it in.
 list(FILTER VELMORA_SOURCES EXCLUDE REGEX ".*/src/platform/(terminal|signals|line_display)\\.cpp$")
-list(FILTER VELMORA_SOURCES EXCLUDE REGEX ".*/src/workdir/archive\\.cpp$")
+list(FILTER VELMORA_SOURCES EXCLUDE REGEX ".*/src/workdir/archive(_writer)?\\.cpp$")
 list(FILTER VELMORA_SOURCES EXCLUDE REGEX "_windows\\.cpp$")
 list(APPEND VELMORA_SOURCES ${CMAKE_SOURCE_DIR}/src/workdir/archive_none.cpp)
 file(GLOB VELMORA_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp)
