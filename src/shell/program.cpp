@@ -89,6 +89,12 @@ std::string ScreenName(std::string_view name) {
   EndProgram(kUsageStatus);
 }
 
+// Start-up's scan of the articles, shown a magazine as it is unpacked.
+struct ScanWhileWriting final : ByteSink {
+  void Bytes(const uint8_t* bytes, size_t size) override { scan.Feed(bytes, size); }
+  ArticleScanOfBytes scan;
+};
+
 // Start-up from finding the magazine to the main loop.
 void Start(Run& run, const RunOptions& o, Early& early) {
   Magazine& mag = run.mag;
@@ -118,11 +124,10 @@ void Start(Run& run, const RunOptions& o, Early& early) {
   mag.SetReadCheck([&con] { con.PollBreak(); });
   if (where.kind == Located::Kind::kMember) {
     // The count and the index are found as the member is written.
-    ArticleScanOfBytes scan;
+    ScanWhileWriting scan;
     const bool whole = UnpackMember(
-        where.file, where.member, mag.work_dir, kDataFileName, [&con] { con.PollBreak(); },
-        [&scan](const uint8_t* bytes, size_t size) { scan.Feed(bytes, size); });
-    mag.LoadWorkFile(kDataFileName, whole ? &scan : nullptr);
+        where.file, where.member, mag.work_dir, kDataFileName, [&con] { con.PollBreak(); }, &scan);
+    mag.LoadWorkFile(kDataFileName, whole ? &scan.scan : nullptr);
   } else {
     mag.Load(where.file);
   }

@@ -106,8 +106,7 @@ ArchiveListing ListMagazines(const std::filesystem::path& file) {
 }
 
 bool UnpackMember(const std::filesystem::path& path, const ArchiveMember& member, WorkDir& dir,
-                  const std::string& name, const std::function<void()>& poll,
-                  const ByteSink& seen) {
+                  const std::string& name, const std::function<void()>& poll, ByteSink* seen) {
   const Place place = workdir_place::kUnpack;
   ArchivePtr a = OpenArchive(path);
   if (!a) Fail(err::kFileNotFound, place);

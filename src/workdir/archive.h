@@ -34,7 +34,13 @@ ArchiveListing ListMagazines(const std::filesystem::path& file);
 
 // What is shown the bytes of a member as they are written: pieces in the
 // file's order from its first byte, a hole as zeros.
-using ByteSink = std::function<void(const uint8_t* bytes, size_t size)>;
+class ByteSink {
+ public:
+  virtual void Bytes(const uint8_t* bytes, size_t size) = 0;
+
+ protected:
+  ~ByteSink() = default;
+};
 
 // Writes `member` of `archive` into the work file `name` of `dir`.
 // `poll` runs between blocks and while waiting for the disk (a break ends
@@ -50,7 +56,7 @@ using ByteSink = std::function<void(const uint8_t* bytes, size_t size)>;
 // that was cut short on disk), and then what it saw is not the file.
 bool UnpackMember(const std::filesystem::path& archive, const ArchiveMember& member, WorkDir& dir,
                   const std::string& name, const std::function<void()>& poll,
-                  const ByteSink& seen = {});
+                  ByteSink* seen = nullptr);
 
 // The rules above, on a member's stored path: its last component is
 // VELMORA.DAT in any case; it is relative and has no ".." component ("\"

@@ -9,7 +9,7 @@ ArchiveListing ListMagazines(const std::filesystem::path&) {
 }
 
 bool UnpackMember(const std::filesystem::path&, const ArchiveMember&, WorkDir&, const std::string&,
-                  const std::function<void()>&, const ByteSink&) {
+                  const std::function<void()>&, ByteSink*) {
   Fail(err::kFileNotFound, workdir_place::kUnpack);
 }
 

@@ -14,8 +14,8 @@ constexpr std::chrono::milliseconds kWaitSpell{4};
 
 }  // namespace
 
-ArchiveWriter::ArchiveWriter(const os::File& file, Sink sink)
-    : file_(file), sink_(std::move(sink)), slots_(kSlots) {
+ArchiveWriter::ArchiveWriter(const os::File& file, ByteSink* sink)
+    : file_(file), sink_(sink), slots_(kSlots) {
   for (Slot& s : slots_) s.bytes.resize(kSlotSize);
   thread_ = std::thread([this] { Run(); });
 }
@@ -87,7 +87,7 @@ void ArchiveWriter::ShowZeros(int64_t size) {
   static const uint8_t kZeros[4096] = {};
   while (sink_ && in_order_ && size > 0) {
     const size_t n = static_cast<size_t>(std::min<int64_t>(size, sizeof kZeros));
-    sink_(kZeros, n);
+    sink_->Bytes(kZeros, n);
     shown_ += static_cast<int64_t>(n);
     size -= static_cast<int64_t>(n);
   }
@@ -118,7 +118,7 @@ void ArchiveWriter::Run() {
         in_order_ = false;
       } else {
         ShowZeros(slot.offset - shown_);
-        sink_(slot.bytes.data(), slot.size);
+        sink_->Bytes(slot.bytes.data(), slot.size);
         shown_ += static_cast<int64_t>(slot.size);
       }
     }

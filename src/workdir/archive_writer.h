@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "os/file.h"
+#include "workdir/archive.h"
 
 namespace velmora {
 
@@ -24,10 +25,8 @@ class ArchiveWriter {
  public:
   static constexpr size_t kSlots = 8;
   static constexpr size_t kSlotSize = 64 * 1024;
-  using Sink = std::function<void(const uint8_t* bytes, size_t size)>;
-
-  // `file` must stay open until the writer is gone; `sink` may be empty.
-  ArchiveWriter(const os::File& file, Sink sink);
+  // `file` must stay open until the writer is gone; `sink` may be null.
+  ArchiveWriter(const os::File& file, ByteSink* sink);
   // Stops the thread after the piece it is writing; what waits is dropped.
   ~ArchiveWriter();
   ArchiveWriter(const ArchiveWriter&) = delete;
@@ -61,7 +60,7 @@ class ArchiveWriter {
   void ShowZeros(int64_t size);
 
   const os::File& file_;
-  Sink sink_;
+  ByteSink* sink_;
   std::vector<Slot> slots_;
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -27,6 +27,16 @@ struct Piece {
   std::string bytes;
 };
 
+// Keeps what it is shown, or holds the writer's thread while `held`.
+struct Shown final : ByteSink {
+  void Bytes(const uint8_t* b, size_t n) override {
+    while (held.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    bytes.append(reinterpret_cast<const char*>(b), n);
+  }
+  std::string bytes;
+  std::atomic<bool> held{false};
+};
+
 struct WriteCase {
   const char* name;
   std::vector<Piece> pieces;
@@ -65,12 +75,10 @@ TEST(ArchiveWriter, TheFileAndTheSinkAgree) {
     ScratchDir dir;
     os::File file;
     ASSERT_EQ(os::Open(dir / "out", os::Mode::kCreateRead, file), 0);
-    std::string shown;
+    Shown shown;
     bool whole = false;
     {
-      ArchiveWriter w(file, [&shown](const uint8_t* b, size_t n) {
-        shown.append(reinterpret_cast<const char*>(b), n);
-      });
+      ArchiveWriter w(file, &shown);
       for (const Piece& p : c.pieces) {
         ASSERT_TRUE(w.Put(p.bytes.data(), p.bytes.size(), p.offset, {}));
       }
@@ -81,7 +89,7 @@ TEST(ArchiveWriter, TheFileAndTheSinkAgree) {
     EXPECT_EQ(ReadFile(dir / "out"), c.file);
     EXPECT_EQ(whole, c.shown_whole);
     if (c.shown_whole) {
-      EXPECT_EQ(shown, c.shown);
+      EXPECT_EQ(shown.bytes, c.shown);
     }
   }
 }
@@ -91,7 +99,7 @@ TEST(ArchiveWriter, AFailedWriteIsReported) {
   std::ofstream(dir / "in") << "x";
   os::File file;
   ASSERT_EQ(os::Open(dir / "in", os::Mode::kRead, file), 0);  // no writing to it
-  ArchiveWriter w(file, {});
+  ArchiveWriter w(file, nullptr);
   const std::string piece = Bytes(1000, 'a');
   // The failure shows in a later Put or, at the latest, in Finish.
   for (int i = 0; i < 20 && w.Put(piece.data(), piece.size(), i * 1000, {}); ++i) {
@@ -106,18 +114,17 @@ TEST(ArchiveWriter, ABreakWhileWaitingForRoomStopsTheThread) {
   ScratchDir dir;
   os::File file;
   ASSERT_EQ(os::Open(dir / "out", os::Mode::kCreateRead, file), 0);
-  std::atomic<bool> held{true};
+  Shown shown;
+  shown.held = true;
   int waits = 0;
   struct Break {};
   try {
-    ArchiveWriter w(file, [&held](const uint8_t*, size_t) {
-      while (held.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
+    ArchiveWriter w(file, &shown);
     const std::string piece = Bytes(10, 'a');
     for (int i = 0; i < 100; ++i) {
       w.Put(piece.data(), piece.size(), i * 10, [&] {
         ++waits;
-        held = false;
+        shown.held = false;
         throw Break{};
       });
     }
