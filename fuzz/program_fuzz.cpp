@@ -81,8 +81,9 @@ std::string ReadAll(const fs::path& file) {
 }
 
 // Everything under `dir` without following links: kind and content (a
-// link's target, a regular file's bytes).
-std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+// link's target, a regular file's bytes).  The data file, compared on its
+// own, is not read again.
+std::map<std::string, std::string> Snapshot(const fs::path& dir, const fs::path& data) {
   std::map<std::string, std::string> out;
   std::error_code ec;
   for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -92,7 +93,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir) {
     if (fs::is_symlink(st)) {
       out[rel] = "link " + fs::read_symlink(p, ec).string();
     } else if (fs::is_regular_file(st)) {
-      out[rel] = "file " + ReadAll(p);
+      out[rel] = p == data ? "file (the data file)" : "file " + ReadAll(p);
     } else if (fs::is_directory(st)) {
       out[rel] = "dir";
     } else {
@@ -217,12 +218,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (temp_before && fs::is_directory(fs::symlink_status(dir / "TEMP", ec))) {
     std::ofstream(dir / "TEMP" / "NOTES.TXT", std::ios::binary) << notes;
   }
-  const std::map<std::string, std::string> before = Snapshot(dir);
+  const std::map<std::string, std::string> before = Snapshot(dir, data);
   Keyboard h(dir);
   velmora::fuzz::Feed(h, in.script);
   velmora::RunResult r;
   try {
-    r = velmora::RunProgram(h.platform(), dir);
+    velmora::RunOptions options;
+    options.base_dir = dir;
+    options.no_fades = !velmora::fuzz::StepFades(in.script);
+    r = velmora::RunProgram(h.platform(), options);
   } catch (const std::exception& e) {
     Die(std::string("the run escaped with an exception: ") + e.what());
   } catch (...) {
@@ -243,7 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   // What was there before the start is there still, as it was: the victims,
   // TEMP and what it held, the links and FIFOs.  Only a link or a regular
   // file in the run's directory may have been replaced by a saved article.
-  const std::map<std::string, std::string> after = Snapshot(dir);
+  const std::map<std::string, std::string> after = Snapshot(dir, data);
   for (const auto& [name, was] : before) {
     auto now = after.find(name);
     const bool saved_over = name.find('/') == std::string::npos &&
@@ -264,15 +268,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (!before.count("TEMP") && fs::exists(fs::symlink_status(dir / "TEMP", ec)))
     Die("TEMP is left behind");
   if (!fs::is_empty(PrivateRoot(), ec) || ec) Die("a private work directory is left behind");
-  // What the run ended with, for the report of a failed check.
-  const std::string end = "\nstatus " + std::to_string(r.status) + ", report \"" + r.report +
-                          "\", script of " + std::to_string(in.script.size()) +
-                          " bytes, last screen:\n" + velmora::ScreenText(h.Screen());
-  if (!h.Released()) Die("the display was not released" + end);
+  // What the run ended with, for the report of a failed check (made only
+  // then: a screen's text costs more than the checks).
+  const auto end = [&] {
+    return "\nstatus " + std::to_string(r.status) + ", report \"" + r.report + "\", script of " +
+           std::to_string(in.script.size()) + " bytes, last screen:\n" +
+           velmora::ScreenText(h.Screen());
+  };
+  if (!h.Released()) Die("the display was not released" + end());
   const velmora::ScreenModel& m = h.Screen();
-  if (!m.cursor_visible) Die("the cursor is left hidden" + end);
-  if (m.palette != velmora::DefaultPalette()) Die("the palette is not restored" + end);
+  if (!m.cursor_visible) Die("the cursor is left hidden" + end());
+  if (m.palette != velmora::DefaultPalette()) Die("the palette is not restored" + end());
   if (!h.EarlyBreak() && Trimmed(velmora::RowText(m, 1)).rfind("[velmora version", 0) != 0)
-    Die("no banner on row 1 at the end" + end);
+    Die("no banner on row 1 at the end" + end());
   return 0;
 }
