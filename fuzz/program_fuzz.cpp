@@ -30,6 +30,15 @@
 namespace fs = std::filesystem;
 using velmora::fuzz::ProgramInput;
 
+// A run allocates a few megabytes at most: a quarantine of 16 MB still
+// holds every block freed during one run, and spares each input the page
+// faults of ever fresh memory that the default of 256 MB costs (a sixth
+// of the time, with perf).  Stacks of allocations are kept shorter for the
+// same reason.
+extern "C" const char* __asan_default_options() {
+  return "quarantine_size_mb=16:malloc_context_size=8";
+}
+
 namespace {
 
 const fs::path& Root();
