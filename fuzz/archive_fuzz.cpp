@@ -1,0 +1,267 @@
+// The whole program on the headless back end, given an archive as PATH.
+//
+// Each input makes one archive (tar, pax with sparse members, ZIP, stored
+// or encrypted, cpio, tar.gz) of a few members: each a file, a link, a hard
+// link or a folder, under a name from a small set of good and hostile ones,
+// with its bytes, and for the sparse kind a declared size and a hole from a
+// table that reaches far past what a magazine may be; the archive may then
+// be damaged (a byte changed) or cut.  The reader runs on it in a fresh
+// directory, its private work directories under a TMPDIR of its own, until
+// its few keys run out and a break ends it.  Whatever the input, the run
+// must end within a bounded time, with a documented status (a well-formed
+// report exactly when it failed), nothing in its directory changed or
+// added, no private work directory left, and the screen handed back
+// restored.
+//
+// The input: a format byte, a damage byte and two bytes of where, a count
+// of members, then for each member a kind byte, a size byte, two bytes of
+// length and that many bytes.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/headless.h"
+#include "shell/program.h"
+#include "support/archives.h"
+
+namespace fs = std::filesystem;
+using velmora::testing::Member;
+using velmora::testing::SparsePiece;
+
+namespace {
+
+const fs::path& Root();
+
+[[noreturn]] void Die(const std::string& what) {
+  std::fprintf(stderr, "archive_fuzz: %s\n", what.c_str());
+  std::fflush(stderr);
+  std::error_code ec;
+  fs::remove_all(Root(), ec);
+  std::abort();
+}
+
+// The scratch directory of this process, removed at its exit; the runs'
+// private work directories go in its "tmp", where the checks can see them.
+const fs::path& Root() {
+  static const fs::path* root = [] {
+    std::string templ = (fs::temp_directory_path() / "velmora-fuzz-XXXXXX").string();
+    if (!::mkdtemp(templ.data())) {
+      std::perror("archive_fuzz: cannot make a scratch directory");
+      std::abort();
+    }
+    const fs::path tmp = fs::path(templ) / "tmp";
+    std::error_code ec;
+    if (!fs::create_directory(tmp, ec) || ::setenv("TMPDIR", tmp.c_str(), 1) != 0) {
+      std::perror("archive_fuzz: cannot make a temporary directory");
+      std::abort();
+    }
+    return new fs::path(templ);
+  }();
+  static const bool hooked = std::atexit([] {
+                               std::error_code ec;
+                               fs::remove_all(*root, ec);
+                             }) == 0;
+  (void)hooked;
+  return *root;
+}
+
+fs::path PrivateRoot() {
+  return Root() / "tmp";
+}
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Everything under `dir` without following links.
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& p = it->path();
+    const std::string rel = p.lexically_relative(dir).string();
+    const fs::file_status st = fs::symlink_status(p, ec);
+    if (fs::is_symlink(st)) {
+      out[rel] = "link " + fs::read_symlink(p, ec).string();
+    } else if (fs::is_regular_file(st)) {
+      out[rel] = "file " + ReadAll(p);
+    } else {
+      out[rel] = fs::is_directory(st) ? "dir" : "other";
+    }
+  }
+  return out;
+}
+
+// Reads the input from the front; zeros once it is used up.
+class Bytes {
+ public:
+  Bytes(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
+  uint8_t Byte() { return p_ < end_ ? *p_++ : 0; }
+  std::string Take(size_t n) {
+    n = std::min(n, static_cast<size_t>(end_ - p_));
+    std::string s(reinterpret_cast<const char*>(p_), n);
+    p_ += n;
+    return s;
+  }
+
+ private:
+  const uint8_t* p_;
+  const uint8_t* end_;
+};
+
+const char* const kFormats[] = {"tar",           "sparse", "zip",    "zip-stored",
+                                "zip-encrypted", "cpio",   "tar.gz", "7zip"};
+const char* const kNames[] = {"VELMORA.DAT",      "issue/velmora.dat",      "../VELMORA.DAT",
+                              "/tmp/VELMORA.DAT", "a\\..\\..\\VELMORA.DAT", "x/VELMORA.DAT",
+                              "README",           "\x1b[2J/VELMORA.DAT"};
+// Sizes and holes of the sparse kind: small, near and past the largest
+// member the reader takes, and absurd.
+const int64_t kFar[] = {0,
+                        1000,
+                        int64_t{1} << 20,
+                        (int64_t{256} << 20) - 1,
+                        int64_t{256} << 20,
+                        int64_t{1} << 30,
+                        int64_t{200} << 30,
+                        int64_t{1} << 62};
+
+bool Documented(int status) {
+  static const std::set<int> kStatuses = {0, 2, 3, 4, 5, 100, 101, 103, 150, 162, 255};
+  return kStatuses.count(status) > 0;
+}
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// The archive's bytes, or empty when the writer refused the members.
+std::string MakeArchive(Bytes& in, const fs::path& scratch) {
+  const std::string format = kFormats[in.Byte() % 8];
+  const uint8_t damage = in.Byte();
+  const size_t where = in.Byte() | (size_t{in.Byte()} << 8);
+  const int count = 1 + in.Byte() % 4;
+  std::vector<Member> members;
+  std::string sparse;
+  for (int i = 0; i < count; ++i) {
+    const uint8_t kind = in.Byte();
+    const uint8_t size = in.Byte();
+    const size_t length = in.Byte() | (size_t{in.Byte()} << 8);
+    const std::string name = kNames[(kind >> 2) % 8];
+    std::string data = in.Take(length);
+    if (format == "sparse") {
+      // One member: its bytes, then one more at a hole's end; a size declared.
+      if (i > 0) continue;
+      const int64_t hole = kFar[size % 8], declared = kFar[(size >> 3) % 8];
+      std::vector<SparsePiece> pieces = {{0, data}};
+      if (hole > static_cast<int64_t>(data.size())) pieces.push_back({hole, "x"});
+      sparse = velmora::testing::SparseTar(
+          name, (size & 0x40) ? declared : hole + (hole > 0 ? 1 : int64_t(data.size())), pieces);
+      continue;
+    }
+    switch (kind & 3) {
+      case 0:
+        members.emplace_back(name, std::move(data));
+        break;
+      case 1:
+        members.push_back(Member::Link(name, "../outside/VICTIM"));
+        break;
+      case 2:
+        members.push_back(Member::Link(name, kNames[size % 8], Member::Type::kHardlink));
+        break;
+      default:
+        members.push_back(Member::Directory(name));
+        break;
+    }
+  }
+  std::string bytes = sparse;
+  if (format != "sparse") {
+    const fs::path file = scratch / "made";
+    if (!velmora::testing::WriteArchive(file, format, members)) return {};
+    bytes = ReadAll(file);
+    fs::remove(file);
+  }
+  if (!bytes.empty()) {
+    if ((damage & 3) == 1) bytes[where % bytes.size()] ^= static_cast<char>(damage | 1);
+    if ((damage & 3) == 2) bytes.resize(where % bytes.size());
+  }
+  return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const fs::path dir = Root() / "run", outside = Root() / "outside";
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  fs::remove_all(outside, ec);
+  if (!fs::create_directory(dir, ec) || !fs::create_directory(outside, ec))
+    Die("cannot make the run directory");
+  std::ofstream(outside / "VICTIM", std::ios::binary) << "a victim's bytes\n";
+  Bytes in(data, size);
+  const std::string archive = MakeArchive(in, Root());
+  if (archive.empty()) return 0;
+  {
+    std::ofstream out(dir / "issue", std::ios::binary);
+    out.write(archive.data(), static_cast<std::streamsize>(archive.size()));
+    if (!out) Die("cannot write the archive");
+  }
+  const std::map<std::string, std::string> before = Snapshot(dir), victims = Snapshot(outside);
+
+  velmora::Headless h;
+  // The title, the menu, a division's list, an article; then the break.
+  const uint8_t keys = in.Byte() % 5;
+  for (uint8_t k = 0; k < keys; ++k) h.Key(k == 0 ? 'x' : velmora::key::kEnter);
+  velmora::RunOptions options;
+  options.base_dir = dir;
+  options.path = "issue";
+  velmora::RunResult r;
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    r = velmora::RunProgram(h.platform(), options);
+  } catch (const std::exception& e) {
+    Die(std::string("the run escaped with an exception: ") + e.what());
+  } catch (...) {
+    Die("the run escaped with an unknown exception");
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  if (took > std::chrono::seconds(5)) Die("the run took more than 5 s");
+
+  if (!Documented(r.status)) Die("undocumented status " + std::to_string(r.status));
+  const bool failed = r.status != 0 && r.status != 2 && r.status != 255;
+  if (failed) {
+    char want[32];
+    std::snprintf(want, sizeof want, "Runtime error %03d at ", r.status);
+    if (r.report.rfind(want, 0) != 0 || r.report.size() != 32 || r.report.back() != '\n')
+      Die("malformed report for status " + std::to_string(r.status) + ": " + r.report);
+  } else if (!r.report.empty()) {
+    Die("a report for status " + std::to_string(r.status) + ": " + r.report);
+  }
+  if (Snapshot(dir) != before) Die("the run's directory changed");
+  if (Snapshot(outside) != victims) Die("a file outside the run's directory changed");
+  if (!fs::is_empty(PrivateRoot(), ec) || ec) Die("a private work directory is left behind");
+  const std::string end = "\nstatus " + std::to_string(r.status) + ", report \"" + r.report +
+                          "\", last screen:\n" + velmora::ScreenText(h.Screen());
+  if (!h.Released()) Die("the display was not released" + end);
+  const velmora::ScreenModel& m = h.Screen();
+  if (!m.cursor_visible) Die("the cursor is left hidden" + end);
+  if (m.palette != velmora::DefaultPalette()) Die("the palette is not restored" + end);
+  // An archive of several magazines ends before the screen is touched.
+  if (r.listing.empty() && Trimmed(velmora::RowText(m, 1)).rfind("[velmora version", 0) != 0)
+    Die("no banner on row 1 at the end" + end);
+  return 0;
+}
