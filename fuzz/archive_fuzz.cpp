@@ -31,80 +31,23 @@
 #include <string>
 #include <vector>
 
+#include "harness.h"
 #include "platform/headless.h"
 #include "shell/program.h"
 #include "support/archives.h"
 
 namespace fs = std::filesystem;
+using velmora::fuzz::Die;
+using velmora::fuzz::Documented;
+using velmora::fuzz::PrivateRoot;
+using velmora::fuzz::ReadAll;
+using velmora::fuzz::Root;
+using velmora::fuzz::Snapshot;
+using velmora::fuzz::Trimmed;
 using velmora::testing::Member;
 using velmora::testing::SparsePiece;
 
 namespace {
-
-const fs::path& Root();
-
-[[noreturn]] void Die(const std::string& what) {
-  std::fprintf(stderr, "archive_fuzz: %s\n", what.c_str());
-  std::fflush(stderr);
-  std::error_code ec;
-  fs::remove_all(Root(), ec);
-  std::abort();
-}
-
-// The scratch directory of this process, removed at its exit; the runs'
-// private work directories go in its "tmp", where the checks can see them.
-const fs::path& Root() {
-  static const fs::path* root = [] {
-    std::string templ = (fs::temp_directory_path() / "velmora-fuzz-XXXXXX").string();
-    if (!::mkdtemp(templ.data())) {
-      std::perror("archive_fuzz: cannot make a scratch directory");
-      std::abort();
-    }
-    const fs::path tmp = fs::path(templ) / "tmp";
-    std::error_code ec;
-    if (!fs::create_directory(tmp, ec) || ::setenv("TMPDIR", tmp.c_str(), 1) != 0) {
-      std::perror("archive_fuzz: cannot make a temporary directory");
-      std::abort();
-    }
-    return new fs::path(templ);
-  }();
-  static const bool hooked = std::atexit([] {
-                               std::error_code ec;
-                               fs::remove_all(*root, ec);
-                             }) == 0;
-  (void)hooked;
-  return *root;
-}
-
-fs::path PrivateRoot() {
-  return Root() / "tmp";
-}
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// Everything under `dir` without following links.
-std::map<std::string, std::string> Snapshot(const fs::path& dir) {
-  std::map<std::string, std::string> out;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::path& p = it->path();
-    const std::string rel = p.lexically_relative(dir).string();
-    const fs::file_status st = fs::symlink_status(p, ec);
-    if (fs::is_symlink(st)) {
-      out[rel] = "link " + fs::read_symlink(p, ec).string();
-    } else if (fs::is_regular_file(st)) {
-      out[rel] = "file " + ReadAll(p);
-    } else {
-      out[rel] = fs::is_directory(st) ? "dir" : "other";
-    }
-  }
-  return out;
-}
 
 // Reads the input from the front; zeros once it is used up.
 class Bytes {
@@ -138,16 +81,6 @@ const int64_t kFar[] = {0,
                         int64_t{1} << 30,
                         int64_t{200} << 30,
                         int64_t{1} << 62};
-
-bool Documented(int status) {
-  static const std::set<int> kStatuses = {0, 2, 3, 4, 5, 100, 101, 103, 150, 162, 255};
-  return kStatuses.count(status) > 0;
-}
-
-std::string Trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 // The archive's bytes, or empty when the writer refused the members.
 std::string MakeArchive(Bytes& in, const fs::path& scratch) {
