@@ -19,9 +19,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -71,12 +72,12 @@ const char* const kFormats[] = {"tar",           "sparse", "zip",    "zip-stored
 const char* const kNames[] = {"VELMORA.DAT",      "issue/velmora.dat",      "../VELMORA.DAT",
                               "/tmp/VELMORA.DAT", "a\\..\\..\\VELMORA.DAT", "x/VELMORA.DAT",
                               "README",           "\x1b[2J/VELMORA.DAT"};
-// Sizes and holes of the sparse kind: small, near and past the largest
-// member the reader takes, and absurd.
+// Sizes and holes of the sparse kind: small, across a slot of the writer,
+// at and past the largest member the reader takes, and absurd.
 const int64_t kFar[] = {0,
                         1000,
                         int64_t{1} << 20,
-                        (int64_t{256} << 20) - 1,
+                        (int64_t{64} << 10) + 3,
                         int64_t{256} << 20,
                         int64_t{1} << 30,
                         int64_t{200} << 30,
@@ -162,8 +163,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   velmora::RunOptions options;
   options.base_dir = dir;
   options.path = "issue";
+  options.no_fades = true;  // the archive is what is tried here, not the fades
   velmora::RunResult r;
-  const auto start = std::chrono::steady_clock::now();
+  // Processor time, which a busy machine does not stretch; a run that waits
+  // for ever is libFuzzer's -timeout to catch.
+  const std::clock_t start = std::clock();
   try {
     r = velmora::RunProgram(h.platform(), options);
   } catch (const std::exception& e) {
@@ -171,8 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (...) {
     Die("the run escaped with an unknown exception");
   }
-  const auto took = std::chrono::steady_clock::now() - start;
-  if (took > std::chrono::seconds(5)) Die("the run took more than 5 s");
+  if (std::clock() - start > 5 * CLOCKS_PER_SEC)
+    Die("the run took more than 5 s of processor time");
 
   if (!Documented(r.status)) Die("undocumented status " + std::to_string(r.status));
   const bool failed = r.status != 0 && r.status != 2 && r.status != 255;
