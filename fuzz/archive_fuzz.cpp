@@ -38,8 +38,8 @@
 #include "support/archives.h"
 
 namespace fs = std::filesystem;
+using velmora::fuzz::CheckEnd;
 using velmora::fuzz::Die;
-using velmora::fuzz::Documented;
 using velmora::fuzz::PrivateRoot;
 using velmora::fuzz::ReadAll;
 using velmora::fuzz::Root;
@@ -178,16 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (std::clock() - start > 5 * CLOCKS_PER_SEC)
     Die("the run took more than 5 s of processor time");
 
-  if (!Documented(r.status)) Die("undocumented status " + std::to_string(r.status));
-  const bool failed = r.status != 0 && r.status != 2 && r.status != 255;
-  if (failed) {
-    char want[32];
-    std::snprintf(want, sizeof want, "Runtime error %03d at ", r.status);
-    if (r.report.rfind(want, 0) != 0 || r.report.size() != 32 || r.report.back() != '\n')
-      Die("malformed report for status " + std::to_string(r.status) + ": " + r.report);
-  } else if (!r.report.empty()) {
-    Die("a report for status " + std::to_string(r.status) + ": " + r.report);
-  }
+  CheckEnd(r.status, r.report, true);
   if (Snapshot(dir) != before) Die("the run's directory changed");
   if (Snapshot(outside) != victims) Die("a file outside the run's directory changed");
   if (!fs::is_empty(PrivateRoot(), ec) || ec) Die("a private work directory is left behind");

@@ -91,4 +91,17 @@ std::string Trimmed(std::string s) {
   return s;
 }
 
+void CheckEnd(int status, const std::string& report, bool with_path) {
+  if (!Documented(status)) Die("undocumented status " + std::to_string(status));
+  const bool failed = status != 0 && status != 255 && !(with_path && status == 2 && report.empty());
+  if (failed) {
+    char want[32];
+    std::snprintf(want, sizeof want, "Runtime error %03d at ", status);
+    if (report.rfind(want, 0) != 0 || report.size() != 32 || report.back() != '\n')
+      Die("malformed report for status " + std::to_string(status) + ": " + report);
+  } else if (!report.empty()) {
+    Die("a report for status " + std::to_string(status) + ": " + report);
+  }
+}
+
 }  // namespace velmora::fuzz

@@ -26,6 +26,11 @@ std::map<std::string, std::string> Snapshot(const std::filesystem::path& dir);
 
 // One of the exit statuses the README lists.
 bool Documented(int status);
+// Dies unless the run's status is documented and its report well-formed:
+// "Runtime error NNN at SSSS:OOOO." exactly when it failed.  With
+// `with_path`, status 2 may also be an end with a message of the program's
+// own (a PATH that names no magazine, an archive refused), without report.
+void CheckEnd(int status, const std::string& report, bool with_path);
 std::string Trimmed(std::string s);
 
 }  // namespace velmora::fuzz

@@ -29,8 +29,8 @@
 #include "workdir/workdir.h"
 
 namespace fs = std::filesystem;
+using velmora::fuzz::CheckEnd;
 using velmora::fuzz::Die;
-using velmora::fuzz::Documented;
 using velmora::fuzz::PrivateRoot;
 using velmora::fuzz::ProgramInput;
 using velmora::fuzz::ReadAll;
@@ -157,16 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     Die("the run escaped with an unknown exception");
   }
 
-  if (!Documented(r.status)) Die("undocumented status " + std::to_string(r.status));
-  const bool failed = r.status != 0 && r.status != 255;
-  if (failed) {
-    char want[32];
-    std::snprintf(want, sizeof want, "Runtime error %03d at ", r.status);
-    if (r.report.rfind(want, 0) != 0 || r.report.size() != 32 || r.report.back() != '\n')
-      Die("malformed report for status " + std::to_string(r.status) + ": " + r.report);
-  } else if (!r.report.empty()) {
-    Die("a report for status " + std::to_string(r.status) + ": " + r.report);
-  }
+  CheckEnd(r.status, r.report, false);
   if (ReadAll(data) != in.data) Die("the data file was changed");
   // What was there before the start is there still, as it was: the victims,
   // TEMP and what it held, the links and FIFOs.  Only a link or a regular
