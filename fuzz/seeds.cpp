@@ -75,6 +75,22 @@ int main(int argc, char** argv) {
                                         down,
                                         enter}),
                                   issue));
+  // The same walk with the mouse: clicks, the wheel, the help field, and
+  // clicks off the screen.
+  {
+    using Kind = velmora::PointerEvent::Kind;
+    const auto click = [](uint8_t col, uint8_t row) {
+      return velmora::fuzz::ScriptPointer(Kind::kPress, col, row) +
+             velmora::fuzz::ScriptPointer(Kind::kRelease, col, row);
+    };
+    Put(program / "pointer",
+        JoinInput(
+            Keys({velmora::fuzz::ScriptPointer(Kind::kWheelDown, 40, 13), click(40, 13),
+                  click(60, 5), click(30, 20), velmora::fuzz::ScriptPointer(Kind::kWheelDown, 1, 1),
+                  velmora::fuzz::ScriptPointer(Kind::kWheelUp, 80, 25), click(1, 10), click(66, 25),
+                  click(0, 0), click(1, 1), click(200, 99), esc, click(60, 7)}),
+            issue));
+  }
   // TEMP already there with a file of the user's; into an article and out.
   Put(program / "temp-before",
       JoinInput(Keys({ScriptTempBefore(), ScriptKey(' '), enter, enter, down, esc, esc}), issue));

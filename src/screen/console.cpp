@@ -114,7 +114,9 @@ void Console::PollBreak() {
   CheckBreak();
 }
 
-bool Console::KeyWaiting() { return platform_.keys.KeyReady(); }
+bool Console::KeyWaiting() {
+  return platform_.keys.KeyReady();
+}
 
 bool Console::WaitForKey(int timeout_ms) {
   CheckBreak();
@@ -129,6 +131,16 @@ uint8_t Console::GetKey() {
   while (!WaitForKey(-1)) {
   }
   return platform_.keys.ReadKey();
+}
+
+void Console::GetAnyKey() {
+  for (;;) {
+    GetKey();
+    const std::optional<PointerEvent> pointer = Pointer();
+    if (!pointer) return;
+    GetKey();  // its scan::kPointer
+    if (pointer->kind == PointerEvent::Kind::kPress) return;
+  }
 }
 
 }  // namespace velmora
