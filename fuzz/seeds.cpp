@@ -150,5 +150,7 @@ int main(int argc, char** argv) {
   Put(keys / "arrows", "\x1b[A\x1b[B\x1b[C\x1b[D\x1bOA\x1b[1;5B\x03\x02");
   Put(keys / "functions", "\x1bOP\x1bOQ\x1b[15~\x1b[24~\x1b[[A\x1b[5~\x1b[6~\x1b[H\x1b[F\x05");
   Put(keys / "text", "abc\r\n\x7f\x08\xc3\xa9\xe2\x96\x91\x1b\x1bx\x1b[?1;2c\x01");
+  Put(keys / "mouse",
+      std::string("\x1b[<0;10;5M\x1b[<0;10;5m\x1b[<65;300;40M\x1b[<35;1;1M\x1b[M !\"\x05"));
   return 0;
 }
