@@ -114,9 +114,7 @@ void Console::PollBreak() {
   CheckBreak();
 }
 
-bool Console::KeyWaiting() {
-  return platform_.keys.KeyReady();
-}
+bool Console::KeyWaiting() { return platform_.keys.KeyReady(); }
 
 bool Console::WaitForKey(int timeout_ms) {
   CheckBreak();
