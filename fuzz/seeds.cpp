@@ -76,6 +76,22 @@ int main(int argc, char** argv) {
                                         down,
                                         enter}),
                                   issue));
+  // The same walk with the mouse: clicks, the wheel, the help field, and
+  // clicks off the screen.
+  {
+    using Kind = velmora::PointerEvent::Kind;
+    const auto click = [](uint8_t col, uint8_t row) {
+      return velmora::fuzz::ScriptPointer(Kind::kPress, col, row) +
+             velmora::fuzz::ScriptPointer(Kind::kRelease, col, row);
+    };
+    Put(program / "pointer",
+        JoinInput(
+            Keys({velmora::fuzz::ScriptPointer(Kind::kWheelDown, 40, 13), click(40, 13),
+                  click(60, 5), click(30, 20), velmora::fuzz::ScriptPointer(Kind::kWheelDown, 1, 1),
+                  velmora::fuzz::ScriptPointer(Kind::kWheelUp, 80, 25), click(1, 10), click(66, 25),
+                  click(0, 0), click(1, 1), click(200, 99), esc, click(60, 7)}),
+            issue));
+  }
   // TEMP already there with a file of the user's; into an article and out.
   Put(program / "temp-before",
       JoinInput(Keys({ScriptTempBefore(), ScriptKey(' '), enter, enter, down, esc, esc}), issue));
@@ -172,5 +188,7 @@ int main(int argc, char** argv) {
   Put(keys / "arrows", "\x1b[A\x1b[B\x1b[C\x1b[D\x1bOA\x1b[1;5B\x03\x02");
   Put(keys / "functions", "\x1bOP\x1bOQ\x1b[15~\x1b[24~\x1b[[A\x1b[5~\x1b[6~\x1b[H\x1b[F\x05");
   Put(keys / "text", "abc\r\n\x7f\x08\xc3\xa9\xe2\x96\x91\x1b\x1bx\x1b[?1;2c\x01");
+  Put(keys / "mouse",
+      std::string("\x1b[<0;10;5M\x1b[<0;10;5m\x1b[<65;300;40M\x1b[<35;1;1M\x1b[M !\"\x05"));
   return 0;
 }

@@ -139,7 +139,7 @@ void Start(Run& run, const RunOptions& o, Early& early) {
   run.fader.HideCursor();
   ShowScreen(run.reading, kTitleScreen);
   run.fader.FadeIn();
-  con.GetKey();
+  con.GetAnyKey();
   run.fader.FadeOut();
   con.UseWholeScreen();
   con.ClearWindow();

@@ -51,10 +51,12 @@ class AtTitle {
   Session& s() { return *session_; }
   const fs::path& dir() const { return dir_.path(); }
   bool Signal(int signo) { return ::kill(pid_, signo) == 0; }
-  // Ended with `status`, the terminal's modes as before the start, TEMP gone.
+  // Ended with `status`, the terminal's modes as before the start (the
+  // mouse's too), TEMP gone.
   void ExpectGivenBack(int status) {
     EXPECT_EQ(s().Status(), status);
     EXPECT_EQ(s().Stty(), s().SttyBefore());
+    EXPECT_EQ(s().MouseModes(), "00");
     EXPECT_FALSE(fs::exists(dir() / "TEMP"));
   }
 
@@ -136,9 +138,11 @@ TEST_P(FaultSignal, GivesTheTerminalBackAndDiesOfIt) {
   REQUIRE_TMUX();
   AtTitle r;
   ASSERT_TRUE(r.Ready()) << r.s().Screen();
+  EXPECT_EQ(r.s().MouseModes(), "11");
   ASSERT_TRUE(r.Signal(GetParam().signo));
   EXPECT_EQ(r.s().Status(), 128 + GetParam().signo);
   EXPECT_EQ(r.s().Stty(), r.s().SttyBefore());
+  EXPECT_EQ(r.s().MouseModes(), "00");
   // The shell's own screen again, not the program's.
   EXPECT_TRUE(r.s().WaitGone("title row 1")) << r.s().Screen();
   // The work files went with it, and TEMP with them.
