@@ -33,11 +33,14 @@ void EachEscape(std::string_view script, Seen seen) {
   for (size_t i = 0; i + 1 < script.size(); ++i) {
     if (static_cast<uint8_t>(script[i]) != kEscape) continue;
     const uint8_t op = static_cast<uint8_t>(script[i + 1]);
-    if (op == 0x02 || op == 0x04) {
-      if (i + 2 >= script.size()) return;
+    // An escape cut short by the end is a lone escape, as in Feed.
+    if ((op == 0x02 || op == 0x04) && i + 2 < script.size()) {
       seen(op, static_cast<uint8_t>(script[i + 2]));
       i += 2;
-    } else if (op <= 0x03 || op == 0x05 || op == kEscape) {
+    } else if (op == 0x05 && i + 4 < script.size()) {
+      seen(op, uint8_t{0});
+      i += 4;
+    } else if (op == 0x00 || op == 0x01 || op == 0x03 || op == 0x06 || op == kEscape) {
       seen(op, uint8_t{0});
       ++i;
     }
@@ -56,7 +59,7 @@ uint8_t Placed(std::string_view script) {
 
 bool StepFades(std::string_view script) {
   bool fades = false;
-  EachEscape(script, [&fades](uint8_t op, uint8_t) { fades = fades || op == 0x05; });
+  EachEscape(script, [&fades](uint8_t op, uint8_t) { fades = fades || op == 0x06; });
   return fades;
 }
 
@@ -91,7 +94,13 @@ void Feed(Headless& h, std::string_view script) {
       ++i;  // TEMP before the start: the harness's business
     } else if (op == 0x04 && i + 2 < script.size()) {
       i += 2;  // things placed before the start: the harness's too
-    } else if (op == 0x05) {
+    } else if (op == 0x05 && i + 4 < script.size()) {
+      // A pointer event: its kind (taken modulo 4), column and row, which
+      // may lie off the screen as a back end never sends them.
+      const auto at = [&](size_t k) { return static_cast<uint8_t>(script[i + k]); };
+      h.Pointer(static_cast<PointerEvent::Kind>(at(2) % 4), at(3), at(4));
+      i += 4;
+    } else if (op == 0x06) {
       ++i;  // fades step by step: the harness's too
     } else if (op == kEscape) {
       h.Key(kEscape);
@@ -120,8 +129,12 @@ std::string ScriptTempBefore() {
 std::string ScriptPlace(uint8_t bits) {
   return std::string("\xFF\x04", 2) + static_cast<char>(bits);
 }
+std::string ScriptPointer(PointerEvent::Kind kind, uint8_t col, uint8_t row) {
+  return std::string("\xFF\x05", 2) + static_cast<char>(kind) + static_cast<char>(col) +
+         static_cast<char>(row);
+}
 std::string ScriptStepFades() {
-  return std::string("\xFF\x05", 2);
+  return std::string("\xFF\x06", 2);
 }
 std::string ScriptIdle(uint8_t quarters) {
   return std::string("\xFF\x02", 2) + static_cast<char>(quarters);

@@ -6,11 +6,13 @@
 // except for the escape 0xFF:
 //   FF 00    a keyboard break        FF 01    a signal to end
 //   FF 02 n  n quarter-seconds idle  FF FF    the key byte FF
+//   FF 05 k c r  a pointer event: kind k % 4 (press, release, wheel up,
+//            wheel down) on column c, row r
 //   FF 03    (first in the script) TEMP is there before the start, with a
 //            file of the user's in it
 //   FF 04 s  (anywhere) hostile things placed before the start, inside the
 //            run's directory; s is a set of bits (see PlaceBit)
-//   FF 05    (anywhere) fades go step by step, as on a screen; without it
+//   FF 06    (anywhere) fades go step by step, as on a screen; without it
 //            every fade is an instant change (as with --no-fades), which
 //            spares most runs 64 frames a fade
 // ('/' and '\' are dropped: a file name typed in the save prompt stays in
@@ -51,7 +53,7 @@ enum PlaceBit : uint8_t {
 };
 // Every bit that the script's FF 04 escapes ask for.
 uint8_t Placed(std::string_view script);
-// The script asks for fades step by step (FF 05).
+// The script asks for fades step by step (FF 06).
 bool StepFades(std::string_view script);
 std::string JoinInput(std::string_view script, std::string_view data);
 
@@ -64,6 +66,7 @@ std::string ScriptExtended(uint8_t scan);
 std::string ScriptBreak();
 std::string ScriptTerminate();
 std::string ScriptIdle(uint8_t quarters);
+std::string ScriptPointer(PointerEvent::Kind kind, uint8_t col, uint8_t row);
 std::string ScriptTempBefore();
 std::string ScriptPlace(uint8_t bits);
 std::string ScriptStepFades();
