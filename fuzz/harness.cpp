@@ -59,9 +59,7 @@ std::string ReadAll(const fs::path& file) {
   return ss.str();
 }
 
-// Everything under `dir` without following links: kind and content (a
-// link's target, a regular file's bytes).
-std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+std::map<std::string, std::string> Snapshot(const fs::path& dir, const fs::path& unread) {
   std::map<std::string, std::string> out;
   std::error_code ec;
   for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -71,7 +69,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir) {
     if (fs::is_symlink(st)) {
       out[rel] = "link " + fs::read_symlink(p, ec).string();
     } else if (fs::is_regular_file(st)) {
-      out[rel] = "file " + ReadAll(p);
+      out[rel] = p == unread ? "file (not read)" : "file " + ReadAll(p);
     } else if (fs::is_directory(st)) {
       out[rel] = "dir";
     } else {

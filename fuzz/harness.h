@@ -21,8 +21,10 @@ std::filesystem::path PrivateRoot();
 
 std::string ReadAll(const std::filesystem::path& file);
 // Everything under `dir` without following links: kind and content (a
-// link's target, a regular file's bytes).
-std::map<std::string, std::string> Snapshot(const std::filesystem::path& dir);
+// link's target, a regular file's bytes).  The file `unread`, which the
+// caller compares on its own, is noted without its bytes.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& dir,
+                                            const std::filesystem::path& unread = {});
 
 // One of the exit statuses the README lists.
 bool Documented(int status);

@@ -38,6 +38,15 @@ using velmora::fuzz::Root;
 using velmora::fuzz::Snapshot;
 using velmora::fuzz::Trimmed;
 
+// A run allocates a few megabytes at most: a quarantine of 16 MB still
+// holds every block freed during one run, and spares each input the page
+// faults of ever fresh memory that the default of 256 MB costs (a sixth
+// of the time, with perf).  Stacks of allocations are kept shorter for the
+// same reason.
+extern "C" const char* __asan_default_options() {
+  return "quarantine_size_mb=16:malloc_context_size=8";
+}
+
 namespace {
 
 // Places what the bits of FF 04 ask for.
@@ -145,12 +154,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (temp_before && fs::is_directory(fs::symlink_status(dir / "TEMP", ec))) {
     std::ofstream(dir / "TEMP" / "NOTES.TXT", std::ios::binary) << notes;
   }
-  const std::map<std::string, std::string> before = Snapshot(dir);
+  const std::map<std::string, std::string> before = Snapshot(dir, data);
   Keyboard h(dir);
   velmora::fuzz::Feed(h, in.script);
   velmora::RunResult r;
   try {
-    r = velmora::RunProgram(h.platform(), dir);
+    velmora::RunOptions options;
+    options.base_dir = dir;
+    options.no_fades = !velmora::fuzz::StepFades(in.script);
+    r = velmora::RunProgram(h.platform(), options);
   } catch (const std::exception& e) {
     Die(std::string("the run escaped with an exception: ") + e.what());
   } catch (...) {
@@ -162,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   // What was there before the start is there still, as it was: the victims,
   // TEMP and what it held, the links and FIFOs.  Only a link or a regular
   // file in the run's directory may have been replaced by a saved article.
-  const std::map<std::string, std::string> after = Snapshot(dir);
+  const std::map<std::string, std::string> after = Snapshot(dir, data);
   for (const auto& [name, was] : before) {
     auto now = after.find(name);
     const bool saved_over = name.find('/') == std::string::npos &&
@@ -183,15 +195,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (!before.count("TEMP") && fs::exists(fs::symlink_status(dir / "TEMP", ec)))
     Die("TEMP is left behind");
   if (!fs::is_empty(PrivateRoot(), ec) || ec) Die("a private work directory is left behind");
-  // What the run ended with, for the report of a failed check.
-  const std::string end = "\nstatus " + std::to_string(r.status) + ", report \"" + r.report +
-                          "\", script of " + std::to_string(in.script.size()) +
-                          " bytes, last screen:\n" + velmora::ScreenText(h.Screen());
-  if (!h.Released()) Die("the display was not released" + end);
+  // What the run ended with, for the report of a failed check (made only
+  // then: a screen's text costs more than the checks).
+  const auto end = [&] {
+    return "\nstatus " + std::to_string(r.status) + ", report \"" + r.report + "\", script of " +
+           std::to_string(in.script.size()) + " bytes, last screen:\n" +
+           velmora::ScreenText(h.Screen());
+  };
+  if (!h.Released()) Die("the display was not released" + end());
   const velmora::ScreenModel& m = h.Screen();
-  if (!m.cursor_visible) Die("the cursor is left hidden" + end);
-  if (m.palette != velmora::DefaultPalette()) Die("the palette is not restored" + end);
+  if (!m.cursor_visible) Die("the cursor is left hidden" + end());
+  if (m.palette != velmora::DefaultPalette()) Die("the palette is not restored" + end());
   if (!h.EarlyBreak() && Trimmed(velmora::RowText(m, 1)).rfind("[velmora version", 0) != 0)
-    Die("no banner on row 1 at the end" + end);
+    Die("no banner on row 1 at the end" + end());
   return 0;
 }

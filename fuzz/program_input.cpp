@@ -24,20 +24,43 @@ bool TempBefore(std::string_view script) {
   return script.substr(0, 2) == "\xFF\x03";
 }
 
-uint8_t Placed(std::string_view script) {
-  uint8_t bits = 0;
-  for (size_t i = 0; i + 2 < script.size(); ++i) {
+namespace {
+
+// Calls `seen` with each escape's operation and its argument (0 when it
+// has none), skipping what Feed skips, so that both read the script alike.
+template <typename Seen>
+void EachEscape(std::string_view script, Seen seen) {
+  for (size_t i = 0; i + 1 < script.size(); ++i) {
     if (static_cast<uint8_t>(script[i]) != kEscape) continue;
     const uint8_t op = static_cast<uint8_t>(script[i + 1]);
-    if (op == 0x04) bits |= static_cast<uint8_t>(script[i + 2]);
-    // Skip what Feed skips, so both read the script alike.
-    if (op == 0x02 || op == 0x04) {
+    // An escape cut short by the end is a lone escape, as in Feed.
+    if ((op == 0x02 || op == 0x04) && i + 2 < script.size()) {
+      seen(op, static_cast<uint8_t>(script[i + 2]));
       i += 2;
-    } else if (op <= 0x03 || op == kEscape) {
+    } else if (op == 0x05 && i + 4 < script.size()) {
+      seen(op, uint8_t{0});
+      i += 4;
+    } else if (op == 0x00 || op == 0x01 || op == 0x03 || op == 0x06 || op == kEscape) {
+      seen(op, uint8_t{0});
       ++i;
     }
   }
+}
+
+}  // namespace
+
+uint8_t Placed(std::string_view script) {
+  uint8_t bits = 0;
+  EachEscape(script, [&bits](uint8_t op, uint8_t arg) {
+    if (op == 0x04) bits |= arg;
+  });
   return bits;
+}
+
+bool StepFades(std::string_view script) {
+  bool fades = false;
+  EachEscape(script, [&fades](uint8_t op, uint8_t) { fades = fades || op == 0x06; });
+  return fades;
 }
 
 std::string JoinInput(std::string_view script, std::string_view data) {
@@ -77,6 +100,8 @@ void Feed(Headless& h, std::string_view script) {
       const auto at = [&](size_t k) { return static_cast<uint8_t>(script[i + k]); };
       h.Pointer(static_cast<PointerEvent::Kind>(at(2) % 4), at(3), at(4));
       i += 4;
+    } else if (op == 0x06) {
+      ++i;  // fades step by step: the harness's too
     } else if (op == kEscape) {
       h.Key(kEscape);
       ++i;
@@ -107,6 +132,9 @@ std::string ScriptPlace(uint8_t bits) {
 std::string ScriptPointer(PointerEvent::Kind kind, uint8_t col, uint8_t row) {
   return std::string("\xFF\x05", 2) + static_cast<char>(kind) + static_cast<char>(col) +
          static_cast<char>(row);
+}
+std::string ScriptStepFades() {
+  return std::string("\xFF\x06", 2);
 }
 std::string ScriptIdle(uint8_t quarters) {
   return std::string("\xFF\x02", 2) + static_cast<char>(quarters);

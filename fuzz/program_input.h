@@ -12,6 +12,9 @@
 //            file of the user's in it
 //   FF 04 s  (anywhere) hostile things placed before the start, inside the
 //            run's directory; s is a set of bits (see PlaceBit)
+//   FF 06    (anywhere) fades go step by step, as on a screen; without it
+//            every fade is an instant change (as with --no-fades), which
+//            spares most runs 64 frames a fade
 // ('/' and '\' are dropped: a file name typed in the save prompt stays in
 // the run's own directory.)  When the script runs out the headless back end
 // ends the run as a break would.
@@ -50,6 +53,8 @@ enum PlaceBit : uint8_t {
 };
 // Every bit that the script's FF 04 escapes ask for.
 uint8_t Placed(std::string_view script);
+// The script asks for fades step by step (FF 06).
+bool StepFades(std::string_view script);
 std::string JoinInput(std::string_view script, std::string_view data);
 
 // Puts the script's keys, breaks and pauses into the headless keyboard.
@@ -64,5 +69,6 @@ std::string ScriptIdle(uint8_t quarters);
 std::string ScriptPointer(PointerEvent::Kind kind, uint8_t col, uint8_t row);
 std::string ScriptTempBefore();
 std::string ScriptPlace(uint8_t bits);
+std::string ScriptStepFades();
 
 }  // namespace velmora::fuzz

@@ -48,10 +48,12 @@ int main(int argc, char** argv) {
   const std::string enter = ScriptKey(13), esc = ScriptKey(27);
 
   const fs::path program = out / "program";
-  // The title screen, a break.
-  Put(program / "title-break", JoinInput(ScriptKey('x') + ScriptBreak(), issue));
+  // The title screen, a break; fades step by step in both.
+  Put(program / "title-break",
+      JoinInput(ScriptStepFades() + ScriptKey('x') + ScriptBreak(), issue));
   // Down the menus into an article, every viewer key, back out, quit.
-  Put(program / "walk", JoinInput(Keys({ScriptKey(' '),
+  Put(program / "walk", JoinInput(Keys({ScriptStepFades(),
+                                        ScriptKey(' '),
                                         enter,
                                         enter,
                                         down,

@@ -22,6 +22,9 @@ for t in "${targets[@]}"; do
   args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
         -artifact_prefix="$artifacts/$t-")
   [ -f "$here/$t.dict" ] && args+=(-dict="$here/$t.dict")
+  # A target's own libFuzzer options, one a line (program: a smaller
+  # -max_len than its largest seed would give).
+  [ -f "$here/$t.options" ] && while read -r opt; do args+=("$opt"); done < "$here/$t.options"
   seeds=()
   [ -d "$here/corpus/$t" ] && seeds=("$here/corpus/$t")
   echo "== fuzz $t for ${seconds}s"

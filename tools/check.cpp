@@ -9,6 +9,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "base/printable.h"
 #include "magazine/article_scan.h"
 #include "magazine/markers.h"
 #include "rules.h"
@@ -645,9 +646,10 @@ constexpr size_t kOutChunk = 1 << 16;
 
 void WriteText(std::ostream& out, const std::string& file, const CheckReport& r,
                const ProblemList& each) {
-  std::string buf;  // the lines go out some at a time
+  const std::string shown = Printable(file);  // a name from outside
+  std::string buf;                            // the lines go out some at a time
   each([&](const Problem& p) {
-    buf += file;
+    buf += shown;
     if (p.record >= 0) buf += ":record " + std::to_string(p.record);
     buf += p.error ? ": error: " : ": warning: ";
     buf += p.message;
@@ -657,7 +659,7 @@ void WriteText(std::ostream& out, const std::string& file, const CheckReport& r,
       buf.clear();
     }
   });
-  out << buf << file << ": " << r.errors() << " error(s), " << r.warnings() << " warning(s); "
+  out << buf << shown << ": " << r.errors() << " error(s), " << r.warnings() << " warning(s); "
       << r.records << " records, " << r.articles << " articles, " << r.divisions << " divisions\n";
 }
 
@@ -688,7 +690,7 @@ std::string JsonString(const std::string& s) {
 
 void WriteJson(std::ostream& out, const std::string& file, const CheckReport& r,
                const ProblemList& each) {
-  out << "{\"file\": " << JsonString(file) << ", \"bytes\": " << r.bytes
+  out << "{\"file\": " << JsonString(Printable(file)) << ", \"bytes\": " << r.bytes
       << ", \"records\": " << r.records << ", \"articles\": " << r.articles
       << ", \"divisions\": " << r.divisions << ", \"errors\": " << r.errors()
       << ", \"warnings\": " << r.warnings() << ", \"problems\": [";

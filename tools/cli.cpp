@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "base/file_replacer.h"
+#include "base/printable.h"
 #include "base/text.h"
 #include "build.h"
 #include "check.h"
@@ -19,9 +20,15 @@
 namespace velmora::tool {
 namespace {
 
+// One line of a report; the paths and names it quotes come from outside
+// and are masked, whatever they hold.
+void Say(std::ostream& to, const std::string& line) {
+  to << Printable(line) << "\n";
+}
+
 int Usage(std::ostream& err, const std::string& problem) {
-  err << "velmora-mag: " << problem << "\n"
-      << "Try \"velmora-mag --help\".\n";
+  Say(err, "velmora-mag: " + problem);
+  err << "Try \"velmora-mag --help\".\n";
   return 2;
 }
 
@@ -40,16 +47,16 @@ int Build(const std::vector<std::string>& args, std::ostream& err) {
   // The records go to the file as they are built; the file replaces
   // OUTPUT only when the build has no error.
   FileRecordSink sink{std::filesystem::path(output)};
-  Diagnostics diagnostics([&err](const Diagnostic& d) { err << Format(d) << "\n"; });
+  Diagnostics diagnostics([&err](const Diagnostic& d) { Say(err, Format(d)); });
   BuildMagazine(DiskSourceFiles(dir), sink, diagnostics);
   if (diagnostics.HasErrors()) {
     sink.Finish(false);
-    err << "velmora-mag: " << diagnostics.Count(true) << " error(s); " << output
-        << " not written\n";
+    Say(err, "velmora-mag: " + std::to_string(diagnostics.Count(true)) + " error(s); " + output +
+                 " not written");
     return 1;
   }
   if (sink.Finish(true) != 0) {
-    err << "velmora-mag: cannot write " << output << "\n";
+    Say(err, "velmora-mag: cannot write " + output);
     return 1;
   }
   return 0;
@@ -58,18 +65,18 @@ int Build(const std::vector<std::string>& args, std::ostream& err) {
 int UnpackVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 2) return Usage(err, "unpack needs FILE DIR");
   if (const std::string problem = InputProblem(args[0]); !problem.empty()) {
-    err << "velmora-mag: " << problem << "\n";
+    Say(err, "velmora-mag: " + problem);
     return 1;
   }
   std::ifstream in(args[0], std::ios::binary);
   if (!in) {
-    err << "velmora-mag: cannot read " << args[0] << "\n";
+    Say(err, "velmora-mag: cannot read " + args[0]);
     return 1;
   }
   const std::filesystem::path dir(args[1]);
   std::error_code ec;
   if (std::filesystem::exists(dir, ec) && !std::filesystem::is_empty(dir, ec)) {
-    err << "velmora-mag: " << dir.string() << " is not empty; unpack writes into a new directory\n";
+    Say(err, "velmora-mag: " + dir.string() + " is not empty; unpack writes into a new directory");
     return 1;
   }
   // The file is read through a window of records; each source is written
@@ -79,22 +86,21 @@ int UnpackVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
   DirectorySink sink(dir);
   const UnpackOutcome r = UnpackTo(records, sink);
   if (records.Failed()) {
-    err << "velmora-mag: cannot read " << args[0] << "\n";
+    Say(err, "velmora-mag: cannot read " + args[0]);
     return 1;
   }
   if (!sink.failed.empty()) {
-    err << "velmora-mag: cannot write " << sink.failed << "\n";
+    Say(err, "velmora-mag: cannot write " + sink.failed);
     return 1;
   }
   if (!r.written) {
-    err << "velmora-mag: " << args[0] << ": cannot write sources that give the same records\n";
+    Say(err, "velmora-mag: " + args[0] + ": cannot write sources that give the same records");
     return 1;
   }
-  out << args[1] << ": " << sink.files() << " files"
-      << (r.records_layout
-              ? " (the file is not in the usual layout: records.txt lists every record)"
-              : "")
-      << "\n";
+  Say(out, args[1] + ": " + std::to_string(sink.files()) + " files" +
+               (r.records_layout
+                    ? " (the file is not in the usual layout: records.txt lists every record)"
+                    : ""));
   return 0;
 }
 
@@ -112,12 +118,12 @@ int CheckVerb(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   if (file.empty()) return Usage(err, "check needs FILE");
   if (const std::string problem = InputProblem(file); !problem.empty()) {
-    err << "velmora-mag: " << problem << "\n";
+    Say(err, "velmora-mag: " + problem);
     return 2;
   }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    err << "velmora-mag: cannot read " << file << "\n";
+    Say(err, "velmora-mag: cannot read " + file);
     return 2;
   }
   // The problems are printed as the checker gives them back, never all
@@ -125,12 +131,12 @@ int CheckVerb(const std::vector<std::string>& args, std::ostream& out, std::ostr
   Checker checker;
   const int64_t tail = FeedStream(in, checker);
   if (in.bad()) {
-    err << "velmora-mag: error reading " << file << "\n";
+    Say(err, "velmora-mag: error reading " + file);
     return 2;
   }
   const CheckReport r = checker.Finish(tail);
   if (r.lost) {
-    err << "velmora-mag: cannot keep the problems of " << file << " in a temporary file\n";
+    Say(err, "velmora-mag: cannot keep the problems of " + file + " in a temporary file");
     return 2;
   }
   const ProblemList each = [&](const ProblemSink& put) { checker.Replay(put); };
@@ -145,7 +151,7 @@ int CheckVerb(const std::vector<std::string>& args, std::ostream& out, std::ostr
 bool WritePage(const std::filesystem::path& dir, const std::string& name,
                const std::string& content, std::ostream& err) {
   if (ReplaceFile(dir / name, content) != 0) {
-    err << "velmora-mag: cannot write " << (dir / name).string() << "\n";
+    Say(err, "velmora-mag: cannot write " + (dir / name).string());
     return false;
   }
   return true;
@@ -165,7 +171,7 @@ int WebExport(const std::string& file, const std::string& page_path, std::ostrea
   std::error_code ec;
   const auto size = std::filesystem::file_size(file, ec);
   if (!in || ec || !tmpl) {
-    err << "velmora-mag: cannot read " << (tmpl ? file : tmpl_path.string()) << "\n";
+    Say(err, "velmora-mag: cannot read " + (tmpl ? file : tmpl_path.string()));
     return 1;
   }
   std::string label;
@@ -177,22 +183,21 @@ int WebExport(const std::string& file, const std::string& page_path, std::ostrea
   const bool embed = static_cast<int64_t>(size) <= kWebEmbedLimit;
   std::optional<std::string> bytes;
   if (embed && !(bytes = ReadWholeFile(file))) {
-    err << "velmora-mag: cannot read " << file << "\n";
+    Say(err, "velmora-mag: cannot read " + file);
     return 1;
   }
   const std::optional<std::string> page =
       MakeWebPage(*tmpl, label, static_cast<int64_t>(size), embed ? *bytes : std::string());
   if (!page) {
-    err << "velmora-mag: " << tmpl_path.string() << " is not the reader's web page\n";
+    Say(err, "velmora-mag: " + tmpl_path.string() + " is not the reader's web page");
     return 1;
   }
   if (ReplaceFile(page_path, *page) != 0) {
-    err << "velmora-mag: cannot write " << page_path << "\n";
+    Say(err, "velmora-mag: cannot write " + page_path);
     return 1;
   }
-  out << page_path << ": " << page->size() / 1024 << " KB, "
-      << (embed ? "the issue inside" : "asks for the issue's file (too large to go inside)")
-      << "\n";
+  Say(out, page_path + ": " + std::to_string(page->size() / 1024) + " KB, " +
+               (embed ? "the issue inside" : "asks for the issue's file (too large to go inside)"));
   return 0;
 }
 
@@ -212,7 +217,7 @@ int ExportVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
     return Usage(err, "export needs FILE and --html DIR, --text DIR or --web PAGE.html");
   }
   if (const std::string problem = InputProblem(file); !problem.empty()) {
-    err << "velmora-mag: " << problem << "\n";
+    Say(err, "velmora-mag: " + problem);
     return 1;
   }
   if (!web.empty()) {
@@ -223,7 +228,7 @@ int ExportVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
   // bodies, then each body just before its page.
   FileRecords records;
   if (!records.Open(file)) {
-    err << "velmora-mag: cannot read " << file << "\n";
+    Say(err, "velmora-mag: cannot read " + file);
     return 1;
   }
   ReaderView view = ViewHeads(records);
@@ -238,10 +243,10 @@ int ExportVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
     };
     if (!stream(view, load, sink)) return false;
     if (records.failed()) {
-      err << "velmora-mag: error reading " << file << "\n";
+      Say(err, "velmora-mag: error reading " + file);
       return false;
     }
-    out << dir.string() << ": " << written << " " << what << "\n";
+    Say(out, dir.string() + ": " + std::to_string(written) + " " + what);
     return true;
   };
   if (!html.empty() && !write_to(html, "pages", StreamHtml)) return 1;

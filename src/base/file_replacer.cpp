@@ -35,8 +35,12 @@ int FileReplacer::Begin(const std::filesystem::path& target) {
     const os::Error e = os::Open(temp, os::Mode::kCreateNew, f);
     if (e == EEXIST) continue;
     if (e != 0) return e;
-    // A file that is replaced keeps its permissions.
-    if (keep_mode) os::SetMode(f, st.mode);
+    // A file of the user's own that is replaced keeps its permissions, but
+    // never the set-user-ID, set-group-ID or sticky bits: a program the user
+    // overwrote must not come back privileged.  Another user's file gives
+    // nothing: its bits were chosen for a file that the new one's owner
+    // never had.
+    if (keep_mode && st.mine) os::SetMode(f, st.mode & 0777);
     file_ = std::move(f);
     target_ = target;
     temp_ = temp;

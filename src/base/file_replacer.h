@@ -6,6 +6,9 @@
 // new file and leaves the target as it was.  A target that exists and is not
 // a regular file or a link (a directory, a pipe, a device, a socket) is never
 // opened and never replaced: a write to it could block or go elsewhere.
+// The new file keeps a replaced file's permission bits only when that file
+// was the user's own, and never its set-user-ID, set-group-ID or sticky
+// bits; otherwise it has the ordinary permissions of a new file.
 //
 // Every writer of user-visible files uses this: the reader's saved articles
 // and every file the magazine tool writes.  Results are errno values (0 for

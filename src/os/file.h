@@ -96,6 +96,9 @@ struct Info {
   // The permission bits (POSIX); on Windows 0444 for a read-only file, 0666
   // otherwise.
   uint32_t mode = 0;
+  // Owned by the user this process acts as (POSIX: the effective user);
+  // always on Windows, where a file's access comes from its directory.
+  bool mine = false;
   // When the content last changed, and when the file's content or its entry
   // last changed (the last write on Windows, which keeps no such time), in
   // nanoseconds of the system's clock: with the size and the identity they

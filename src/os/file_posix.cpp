@@ -44,6 +44,7 @@ Info InfoOf(const struct stat& st) {
                                     : Kind::kOther;
   info.size = st.st_size;
   info.mode = st.st_mode & 07777;
+  info.mine = st.st_uid == ::geteuid();
   info.id = FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   info.modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   info.changed_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;

@@ -93,6 +93,7 @@ Error InfoOf(HANDLE h, bool link_itself, Info& out) {
                                                                 : Kind::kRegular;
   out.size = static_cast<int64_t>((uint64_t{fi.nFileSizeHigh} << 32) | fi.nFileSizeLow);
   out.mode = (fi.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+  out.mine = true;
   out.id = FileId{fi.dwVolumeSerialNumber, (uint64_t{fi.nFileIndexHigh} << 32) | fi.nFileIndexLow};
   // FILETIME counts 100 ns steps.
   const uint64_t written =

@@ -1,15 +1,8 @@
 #include "shell/command_line.h"
 
-namespace velmora {
+#include "base/printable.h"
 
-std::string Printable(const std::string& name) {
-  std::string out = name;
-  for (char& c : out) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) c = '?';
-  }
-  return out;
-}
+namespace velmora {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;

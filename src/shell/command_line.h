@@ -33,9 +33,4 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 std::string HelpText();
 std::string VersionText();
 
-// A name from outside (an argument, an archive member) made safe to print:
-// control bytes become "?", so a name can never move the cursor or change
-// the terminal's state.
-std::string Printable(const std::string& name);
-
 }  // namespace velmora

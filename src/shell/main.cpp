@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/printable.h"
 #include "platform/host.h"
 #include "platform/line_display.h"
 #include "shell/command_line.h"
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
     result = velmora::RunProgram(platform, options);
   } catch (const std::exception& e) {
     if (terminal) terminal->Restore();
-    std::fprintf(stderr, "velmora: internal error: %s\n", e.what());
+    std::fprintf(stderr, "velmora: internal error: %s\n", velmora::Printable(e.what()).c_str());
     return 1;
   } catch (...) {
     if (terminal) terminal->Restore();

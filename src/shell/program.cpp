@@ -5,6 +5,7 @@
 
 #include "base/cp437.h"
 #include "base/failure.h"
+#include "base/printable.h"
 #include "menus/article_list.h"
 #include "menus/division_menu.h"
 #include "screen/codes.h"
@@ -57,15 +58,16 @@ struct Early {
 };
 
 // A name from the command line as the screen can show it: its characters
-// in code page 437, "?" for those it lacks and for control characters.
+// in code page 437, "?" for those it lacks and for those Printable masks.
 std::string ScreenName(std::string_view name) {
+  const std::string masked = Printable(name);
+  std::string_view rest = masked;
   std::string out;
-  while (!name.empty()) {
+  while (!rest.empty()) {
     char32_t cp = 0;
-    int n = DecodeUtf8(name, cp);
-    if (n <= 0) n = static_cast<int>(name.size());
-    name.remove_prefix(static_cast<size_t>(n));
-    const std::optional<uint8_t> b = cp < 0x20 || cp == 0x7F ? std::nullopt : UnicodeToCp437(cp);
+    const int n = DecodeUtf8(rest, cp);  // well-formed: Printable's result
+    rest.remove_prefix(static_cast<size_t>(n));
+    const std::optional<uint8_t> b = UnicodeToCp437(cp);
     out += b ? static_cast<char>(*b) : '?';
   }
   return out;

@@ -62,7 +62,9 @@ fs::path SaveTarget(const SavePlaces& places, const Text& name) {
   const std::string file = Upper(target.filename().string());
   os::Info dir;
   const fs::path parent = target.parent_path();
-  if (file.empty() || os::Stat(parent.empty() ? fs::path(".") : parent, dir) != 0) return {};
+  // A name of blanks alone is no name the user could see or type again.
+  if (file.find_first_not_of(' ') == std::string::npos) return {};
+  if (os::Stat(parent.empty() ? fs::path(".") : parent, dir) != 0) return {};
   if (SameDir(dir, places.work_dir)) return {};
   const bool reserved = file == Upper(kDataFileName) || file == Upper(kWorkDirName);
   if (reserved && SameDir(dir, places.save_dir)) return {};

@@ -6,8 +6,8 @@
 // once it is whole (a link of that name is replaced, not followed), and a
 // name that cannot be written (a directory, a pipe, a missing folder, no
 // permission, a full disk) or that would replace or shadow the magazine or
-// the reader's work files is refused with a beep, nothing written, the
-// viewer as it was.
+// the reader's work files, or that is only blanks, is refused with a beep,
+// nothing written, the viewer as it was.
 #pragma once
 
 #include <filesystem>
@@ -41,10 +41,11 @@ struct SavePlaces {
 SavePlaces SavePlacesOf(const Magazine& mag);
 
 // The file a typed name (code page 437) stands for, converted to UTF-8 for
-// the file system; empty when the name is refused: it lies in the work
-// directory, or it names (in any case) the magazine, "VELMORA.DAT" or "TEMP"
-// in the magazine's directory or in the save directory, where the next start
-// would take it for the magazine or for its work directory.
+// the file system; empty when the name is refused: it is only blanks, it
+// lies in the work directory, or it names (in any case) the magazine,
+// "VELMORA.DAT" or "TEMP" in the magazine's directory or in the save
+// directory, where the next start would take it for the magazine or for its
+// work directory.
 std::filesystem::path SaveTarget(const SavePlaces& places, const Text& name);
 
 // Asks for the name and saves; the status bar is drawn again afterwards and

@@ -55,9 +55,15 @@ TEST(CommandLine, Table) {
 TEST(CommandLine, TheErrorNamesTheOptionSafely) {
   EXPECT_EQ(ParseCommandLine({"--colour"}).error,
             "velmora: unknown option '--colour' (velmora --help lists them)");
-  // An escape sequence in an argument is never sent to the terminal.
-  EXPECT_EQ(ParseCommandLine({"--\x1b[2J"}).error.find('\x1b'), std::string::npos);
-  EXPECT_NE(ParseCommandLine({"a", "b", "c"}).error.find("'c'"), std::string::npos);
+  // No control of an argument reaches the terminal: an escape, a C1 CSI
+  // written in UTF-8, a lone CSI byte.
+  EXPECT_EQ(ParseCommandLine({"--\x1b[2J\xC2\x9B"
+                              "2J\x9B"
+                              "2J"})
+                .error,
+            "velmora: unknown option '--?[2J?2J?2J' (velmora --help lists them)");
+  EXPECT_EQ(ParseCommandLine({"a", "b", "c\xC2\x85"}).error,
+            "velmora: too many arguments from 'c?' on (velmora [OPTIONS] [PATH [MEMBER]])");
 }
 
 TEST(CommandLine, HelpNamesEveryOptionAndVersionTheBanners) {

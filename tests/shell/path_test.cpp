@@ -185,28 +185,39 @@ TEST(Path, ANameFromOutsideIsShownAsText) {
   ScratchDir dir;
   Headless h;
   // Colour codes, a control byte and a character of code page 437.
-  RunResult r = testing::Run(dir.path(), h, "`4Fé|12\x07x");
+  RunResult r = testing::Run(dir.path(), h, "`4Fé|12\x07x\xC2\x9By\xFFz");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(Trimmed(RowText(h.Screen(), 2)), "[erreur] `4Fé|12?x non trouve");
+  EXPECT_EQ(Trimmed(RowText(h.Screen(), 2)), "[erreur] `4Fé|12?x?y?z non trouve");
   EXPECT_EQ(h.Beeps(), 0);
 }
 
 TEST(Path, SeveralMagazinesAreListedAndNothingIsTouched) {
   ScratchDir src;
   PrivateTmp tmp;
-  ASSERT_TRUE(WriteArchive(src / "two.zip", "zip",
+  // Names from outside are masked where they are printed: controls, C1
+  // controls in UTF-8 (U+009B is a CSI), malformed UTF-8.
+  const std::string zip =
+      "two\xC2\x9B"
+      "1m\x1b.zip";
+  ASSERT_TRUE(WriteArchive(src / zip, "zip",
                            {{"one/VELMORA.DAT", IssueBytes()},
                             {"two/velmora.dat", OtherIssueBytes()},
-                            {"odd\x1b[2J/VELMORA.DAT", IssueBytes()}}));
+                            {"odd\x1b[2J/VELMORA.DAT", IssueBytes()},
+                            {"c1\xC2\x9B"
+                             "31m\xC2\x85/VELMORA.DAT",
+                             IssueBytes()},
+                            {"bad\xE2\x94/VELMORA.DAT", IssueBytes()}}));
   Headless h;
-  RunResult r = testing::Run(src.path(), h, "two.zip");
+  RunResult r = testing::Run(src.path(), h, zip);
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.listing, "one/VELMORA.DAT\ntwo/velmora.dat\nodd?[2J/VELMORA.DAT\n");
-  EXPECT_NE(r.notice.find("two.zip"), std::string::npos);
+  EXPECT_EQ(r.listing,
+            "one/VELMORA.DAT\ntwo/velmora.dat\nodd?[2J/VELMORA.DAT\nc1?31m?/VELMORA.DAT\n"
+            "bad?/VELMORA.DAT\n");
+  EXPECT_EQ(r.notice.rfind("velmora: two?1m?.zip holds several", 0), 0u) << r.notice;
   EXPECT_EQ(h.Presents(), 0);
   EXPECT_EQ(h.ReleasedLastRow(), 0);  // nothing of the screen to keep
   EXPECT_TRUE(tmp.WorkDirs().empty());
-  EXPECT_EQ(DirEntries(src.path()), std::vector<std::string>{"two.zip"});
+  EXPECT_EQ(DirEntries(src.path()), std::vector<std::string>{zip});
 }
 
 TEST(Path, NoFadesMakesEveryFadeAnInstantChange) {

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "base/printable.h"
 #include "build.h"
 #include "support/file_size_limit.h"
 #include "support/fixture.h"
@@ -85,6 +86,54 @@ TEST(ToolFiles, AFailedBuildKeepsThePreviousIssue) {
   EXPECT_NE(err.find("cannot write " + (dir / "ISSUE.DAT").string()), std::string::npos) << err;
   EXPECT_EQ(ReadFile(dir / "ISSUE.DAT"), previous);
   EXPECT_EQ(DirEntries(dir.path()), (std::vector<std::string>{"ISSUE.DAT", "src"}));
+}
+
+// Names from outside (paths, source files' texts) never reach the terminal
+// as they are: controls, C1 controls in UTF-8 and malformed UTF-8 print as
+// "?" in every message and listing, on either output.
+TEST(ToolFiles, NamesFromOutsideAreMaskedInEveryMessage) {
+  ScratchDir dir;
+  const std::string odd =
+      "odd\xC2\x9B"
+      "2J\x1b\xFF";  // shown as odd?2J??
+  MemorySourceFiles bad = testing::SmallSources();
+  bad.files["articles/01-first.txt"] +=
+      "a CSI \xC2\x9B"
+      "2J\n";
+  testing::WriteTree(dir / "bad", bad);
+  testing::WriteTree(dir / "src", testing::SmallSources());
+  const std::string issue = (dir / ("issue-" + odd)).string();
+  ASSERT_EQ(testing::RunCli({"build", (dir / "src").string(), "-o", issue}), 0);
+  const std::string shown = (dir / "issue-odd?2J??").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string out, err;  // a line each holds
+  };
+  const Case cases[] = {
+      {{"check", (dir / odd).string()},
+       "",
+       "velmora-mag: cannot read " + (dir / "odd?2J??").string()},
+      {{"check", issue}, shown + ": 0 error(s)", ""},
+      {{"check", "--json", issue}, "{\"file\": \"" + shown + "\"", ""},
+      {{"build", (dir / "bad").string(), "-o", issue}, "", "the character \"?\" (U+009B"},
+      {{"export", issue, "--text", (dir / odd).string()},
+       (dir / "odd?2J??").string() + ": 3 texts",
+       ""},
+      {{"unpack", issue, (dir / ("src-" + odd)).string()},
+       (dir / "src-odd?2J??").string() + ": ",
+       ""},
+      {{"check", issue, odd}, "", "check: unexpected argument \"odd?2J??\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    std::string out, err;
+    testing::RunCli(c.args, &out, &err);
+    std::string all = out + err;
+    std::erase(all, '\n');
+    EXPECT_EQ(Printable(all), all);  // nothing left to mask
+    EXPECT_NE(out.find(c.out), std::string::npos) << out;
+    EXPECT_NE(err.find(c.err), std::string::npos) << err;
+  }
 }
 
 }  // namespace

@@ -126,19 +126,22 @@ TEST(SavePlaces, WhereTheMagazineAndTheWorkFilesReallyAre) {
             save / ".." / mag.path().filename() / "OTHER");
 }
 
-// A name held by something that is not a regular file, or that the file
-// system refuses: the save is refused, nothing is opened or left behind
-// (a pipe without a reader would block for ever), and the reader goes on.
+// A name held by something that is not a regular file, that the file
+// system refuses, or of blanks alone: the save is refused, nothing is opened
+// or left behind (a pipe without a reader would block for ever), and the
+// reader goes on.
 TEST_F(SaveTest, NamesThatCannotBeWrittenAreRefusedAndTheViewerGoesOn) {
   Load();
   ASSERT_EQ(::mkfifo((dir / "PIPE").c_str(), 0644), 0);
   std::filesystem::create_directory(dir / "FOLDER");
   h().Down().Snapshot("before");
-  for (const char* name : {"pipe", "folder", "nodir\\x", "\\dev\\null", "folder\\"}) Save(name);
+  for (const char* name :
+       {"pipe", "folder", "nodir\\x", "\\dev\\null", "folder\\", "   ", "folder\\ "})
+    Save(name);
   h().Snapshot("after").Down().Snapshot("moved").Escape();
   const auto entries = DirEntries(dir.path());
   View(2);
-  EXPECT_EQ(h().Beeps(), 5);
+  EXPECT_EQ(h().Beeps(), 7);
   EXPECT_EQ(DirEntries(dir.path()), entries);
   EXPECT_TRUE(std::filesystem::is_fifo(dir / "PIPE"));
   EXPECT_TRUE(std::filesystem::is_empty(dir / "FOLDER"));
