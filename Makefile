@@ -10,14 +10,14 @@ FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all build test test-asan run install package bench deps fuzz fuzz-smoke fuzz-seeds format clean \
+.PHONY: all build test test-asan run install package bench bench-first-run deps fuzz fuzz-smoke fuzz-seeds format clean \
   web web-deps test-web bench-web windows windows-deps test-windows
 
 # The Debian packages that `make run` needs (the reader and the tool alone),
-# and those that `make test` needs on top (GoogleTest; dpkg-shlibdeps and
-# mandoc for the package and manual page tests).
+# and those that `make test` needs on top (GoogleTest; dpkg-shlibdeps,
+# lintian and mandoc for the package and manual page tests).
 RUN_PACKAGES = cmake g++ make libarchive-dev
-TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev dpkg-dev mandoc
+TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev dpkg-dev mandoc lintian
 
 # Installs the missing packages of $(1): as root with apt-get; otherwise
 # prints the one line to run, and stops.
@@ -71,15 +71,18 @@ run:
 install:
 	$(call ensure_packages,$(RUN_PACKAGES))
 	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD) -j $(JOBS) --target velmora velmora-mag sample
+	cmake --build $(BUILD) -j $(JOBS) --target velmora velmora-mag sample docs
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-# A Debian package of the same, in $(BUILD)/package/.
+# A Debian package of the same, in $(BUILD)/package/, checked by lintian
+# (errors and warnings fail; the README lists those judged and overridden).
 package:
-	$(call ensure_packages,$(RUN_PACKAGES) dpkg-dev)
+	$(call ensure_packages,$(RUN_PACKAGES) dpkg-dev lintian)
 	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD) -j $(JOBS) --target velmora velmora-mag sample
+	cmake --build $(BUILD) -j $(JOBS) --target velmora velmora-mag sample docs
+	rm -f $(BUILD)/package/*.deb
 	cd $(BUILD) && cpack -G DEB -B $(abspath $(BUILD))/package
+	lintian --fail-on error,warning $(BUILD)/package/*.deb
 
 # Debian packages.  The build's own, the fuzz targets' clang and its
 # sanitizer runtime are installed when missing (a failure stops); tmux (the
@@ -102,6 +105,12 @@ deps:
 bench: build
 	$(call ensure_packages,libarchive-tools)
 	$(BUILD)/bench/velmora_bench $(BUILD)/bench-data
+
+# The first-run figure (README, "Benchmarks"): from `git clone` to the
+# title screen of `make run`, in fresh clones of HEAD without ccache.
+RUNS ?= 3
+bench-first-run:
+	bench/first_run.sh $(RUNS)
 
 $(FUZZ_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

@@ -1,5 +1,7 @@
 #include "shell/command_line.h"
 
+#include "base/version.h"
+
 namespace velmora {
 
 std::string Printable(const std::string& name) {
@@ -51,7 +53,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string VersionText() {
-  return "velmora version 2.0b\n";
+  return "velmora version " VELMORA_VERSION "\n";
 }
 
 std::string HelpText() {
