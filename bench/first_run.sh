@@ -11,16 +11,18 @@
 #
 #   bench/first_run.sh [RUNS]      (make bench-first-run)
 #
-# NICE=-20 runs the clone and the build at that priority: on a machine
-# shared with other work, the figure comes closer to that of the same machine
-# alone.
+# REV=COMMIT times that commit instead of HEAD.
+# NICE=-20 runs the clone and the build at that priority (the tmux
+# session's scheduling group too, where the kernel groups processes by
+# session): on a machine shared with other work, the figure comes closer to
+# that of the same machine alone.
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-3}
 case $runs in '' | *[!0-9]*) echo "usage: bench/first_run.sh [RUNS]" >&2; exit 2 ;; esac
 command -v tmux >/dev/null 2>&1 || { echo "first_run.sh: tmux is needed" >&2; exit 1; }
 # The title screen of the sample issue says this.
-title_text="vous lisez"
+title_text="appuyez sur une touche"
 limit=600
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/velmora-first-run-XXXXXX")
@@ -29,7 +31,8 @@ cleanup() {
   tmux -L "$socket" kill-server 2>/dev/null || true
   rm -rf "$scratch"
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 
 now() { date +%s.%N; }
 # Whole seconds since $1.
@@ -44,8 +47,11 @@ while [ "$i" -lt "$runs" ]; do
   t0=$(now)
   tmux -L "$socket" -f /dev/null new-session -d -s first -x 80 -y 25 \
     "cd '$scratch' && CCACHE_DISABLE=1 nice -n ${NICE:-0} sh -c \
-'git clone -q \"$repo\" run$i && cd run$i && make run'; \
+'git clone -q \"$repo\" run$i && cd run$i && git checkout -q ${REV:-HEAD} && make run'; \
 echo \$? >'$scratch/status$i'; sleep $limit"
+  if [ -n "${NICE:-}" ] && [ -w /proc/self/autogroup ]; then
+    echo "$NICE" >"/proc/$(tmux -L "$socket" display -p -t first '#{pane_pid}')/autogroup" || true
+  fi
   while :; do
     if tmux -L "$socket" capture-pane -p -t first 2>/dev/null | grep -q "$title_text"; then
       break
