@@ -55,16 +55,19 @@ test-asan: $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-# Builds the reader, the tool and the sample issue (no test), then starts
-# the reader on the sample from $(BUILD)/run, where saved articles go.
-# Ctrl-C ends the reader with status 255: a normal way out, not an error.
+# Builds the reader and the sample issue (no test; of the magazine tool only
+# what builds the sample), then starts the reader on the sample from
+# $(BUILD)/run, where saved articles go; the whole tool is built once the
+# reader ends.  Ctrl-C ends the reader with status 255: a normal way out,
+# not an error.
 run:
 	$(call ensure_packages,$(RUN_PACKAGES))
 	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD) -j $(JOBS) --target velmora velmora-mag sample
+	cmake --build $(BUILD) -j $(JOBS) --target velmora sample
 	@mkdir -p $(BUILD)/run
 	@cd $(BUILD)/run && { $(abspath $(BUILD))/velmora ../sample; st=$$?; \
 	  [ $$st -eq 0 ] || [ $$st -eq 255 ] || exit $$st; }
+	cmake --build $(BUILD) -j $(JOBS) --target velmora-mag
 
 # Installs velmora, velmora-mag, their manual pages and the sample issue
 # under $(DESTDIR)$(PREFIX).
