@@ -10,14 +10,14 @@ FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all build test test-asan run install package bench deps fuzz fuzz-smoke fuzz-seeds format clean \
+.PHONY: all build test test-asan run install package bench bench-first-run deps fuzz fuzz-smoke fuzz-seeds format clean \
   web web-deps test-web bench-web windows windows-deps test-windows
 
 # The Debian packages that `make run` needs (the reader and the tool alone),
-# and those that `make test` needs on top (GoogleTest; dpkg-shlibdeps and
-# mandoc for the package and manual page tests).
+# and those that `make test` needs on top (GoogleTest; dpkg-shlibdeps,
+# lintian and mandoc for the package and manual page tests).
 RUN_PACKAGES = cmake g++ make libarchive-dev zlib1g-dev
-TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev dpkg-dev mandoc
+TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev dpkg-dev mandoc lintian
 
 # Installs the missing packages of $(1): as root with apt-get; otherwise
 # prints the one line to run, and stops.
@@ -49,37 +49,43 @@ test:
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 $(ASAN_BUILD)/CMakeCache.txt:
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_PCH=OFF
 
 test-asan: $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-# Builds the reader, the tool and the sample issue (no test), then starts
-# the reader on the sample from $(BUILD)/run, where saved articles go.
-# Ctrl-C ends the reader with status 255: a normal way out, not an error.
+# Builds the reader and the sample issue (no test; of the magazine tool only
+# what builds the sample), then starts the reader on the sample from
+# $(BUILD)/run, where saved articles go; the whole tool is built once the
+# reader ends.  Ctrl-C ends the reader with status 255: a normal way out,
+# not an error.
 run:
 	$(call ensure_packages,$(RUN_PACKAGES))
 	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD) -j $(JOBS) --target velmora velmora-mag sample
+	cmake --build $(BUILD) -j $(JOBS) --target velmora sample
 	@mkdir -p $(BUILD)/run
 	@cd $(BUILD)/run && { $(abspath $(BUILD))/velmora ../sample; st=$$?; \
 	  [ $$st -eq 0 ] || [ $$st -eq 255 ] || exit $$st; }
+	cmake --build $(BUILD) -j $(JOBS) --target velmora-mag
 
 # Installs velmora, velmora-mag, their manual pages and the sample issue
 # under $(DESTDIR)$(PREFIX).
 install:
 	$(call ensure_packages,$(RUN_PACKAGES))
 	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD) -j $(JOBS) --target velmora velmora-mag sample
+	cmake --build $(BUILD) -j $(JOBS) --target velmora velmora-mag sample docs
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-# A Debian package of the same, in $(BUILD)/package/.
+# A Debian package of the same, in $(BUILD)/package/, checked by lintian
+# (errors and warnings fail; the README lists those judged and overridden).
 package:
-	$(call ensure_packages,$(RUN_PACKAGES) dpkg-dev)
+	$(call ensure_packages,$(RUN_PACKAGES) dpkg-dev lintian)
 	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD) -j $(JOBS) --target velmora velmora-mag sample
+	cmake --build $(BUILD) -j $(JOBS) --target velmora velmora-mag sample docs
+	rm -f $(BUILD)/package/*.deb
 	cd $(BUILD) && cpack -G DEB -B $(abspath $(BUILD))/package
+	lintian --fail-on error,warning $(BUILD)/package/*.deb
 
 # Debian packages.  The build's own, the fuzz targets' clang and its
 # sanitizer runtime are installed when missing (a failure stops); tmux (the
@@ -102,6 +108,12 @@ deps:
 bench: build
 	$(call ensure_packages,libarchive-tools)
 	$(BUILD)/bench/velmora_bench $(BUILD)/bench-data
+
+# The first-run figure (README, "Benchmarks"): from `git clone` to the
+# title screen of `make run`, in fresh clones of HEAD without ccache.
+RUNS ?= 3
+bench-first-run:
+	bench/first_run.sh $(RUNS)
 
 $(FUZZ_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

@@ -3,8 +3,10 @@
 // time and fade timing.  Prints a table; a figure is no test, and nothing
 // here fails when a goal is missed.
 //
-//   velmora_bench [DATA_DIR]     (default: build/bench-data)
-//   velmora_bench --rss DIR N    (internal: the peak memory of one run)
+//   velmora_bench DATA_DIR          (`make bench`: build/bench-data)
+//   velmora_bench --zip DATA_DIR    (the ZIP's two start-up times only)
+//   velmora_bench --rss DIR N       (internal: the peak memory of one run)
+//   velmora_bench --rss-archive F   (internal: the same, from an archive)
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -23,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tool_args.h"
 #include "issues.h"
 #include "platform/headless.h"
 #include "screen/reading.h"
@@ -276,11 +279,27 @@ int ZipOnly(const fs::path& data) {
   return 0;
 }
 
+constexpr const char* kUsage =
+    "usage: velmora_bench DATA_DIR\n"
+    "       velmora_bench --zip DATA_DIR\n"
+    "\n"
+    "Generates the benchmark magazines in DATA_DIR (once: a small one and one at\n"
+    "the format's capacity, 136 MB) and prints the reader's and the magazine\n"
+    "tool's figures; with --zip, only the two start-up times from a ZIP.\n";
+
 int Main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "--rss") == 0) return RssChild(argv[2], std::atoi(argv[3]));
-  if (argc == 3 && std::strcmp(argv[1], "--rss-archive") == 0) return RssArchiveChild(argv[2]);
-  if (argc == 3 && std::strcmp(argv[1], "--zip") == 0) return ZipOnly(argv[2]);
-  const fs::path data = argc > 1 ? fs::path(argv[1]) : fs::path("build/bench-data");
+  const ToolArgs args =
+      ToolArgsOrExit(argc, argv, kUsage, {"--zip", "--rss", "--rss-archive"}, 1, 2);
+  const std::string mode = args.options.empty() ? "" : args.options[0];
+  const size_t operands = mode == "--rss" ? 2 : 1;
+  if (args.options.size() > 1 || args.operands.size() != operands) {
+    std::fprintf(stderr, "velmora_bench: wrong arguments\n%s", kUsage);
+    return 2;
+  }
+  if (mode == "--rss") return RssChild(args.operands[0], std::atoi(args.operands[1].c_str()));
+  if (mode == "--rss-archive") return RssArchiveChild(args.operands[0]);
+  if (mode == "--zip") return ZipOnly(args.operands[0]);
+  const fs::path data = args.operands[0];
   const fs::path cap = data / "capacity", small = data / "small";
   std::fprintf(stderr, "bench: generating the magazines in %s (once)...\n", data.c_str());
   const int64_t cap_bytes = MakeIssue(cap, kCapacity);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tool_args.h"
 #include "magazine/markers.h"
 #include "magazine/writer.h"
 #include "program_input.h"
@@ -38,11 +39,15 @@ std::string Keys(const std::vector<std::string>& pieces) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: fuzz_seeds CORPUS_DIR [SAMPLE_DATA_FILE]\n");
-    return 2;
-  }
-  const fs::path out = argv[1];
+  const velmora::ToolArgs args = velmora::ToolArgsOrExit(
+      argc, argv,
+      "usage: fuzz_seeds CORPUS_DIR [SAMPLE_DATA_FILE]\n"
+      "\n"
+      "Writes the fuzz targets' seed inputs into CORPUS_DIR/<target>/ (`make\n"
+      "fuzz-seeds`: fuzz/corpus), from the tests' issue and, when it is given,\n"
+      "the first three articles of the sample's data file.\n",
+      {}, 1, 2);
+  const fs::path out = args.operands[0];
   const std::string issue = velmora::LayOut(velmora::testing::TestIssue()).Bytes();
   const std::string up = ScriptExtended(72), down = ScriptExtended(80);
   const std::string enter = ScriptKey(13), esc = ScriptKey(27);
@@ -121,8 +126,8 @@ int main(int argc, char** argv) {
                 issue));
   // The sample magazine, cut after its third article to keep the seed small:
   // into an article, help, the next one, back, quit.
-  if (argc == 3) {
-    std::ifstream in(argv[2], std::ios::binary);
+  if (args.operands.size() == 2) {
+    std::ifstream in(args.operands[1], std::ios::binary);
     std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const velmora::Text fourth = velmora::ArticleMarker(4);
     for (size_t at = 0; at + 256 <= sample.size(); at += 256) {

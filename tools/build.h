@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,19 @@ class RecordSink {
   virtual ~RecordSink() = default;
   virtual void Write(const std::string& bytes) = 0;
 };
+
+// `velmora-mag build SOURCE_DIR -o FILE`: the messages go to `err`; FILE
+// is replaced only by a build without error.  Status 0 built, 1 errors or
+// a failed write, 2 bad usage.
+int BuildVerb(const std::vector<std::string>& args, std::ostream& err);
+
+// One line of a report on `to`; the paths and names it quotes come from
+// outside and are masked, whatever they hold.
+void Say(std::ostream& to, const std::string& line);
+
+// A usage error of the tool: the problem and where to read the usage, on
+// `err`; status 2.
+int UsageError(std::ostream& err, const std::string& problem);
 
 // Builds the data file's records into `sink`, the messages into
 // `diagnostics`.  What the sink got is meaningful only when there is no

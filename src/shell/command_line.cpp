@@ -1,6 +1,7 @@
 #include "shell/command_line.h"
 
 #include "base/printable.h"
+#include "base/version.h"
 
 namespace velmora {
 
@@ -46,7 +47,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string VersionText() {
-  return "velmora version 2.0b\n";
+  return "velmora version " VELMORA_VERSION "\n";
 }
 
 std::string HelpText() {

@@ -1,6 +1,8 @@
 // The program's own fixed texts, with their colour codes.
 #pragma once
 
+#include "base/version.h"
+
 namespace velmora {
 
 inline constexpr const char* kLoadingMessage =
@@ -10,6 +12,6 @@ inline constexpr const char* kMissingFileMessage = "`08[`0Cerreur`08] `07velmora
 inline constexpr const char* kNotFoundPrefix = "`08[`0Cerreur`08] `07";
 inline constexpr const char* kNotFoundSuffix = " non trouve";
 inline constexpr const char* kBanner =
-    "`08[`0Fvelmora version 2.0b`08] `07a reader for text-mode magazines`07";
+    "`08[`0Fvelmora version " VELMORA_VERSION "`08] `07a reader for text-mode magazines`07";
 
 }  // namespace velmora

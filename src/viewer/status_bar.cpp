@@ -1,5 +1,6 @@
 #include "viewer/status_bar.h"
 
+#include "base/version.h"
 #include "magazine/magazine.h"
 #include "screen/codes.h"
 
@@ -8,7 +9,8 @@ namespace {
 
 // The status bar's fixed pieces; "\x82" is the e with an acute accent and
 // "\xDE" the right half block of code page 437.
-constexpr const char* kBarStart = " `10[`1Fvelmora v2.0b`10] [`17quesk`10]  `1Ftime `10[";
+constexpr const char* kBarStart =
+    " `10[`1Fvelmora v" VELMORA_VERSION "`10] [`17quesk`10]  `1Ftime `10[";
 constexpr const char* kBarMiddle =
     "`10]  `1Fcompl\x82"
     "tion `10[   ]  `1Faide ";

@@ -2,7 +2,9 @@
 # `make install` into a scratch root and the Debian package unpacked into
 # another (never onto this machine): the files are where they belong, the
 # installed programs run and read the installed sample, the manual pages
-# render without a warning and name every option that --help names.
+# render without a warning and name every option that --help names, and
+# lintian, Debian's checker, finds no error and no warning in the package
+# (those judged harmless are overridden in it; the README says why).
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR.  Status 77: skipped.
 set -eu
 build=$(cd "$1" && pwd)
@@ -15,8 +17,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # The installed tree under ROOT/PREFIX: files, programs, sample.
 check_tree() {
   root=$1 prefix=$2
-  for f in bin/velmora bin/velmora-mag share/man/man1/velmora.1 share/man/man1/velmora-mag.1 \
-           share/velmora/sample/VELMORA.DAT; do
+  for f in bin/velmora bin/velmora-mag share/man/man1/velmora.1.gz share/man/man1/velmora-mag.1.gz \
+           share/velmora/sample/VELMORA.DAT share/doc/velmora/copyright share/doc/velmora/changelog.gz; do
     [ -f "$root$prefix/$f" ] || fail "$root$prefix/$f missing"
   done
   [ -x "$root$prefix/bin/velmora" ] || fail "velmora not executable"
@@ -44,14 +46,14 @@ check_tree "$scratch/opt" /opt/velmora
 # The manual pages: no warning, and every option of --help in them.
 for page in velmora velmora-mag; do
   if command -v mandoc >/dev/null 2>&1; then
-    out=$(mandoc -Tlint "$src/man/$page.1" 2>&1) || true
+    out=$(mandoc -Tlint "$build/man/$page.1" 2>&1) || true
   else
-    out=$(groff -man -Tutf8 -ww -z "$src/man/$page.1" 2>&1) || true
+    out=$(groff -man -Tutf8 -ww -z "$build/man/$page.1" 2>&1) || true
   fi
   [ -z "$out" ] || fail "$page.1: $out"
 done
 for option in $("$build/velmora" --help | grep -o -- '--[a-z-]*' | sort -u); do
-  grep -q -- "$(echo "$option" | sed 's/-/\\\\-/g')" "$src/man/velmora.1" ||
+  grep -q -- "$(echo "$option" | sed 's/-/\\\\-/g')" "$build/man/velmora.1" ||
     fail "velmora.1 does not name $option"
   grep -q -- "$option" "$src/README.md" || fail "README.md does not name $option"
 done
@@ -68,6 +70,25 @@ deb=$(ls "$scratch"/pkg/*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "$depends" | grep -q libarchive || fail "Depends lacks libarchive: $depends"
 echo "$depends" | grep -q libc6 || fail "Depends lacks libc6: $depends"
+# A pre-release (2.0b) comes before its release (2.0) in Debian's order.
+version=$(dpkg-deb -f "$deb" Version)
+program_version=$("$build/velmora" --version | sed 's/.* //')
+release=$(echo "$program_version" | sed 's/[a-z].*//')
+if [ "$release" != "$program_version" ]; then
+  dpkg --compare-versions "$version" lt "$release" || fail "version $version sorts after $release"
+fi
+dpkg --compare-versions "$version" eq "$(echo "$program_version" | sed 's/[a-z]/~&/')" ||
+  fail "version $version is not the program's $program_version"
 dpkg -x "$deb" "$scratch/deb"
 check_tree "$scratch/deb" /usr
-echo "install and package: ok ($depends)"
+[ "$(zcat "$scratch/deb/usr/share/man/man1/velmora.1.gz" | head -1)" = \
+  ".TH VELMORA 1 2026-12-12 \"velmora $program_version\" \"User Commands\"" ] ||
+  fail "velmora.1's version is not the program's"
+if ! command -v lintian >/dev/null 2>&1; then
+  echo "no lintian: its verdict is not tested"
+  exit 77
+fi
+# (As root it says on standard error that it would rather not be.)
+lintian --fail-on error,warning "$deb" >"$scratch/lintian.out" 2>"$scratch/lintian.err" ||
+  fail "lintian: $(cat "$scratch/lintian.out" "$scratch/lintian.err")"
+echo "install and package: ok ($version; $depends; lintian passes)"

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tool_args.h"
 #include "platform/headless.h"
 #include "platform/web_keys.h"
 #include "shell/program.h"
@@ -42,14 +43,17 @@ std::string Name(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: velmora_web_reference DATAFILE < steps\n";
-    return 2;
-  }
+  const velmora::ToolArgs args = velmora::ToolArgsOrExit(
+      argc, argv,
+      "usage: velmora_web_reference DATAFILE < STEPS\n"
+      "\n"
+      "Runs the reader on the headless back end on a copy of DATAFILE with the\n"
+      "browser test's key steps and prints the screens as JSON.\n",
+      {}, 1, 1);
   char tmpl[] = "/tmp/velmora-web-reference-XXXXXX";
   if (!mkdtemp(tmpl)) return 1;
   const fs::path dir = tmpl;
-  fs::copy_file(argv[1], dir / "VELMORA.DAT");
+  fs::copy_file(args.operands[0], dir / "VELMORA.DAT");
 
   velmora::Headless headless;
   std::vector<std::string> names;
