@@ -24,6 +24,7 @@
 #include "screen/palette.h"
 #include "screen/reading.h"
 #include "shell/program.h"
+#include "support/palette_terminal.h"
 #include "viewer/viewer.h"
 #include "workdir/workdir.h"
 
@@ -73,27 +74,22 @@ int64_t FadeBytes(ColorDepth depth, PaletteControl palette = PaletteControl::kNo
 }
 
 // Drains a pseudo-terminal's output so the program never blocks on it;
-// answers the palette question as a terminal would, when told to.
+// answers the palette questions as a terminal would, when told to (one
+// whose palette can be set), or only the device attributes.
 class Drain {
  public:
   explicit Drain(int fd, bool answer_palette = false)
       : fd_(fd), thread_([this, answer_palette] {
+          testing::PaletteTerminal terminal(answer_palette
+                                                ? testing::PaletteTerminal::Kind::kSettable
+                                                : testing::PaletteTerminal::Kind::kAttributesOnly);
           char buf[65536];
-          std::string seen;
           for (;;) {
             const ssize_t n = ::read(fd_, buf, sizeof buf);
             if (n <= 0) break;
             bytes_ += n;
-            if (seen.size() < 4096) {
-              seen.append(buf, static_cast<size_t>(std::min<ssize_t>(n, 4096)));
-              if (seen.find(kPaletteQuery) != std::string::npos) {
-                seen.assign(4096, ' ');  // answered once
-                const std::string reply =
-                    std::string(answer_palette ? "\x1b]4;0;rgb:0000/0000/0000\x1b\\" : "") +
-                    "\x1b[?62;22c";
-                if (::write(fd_, reply.data(), reply.size()) < 0) break;
-              }
-            }
+            const std::string reply = terminal.Take(std::string_view(buf, static_cast<size_t>(n)));
+            if (!reply.empty() && ::write(fd_, reply.data(), reply.size()) < 0) break;
           }
         }) {}
   ~Drain() { thread_.join(); }

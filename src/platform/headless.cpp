@@ -10,7 +10,9 @@ constexpr int64_t kFrameMicros = 1000000 / 70;
 constexpr int64_t kDayMicros = 24LL * 3600 * 1000000;
 }  // namespace
 
-Headless::Headless() { SetTime(12, 0, 0); }
+Headless::Headless() {
+  SetTime(12, 0, 0);
+}
 
 Headless& Headless::Keys(std::string_view bytes) {
   for (char c : bytes) Key(static_cast<uint8_t>(c));
@@ -20,7 +22,9 @@ Headless& Headless::Key(uint8_t byte) {
   script_.push_back({Item::kKey, byte, 0, {}});
   return *this;
 }
-Headless& Headless::Extended(uint8_t code) { return Key(key::kExtended).Key(code); }
+Headless& Headless::Extended(uint8_t code) {
+  return Key(key::kExtended).Key(code);
+}
 Headless& Headless::Idle(int64_t ms) {
   script_.push_back({Item::kIdle, 0, ms, {}});
   return *this;

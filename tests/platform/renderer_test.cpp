@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,15 +28,24 @@ class MiniTerminal {
     Color fg, bg;
   };
 
-  MiniTerminal(int cols, int rows) : cols_(cols), rows_(rows), cells_(cols * rows) {}
+  MiniTerminal(int cols, int rows) : cols_(cols), rows_(rows), cells_(cols * rows), bottom_(rows) {}
 
   void Apply(const std::string& bytes) {
     size_t i = 0;
     while (i < bytes.size()) {
       const auto b = static_cast<unsigned char>(bytes[i]);
-      if (b == 0x1b) {
+      if (b == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == 'M') {
+        // Reverse index: up a row, or at the top margin the region scrolls
+        // down.
+        if (row_ == top_) {
+          Scroll(-1);
+        } else if (row_ > 1) {
+          --row_;
+        }
+        i += 2;
+      } else if (b == 0x1b) {
         ASSERT_LT(i + 1, bytes.size());
-        ASSERT_EQ(bytes[i + 1], '[') << "only CSI sequences are expected";
+        ASSERT_EQ(bytes[i + 1], '[') << "only CSI sequences and RI are expected";
         size_t j = i + 2;
         std::string params;
         while (j < bytes.size() && static_cast<unsigned char>(bytes[j]) < 0x40)
@@ -47,8 +57,13 @@ class MiniTerminal {
         col_ = 1;
         ++i;
       } else if (b == '\n') {
-        ASSERT_LT(row_, rows_) << "a line feed on the last row scrolls";
-        ++row_;
+        if (row_ == bottom_) {
+          ASSERT_TRUE(top_ != 1 || bottom_ != rows_) << "a line feed on the last row scrolls all";
+          Scroll(1);
+        } else {
+          ASSERT_LT(row_, rows_) << "a line feed on the last row scrolls";
+          ++row_;
+        }
         ++i;
       } else if (b == 7) {
         ++bells_;
@@ -71,6 +86,7 @@ class MiniTerminal {
   bool cursor_visible() const { return cursor_visible_; }
   bool alternate() const { return alternate_; }
   bool wrap() const { return wrap_; }
+  bool margins_reset() const { return top_ == 1 && bottom_ == rows_; }
   int cursor_shape() const { return cursor_shape_; }
   int bells() const { return bells_; }
   std::string RowText(int row) const {
@@ -126,6 +142,13 @@ class MiniTerminal {
       case 'C':
         col_ = std::min(cols_, col_ + arg(0, 1));
         return;
+      case 'r':
+        top_ = arg(0, 1);
+        bottom_ = arg(1, rows_);
+        ASSERT_LT(top_, bottom_);
+        ASSERT_LE(bottom_, rows_);
+        row_ = col_ = 1;
+        return;
       case 'J':
         ASSERT_EQ(arg(0, 0), 2);
         for (Cell& c : cells_) c = Cell{' ', fg_, bg_};
@@ -169,6 +192,25 @@ class MiniTerminal {
     }
   }
 
+  // The rows between the margins move up (n > 0) or down by |n|; the rows
+  // that come in are blank in a colour no renderer sends, since terminals
+  // differ in the colour they clear with: the renderer must draw them.
+  void Scroll(int n) {
+    const Color unknown{9, 0};
+    for (int k = 0; k < std::abs(n); ++k) {
+      if (n > 0) {
+        for (int r = top_; r < bottom_; ++r)
+          for (int c = 1; c <= cols_; ++c) Ref(c, r) = Ref(c, r + 1);
+        for (int c = 1; c <= cols_; ++c) Ref(c, bottom_) = Cell{' ', unknown, unknown};
+      } else {
+        for (int r = bottom_; r > top_; --r)
+          for (int c = 1; c <= cols_; ++c) Ref(c, r) = Ref(c, r - 1);
+        for (int c = 1; c <= cols_; ++c) Ref(c, top_) = Cell{' ', unknown, unknown};
+      }
+    }
+  }
+  Cell& Ref(int col, int row) { return cells_[(row - 1) * cols_ + (col - 1)]; }
+
   void Put(char32_t cp) {
     ASSERT_GE(row_, 1);
     ASSERT_LE(col_, cols_);
@@ -180,6 +222,7 @@ class MiniTerminal {
   int cols_, rows_;
   std::vector<Cell> cells_;
   int col_ = 1, row_ = 1;
+  int top_ = 1, bottom_;  // the scrolling margins
   Color fg_, bg_;
   bool cursor_visible_ = true, alternate_ = false, wrap_ = true;
   int cursor_shape_ = 0;
@@ -249,12 +292,19 @@ ScreenModel SampleScreen() {
   return m;
 }
 
+RenderOptions Opts(ColorDepth depth, bool cursor_shape) {
+  RenderOptions opt;
+  opt.depth = depth;
+  opt.cursor_shape = cursor_shape;
+  return opt;
+}
+
 constexpr ColorDepth kDepths[] = {ColorDepth::kTrueColor, ColorDepth::k256, ColorDepth::k16};
 
 TEST(Renderer, FirstFrameGivesBackTheWholeScreen) {
   for (ColorDepth depth : kDepths) {
     SCOPED_TRACE(ColorDepthName(depth));
-    const RenderOptions opt{depth, true};
+    const RenderOptions opt = Opts(depth, true);
     MiniTerminal t(kScreenCols, kScreenRows);
     t.Apply(TakeOverBytes(opt));
     EXPECT_TRUE(t.alternate());
@@ -270,7 +320,7 @@ TEST(Renderer, FirstFrameGivesBackTheWholeScreen) {
 TEST(Renderer, LaterFramesSendOnlyWhatChanged) {
   for (ColorDepth depth : kDepths) {
     SCOPED_TRACE(ColorDepthName(depth));
-    const RenderOptions opt{depth, true};
+    const RenderOptions opt = Opts(depth, true);
     MiniTerminal t(kScreenCols, kScreenRows);
     t.Apply(TakeOverBytes(opt));
     TermState term;
@@ -314,7 +364,7 @@ TEST(Renderer, LaterFramesSendOnlyWhatChanged) {
 TEST(Renderer, TheCursorsBlankCarriesItsForeground) {
   for (ColorDepth depth : kDepths) {
     SCOPED_TRACE(ColorDepthName(depth));
-    const RenderOptions opt{depth, true};
+    const RenderOptions opt = Opts(depth, true);
     MiniTerminal t(kScreenCols, kScreenRows);
     t.Apply(TakeOverBytes(opt));
     TermState term;
@@ -352,7 +402,7 @@ TEST(Renderer, TheCursorsBlankCarriesItsForeground) {
 TEST(Renderer, RandomChangesAndFadesStayInStep) {
   for (ColorDepth depth : kDepths) {
     SCOPED_TRACE(ColorDepthName(depth));
-    const RenderOptions opt{depth, true};
+    const RenderOptions opt = Opts(depth, true);
     MiniTerminal t(kScreenCols, kScreenRows);
     t.Apply(TakeOverBytes(opt));
     TermState term;
@@ -378,7 +428,7 @@ TEST(Renderer, RandomChangesAndFadesStayInStep) {
 TEST(Renderer, ForgottenStateRedrawsEverything) {
   for (ColorDepth depth : kDepths) {
     SCOPED_TRACE(ColorDepthName(depth));
-    const RenderOptions opt{depth, true};
+    const RenderOptions opt = Opts(depth, true);
     TermState term;
     const ScreenModel m = SampleScreen();
     RenderFrame(term, m, opt);
@@ -396,7 +446,7 @@ TEST(Renderer, FadeStepSendsColoursOfTheTextCellsOnly) {
   ScreenModel m;
   m.cursor_visible = false;
   for (int col = 1; col <= 20; ++col) m.at(col, 1) = Cell{'x', MakeAttr(7, 0)};
-  const RenderOptions opt{ColorDepth::kTrueColor, true};
+  const RenderOptions opt = Opts(ColorDepth::kTrueColor, true);
   TermState term;
   RenderFrame(term, m, opt);
   FadeOutStep(m.palette);
@@ -408,7 +458,7 @@ TEST(Renderer, FadeStepSendsColoursOfTheTextCellsOnly) {
 TEST(Renderer, SixteenColoursIgnoreThePalette) {
   // On 16 colours a fade is a wait: the frame during a fade is the same.
   ScreenModel m = SampleScreen();
-  const RenderOptions opt{ColorDepth::k16, true};
+  const RenderOptions opt = Opts(ColorDepth::k16, true);
   TermState term;
   RenderFrame(term, m, opt);
   for (int i = 0; i < 30; ++i) FadeOutStep(m.palette);
@@ -426,7 +476,7 @@ TEST(Renderer, Nearest256PicksCubeOrGrey) {
 
 TEST(Renderer, RestoreUndoesTheTakeOver) {
   for (bool shape : {true, false}) {
-    const RenderOptions opt{ColorDepth::k256, shape};
+    const RenderOptions opt = Opts(ColorDepth::k256, shape);
     MiniTerminal t(kScreenCols, kScreenRows);
     t.Apply(TakeOverBytes(opt));
     TermState term;
@@ -437,6 +487,7 @@ TEST(Renderer, RestoreUndoesTheTakeOver) {
     EXPECT_TRUE(t.wrap());
     EXPECT_TRUE(t.cursor_visible());
     EXPECT_EQ(t.cursor_shape(), 0);
+    EXPECT_TRUE(t.margins_reset());
   }
 }
 
@@ -453,7 +504,7 @@ TEST(Renderer, CentredInALargerTerminalWithABlackMargin) {
                    ColorDepthName(depth));
       EXPECT_EQ(CentredLeft(size.cols), size.left);
       EXPECT_EQ(CentredTop(size.rows), size.top);
-      RenderOptions opt{depth, true};
+      RenderOptions opt = Opts(depth, true);
       opt.left = size.left;
       opt.top = size.top;
       MiniTerminal t(size.cols, size.rows);
@@ -508,7 +559,7 @@ TEST(Renderer, TooSmallNoticeFitsTheTerminal) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
     EXPECT_EQ(TooSmallNotice(c.cols, c.rows), c.notice);
-    const RenderOptions opt{ColorDepth::k256, true};
+    const RenderOptions opt = Opts(ColorDepth::k256, true);
     MiniTerminal t(c.cols, c.rows);
     t.Apply("\x1b[?7l");
     t.Apply(RenderTooSmall(c.cols, c.rows, opt));
@@ -534,7 +585,7 @@ TEST(Renderer, LinesForTheNormalScreen) {
     m.at(static_cast<int>(i) + 1, 1) = Cell{static_cast<uint8_t>(banner[i]), MakeAttr(8, 0)};
   }
   m.at(3, 2) = Cell{0x82, MakeAttr(12, 0)};
-  const std::string out = RenderLines(m, 1, 2, RenderOptions{ColorDepth::k16, true});
+  const std::string out = RenderLines(m, 1, 2, Opts(ColorDepth::k16, true));
   // Explicit colours, trailing black blanks left out, colours reset at each
   // line end.
   EXPECT_EQ(out, "\x1b[90;40m[velmora]\x1b[0m\r\n\x1b[37;40m  \x1b[91m\xC3\xA9\x1b[0m\r\n");

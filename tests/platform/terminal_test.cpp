@@ -94,6 +94,8 @@ class TerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pty.ok());
+    // Set wherever the tests run (a CI job may have no TERM).
+    ::setenv("TERM", "xterm-256color", 1);
     std::string error;
     term = Terminal::Open(&error, pty.slave());
     ASSERT_NE(term, nullptr) << error;
