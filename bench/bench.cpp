@@ -276,7 +276,22 @@ int ZipOnly(const fs::path& data) {
   return 0;
 }
 
+// The sample issue's scrolling figures alone (`velmora_bench --scroll`).
+int ScrollOnly() {
+  const auto rich = MeasureRichestArticle(fs::path(VELMORA_SAMPLE).parent_path());
+  if (!rich) return 2;
+  std::printf(
+      "article %d: a Down that scrolls %lld bytes drawn again, %lld as a scroll; "
+      "a Page Down %lld, %lld\n",
+      rich->article, static_cast<long long>(rich->repainted.scroll_down),
+      static_cast<long long>(rich->scrolled.scroll_down),
+      static_cast<long long>(rich->repainted.page_down),
+      static_cast<long long>(rich->scrolled.page_down));
+  return 0;
+}
+
 int Main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--scroll") == 0) return ScrollOnly();
   if (argc == 4 && std::strcmp(argv[1], "--rss") == 0) return RssChild(argv[2], std::atoi(argv[3]));
   if (argc == 3 && std::strcmp(argv[1], "--rss-archive") == 0) return RssArchiveChild(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "--zip") == 0) return ZipOnly(argv[2]);
@@ -286,6 +301,13 @@ int Main(int argc, char** argv) {
   const int64_t cap_bytes = MakeIssue(cap, kCapacity);
   MakeIssue(small, kSmall);
   const fs::path cap_file = cap / "VELMORA.DAT";
+  // The sample issue, whose lines carry colour codes.
+  const fs::path sample = data / "sample";
+  {
+    std::error_code ec;
+    fs::create_directories(sample, ec);
+    fs::copy_file(VELMORA_SAMPLE, sample / "VELMORA.DAT", fs::copy_options::overwrite_existing, ec);
+  }
 
   std::vector<Row> rows;
   CatSeconds(cap_file);  // warms the page cache
@@ -381,6 +403,23 @@ int Main(int argc, char** argv) {
     rows.push_back({"bytes sent for a Down that scrolls the page", Fmt("%.0f", wire->scroll_down),
                     "under 1 KB", wire->scroll_down < 1024 ? "met" : "missed"});
     rows.push_back({"bytes sent for a Page Down", Fmt("%.0f", wire->page_down), "", ""});
+  }
+  if (const auto rich = MeasureRichestArticle(sample)) {
+    const std::string which =
+        "the sample's richest article (" + std::to_string(rich->article) + ")";
+    rows.push_back({"bytes sent for a Down that scrolls the page, " + which + ", rows drawn again",
+                    Fmt("%.0f", rich->repainted.scroll_down), "", ""});
+    rows.push_back({"bytes sent for a Down that scrolls the page, " + which + ", as a scroll",
+                    Fmt("%.0f", rich->scrolled.scroll_down), "at most 256",
+                    rich->scrolled.scroll_down <= 256 ? "met" : "missed"});
+    rows.push_back(
+        {"bytes sent for a Page Down, " + which + ", before / now",
+         Fmt("%.0f", rich->repainted.page_down) + " / " + Fmt("%.0f", rich->scrolled.page_down),
+         "no worse", rich->scrolled.page_down <= rich->repainted.page_down ? "met" : "missed"});
+  } else {
+    rows.push_back({"bytes sent on the sample issue", "(not measured)", "", ""});
+  }
+  if (const auto wire = MeasureWireBytes(cap)) {
     rows.push_back({"bytes sent for a whole fade of a full screen, 24-bit colour",
                     Fmt("%.0f", wire->fade_true), "", ""});
     rows.push_back({"bytes sent for a whole fade of a full screen, 256 colours",

@@ -205,12 +205,13 @@ struct Wanted {
     return s.ch == cells[i].ch && s.bg == cells[i].bg && (!fg_shows[i] || s.fg == cells[i].fg);
   }
 
-  // Row `row` of the frame is what the terminal shows on row `shown_row`.
+  // Row `row` of the frame is what the terminal shows on row `shown_row`,
+  // but for the cursor's blank, whose foreground costs one cell.
   bool RowShown(const TermState& term, int row, int shown_row) const {
     for (int col = 1; col <= kScreenCols; ++col) {
-      if (!Shown(term.cells[FrameWriter::Index(col, shown_row)], FrameWriter::Index(col, row))) {
-        return false;
-      }
+      const TermState::Shown& s = term.cells[FrameWriter::Index(col, shown_row)];
+      const TermState::Shown& w = cells[FrameWriter::Index(col, row)];
+      if (s.ch != w.ch || s.bg != w.bg || (!IsBlank(w.ch) && s.fg != w.fg)) return false;
     }
     return true;
   }

@@ -58,7 +58,7 @@ class MiniTerminal {
         ++i;
       } else if (b == '\n') {
         if (row_ == bottom_) {
-          ASSERT_TRUE(top_ != 1 || bottom_ != rows_) << "a line feed on the last row scrolls all";
+          ASSERT_TRUE(margins_set_) << "a line feed on the last row scrolls the screen";
           Scroll(1);
         } else {
           ASSERT_LT(row_, rows_) << "a line feed on the last row scrolls";
@@ -143,6 +143,7 @@ class MiniTerminal {
         col_ = std::min(cols_, col_ + arg(0, 1));
         return;
       case 'r':
+        margins_set_ = !params.empty();
         top_ = arg(0, 1);
         bottom_ = arg(1, rows_);
         ASSERT_LT(top_, bottom_);
@@ -223,6 +224,7 @@ class MiniTerminal {
   std::vector<Cell> cells_;
   int col_ = 1, row_ = 1;
   int top_ = 1, bottom_;  // the scrolling margins
+  bool margins_set_ = false;
   Color fg_, bg_;
   bool cursor_visible_ = true, alternate_ = false, wrap_ = true;
   int cursor_shape_ = 0;
@@ -421,6 +423,101 @@ TEST(Renderer, RandomChangesAndFadesStayInStep) {
       m.cursor_row = static_cast<int>(rng() % kScreenRows) + 1;
       t.Apply(RenderFrame(term, m, opt));
       ExpectShows(t, m, depth, "frame " + std::to_string(frame));
+    }
+  }
+}
+
+// Rows rows..bottom of `m` moved by `by` rows (up when positive), the rows
+// left behind filled with a new line of text.
+void MoveBand(ScreenModel& m, int top, int bottom, int by, uint8_t fill) {
+  ScreenModel old = m;
+  for (int row = top; row <= bottom; ++row) {
+    const int from = row + by;
+    for (int col = 1; col <= kScreenCols; ++col) {
+      m.at(col, row) = from >= top && from <= bottom
+                           ? old.at(col, from)
+                           : Cell{static_cast<uint8_t>(col % 7 ? fill : ' '), MakeAttr(15, 1)};
+    }
+  }
+}
+
+// A band of rows moved up or down is sent as a scroll and the rows that
+// changed, and the terminal shows the model after every one, centred or
+// not, at every depth; the same frames drawn without scrolls cost more.
+TEST(Renderer, MovedRowsAreSentAsAScroll) {
+  const struct {
+    int top, bottom, by;
+  } moves[] = {{7, 24, 1}, {7, 24, -1}, {4, 7, 1}, {4, 7, -1}, {1, 25, 3}, {7, 24, -5}};
+  const struct { int cols, rows; } sizes[] = {{80, 25}, {100, 30}};
+  for (const auto& size : sizes) {
+    for (ColorDepth depth : kDepths) {
+      RenderOptions opt = Opts(depth, true);
+      opt.left = CentredLeft(size.cols);
+      opt.top = CentredTop(size.rows);
+      opt.terminal_cols = size.cols;
+      RenderOptions repaint = opt;
+      opt.scroll_regions = true;
+      MiniTerminal t(size.cols, size.rows);
+      t.Apply(TakeOverBytes(opt));
+      t.Apply(RenderMargin(size.cols, size.rows, opt));
+      TermState term, repaint_term;
+      ScreenModel m = SampleScreen();
+      t.Apply(RenderFrame(term, m, opt));
+      RenderFrame(repaint_term, m, repaint);
+      uint8_t fill = 'a';
+      for (const auto& move : moves) {
+        const std::string what = std::to_string(size.cols) + " cols, " + ColorDepthName(depth) +
+                                 ", rows " + std::to_string(move.top) + "-" +
+                                 std::to_string(move.bottom) + " by " + std::to_string(move.by);
+        MoveBand(m, move.top, move.bottom, move.by, fill++);
+        m.cursor_visible = move.by < 0;
+        m.cursor_col = 3;
+        m.cursor_row = move.top;
+        const std::string frame = RenderFrame(term, m, opt);
+        EXPECT_NE(frame.find("r\x1b["), std::string::npos) << what << ": no scroll";
+        t.Apply(frame);
+        ExpectShows(t, m, depth, what, opt.left, opt.top);
+        EXPECT_TRUE(t.margins_reset()) << what;
+        EXPECT_LT(frame.size(), RenderFrame(repaint_term, m, repaint).size()) << what;
+        // The margin stays black beside the rows scrolled in.
+        for (int row = 1; row <= size.rows && opt.left > 0; ++row) {
+          EXPECT_TRUE(t.at(1, row).bg == Expected(m, 0, depth)) << what << ", row " << row;
+          EXPECT_TRUE(t.at(size.cols, row).bg == Expected(m, 0, depth)) << what << ", row " << row;
+        }
+      }
+    }
+  }
+}
+
+// Random frames, some of them a band moved: the terminal keeps showing the
+// model through every scroll.
+TEST(Renderer, RandomScrollsStayInStep) {
+  for (ColorDepth depth : kDepths) {
+    SCOPED_TRACE(ColorDepthName(depth));
+    RenderOptions opt = Opts(depth, true);
+    opt.scroll_regions = true;
+    MiniTerminal t(kScreenCols, kScreenRows);
+    t.Apply(TakeOverBytes(opt));
+    TermState term;
+    ScreenModel m = SampleScreen();
+    t.Apply(RenderFrame(term, m, opt));
+    std::mt19937 rng(21);
+    for (int frame = 0; frame < 60; ++frame) {
+      const int top = static_cast<int>(rng() % 20) + 1;
+      const int bottom =
+          top + 1 + static_cast<int>(rng() % static_cast<unsigned>(kScreenRows - top));
+      const int by = static_cast<int>(rng() % 7) - 3;
+      if (by != 0) MoveBand(m, top, bottom, by, static_cast<uint8_t>('A' + frame % 26));
+      for (int k = static_cast<int>(rng() % 4); k > 0; --k) {
+        m.at(static_cast<int>(rng() % kScreenCols) + 1, static_cast<int>(rng() % kScreenRows) + 1) =
+            Cell{static_cast<uint8_t>(rng() % 256), static_cast<uint8_t>(rng() % 128)};
+      }
+      m.cursor_visible = frame % 4 == 0;
+      m.cursor_col = static_cast<int>(rng() % kScreenCols) + 1;
+      m.cursor_row = static_cast<int>(rng() % kScreenRows) + 1;
+      t.Apply(RenderFrame(term, m, opt));
+      ExpectShows(t, m, depth, "frame " + std::to_string(frame));
+      ASSERT_TRUE(t.margins_reset());
     }
   }
 }
