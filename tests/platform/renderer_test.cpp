@@ -585,6 +585,18 @@ TEST(Renderer, RestoreUndoesTheTakeOver) {
     EXPECT_TRUE(t.cursor_visible());
     EXPECT_EQ(t.cursor_shape(), 0);
     EXPECT_TRUE(t.margins_reset());
+    // This terminal keeps one screen, as one that ignores the alternate
+    // screen does: the last frame is gone, cleared in the default colours,
+    // and the banner printed after stands alone.
+    for (int row = 1; row <= kScreenRows; ++row) {
+      EXPECT_EQ(t.RowText(row), "") << row;
+      EXPECT_TRUE(t.at(1, row).bg == MiniTerminal::Color{}) << row;
+    }
+    ScreenModel banner;
+    banner.at(1, 1) = Cell{'v', MakeAttr(8, 0)};
+    t.Apply(RenderLines(banner, 1, 1, opt));
+    EXPECT_EQ(t.RowText(1), "v");
+    EXPECT_EQ(t.RowText(2), "");
   }
 }
 

@@ -170,6 +170,21 @@ TEST_F(TerminalTest, KeysArriveDecoded) {
   EXPECT_EQ(term->TakeBreak(), BreakKind::kNone);
 }
 
+// The terminal's answers come whole or not at all, also when one is cut
+// across two reads after the palette's wait is over.
+TEST_F(TerminalTest, AnAnswerCutAcrossReadsIsNoKey) {
+  term->Acquire();
+  pty.Type("\x1b[?6");
+  std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  EXPECT_FALSE(term->KeyReady());
+  pty.Type("4;1c");
+  pty.Type("\x1b]4;1;rgb:00");
+  std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  pty.Type("00/0000/0000\x1b\\x");
+  EXPECT_EQ(Keys(), "x");
+  term->Release(ScreenModel{}, 1, 0);
+}
+
 TEST_F(TerminalTest, LoneEscapeAfterTheWait) {
   term->Acquire();
   const auto start = std::chrono::steady_clock::now();

@@ -1,0 +1,97 @@
+// The terminal's input as the terminal back end reads it: answers to its
+// questions (palette entries, device attributes) taken out, the rest
+// decoded into keys.  Any bytes, split at any points: the keys handed on
+// and the answers taken out do not depend on how the bytes were split, nor
+// on the wait for held bytes running out where none are held; an extended
+// key is always 0 and a known scan code; nothing is held after the wait.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/key_decoder.h"
+#include "platform/palette_control.h"
+
+namespace {
+
+[[noreturn]] void Die(const char* what) {
+  std::fprintf(stderr, "answers_fuzz: %s\n", what);
+  std::abort();
+}
+
+struct Input {
+  velmora::TerminalAnswers answers;
+  velmora::KeyDecoder decoder;
+  std::string keys;
+
+  void Feed(std::string_view bytes) {
+    std::string other;
+    answers.Feed(bytes, other);
+    decoder.Feed(other, keys);
+  }
+  bool Pending() const { return answers.Holding() || decoder.Pending(); }
+  // The wait after the last byte ran out, as the back end's Service does.
+  void Expire() {
+    decoder.Feed(answers.Expire(), keys);
+    decoder.Expire(keys);
+  }
+  std::string Answers() const {
+    std::string s = std::to_string(answers.attributes()) + ":";
+    for (const velmora::ColorAnswer& c : answers.colors()) {
+      s += std::to_string(c.entry) + "=" + c.spec + ";";
+    }
+    return s;
+  }
+};
+
+void CheckKeys(const std::string& keys) {
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i] != '\0') continue;
+    if (i + 1 == keys.size()) Die("an extended key without its scan code");
+    if (!velmora::scan::IsKnown(static_cast<uint8_t>(keys[++i]))) Die("an unknown scan code");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  FuzzedDataProvider in(bytes, size);
+  // Chunk lengths first, then the bytes the terminal sent.
+  std::vector<size_t> cuts(in.ConsumeIntegralInRange<size_t>(0, 16));
+  for (size_t& c : cuts) c = in.ConsumeIntegralInRange<size_t>(0, 64);
+  const bool expire_between = in.ConsumeBool();
+  const std::string sent = in.ConsumeRemainingBytesAsString();
+
+  Input whole;
+  whole.Feed(sent);
+  const bool pending_whole = whole.Pending();
+  whole.Expire();
+  CheckKeys(whole.keys);
+
+  Input split;
+  size_t at = 0;
+  bool expired_while_held = false;
+  for (size_t c : cuts) {
+    const size_t n = std::min(c, sent.size() - at);
+    split.Feed(std::string_view(sent).substr(at, n));
+    at += n;
+    if (expire_between) {
+      // The wait ran out between two reads: with bytes held the keys may
+      // differ from the whole run's, but they must still be keys.
+      expired_while_held |= split.Pending();
+      split.Expire();
+    }
+  }
+  split.Feed(std::string_view(sent).substr(at));
+  if (!expired_while_held && split.Pending() != pending_whole) Die("Pending depends on the split");
+  split.Expire();
+  CheckKeys(split.keys);
+  if (split.Pending() || whole.Pending()) Die("still holding bytes after the wait");
+  if (!expired_while_held) {
+    if (split.keys != whole.keys) Die("the keys depend on how the bytes were split");
+    if (split.Answers() != whole.Answers()) Die("the answers depend on how the bytes were split");
+  }
+  return 0;
+}
