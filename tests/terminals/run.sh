@@ -67,8 +67,12 @@ for t in "${terminals[@]}"; do
   # The reader is up once the title screen is drawn: its trace grows.
   for _ in $(seq 100); do [ -s "$dir/trace" ] && break; sleep 0.1; done
   sleep 4
-  # Focus follows the pointer without a window manager.
+  # Without a window manager: the pointer over the window, and the focus
+  # given to it where its process is known (rxvt-unicode reads no key
+  # without it).
   xdotool mousemove 300 300
+  wid=$(xdotool search --onlyvisible --pid "$term_pid" 2>/dev/null | head -1)
+  [ -n "$wid" ] && xdotool windowfocus --sync "$wid" 2>/dev/null
   key space          # title screen
   sleep 2
   key Return         # the first division
@@ -92,8 +96,8 @@ for t in "${terminals[@]}"; do
     cmp -s "$dir/stty.before" "$dir/stty.after" || { ok=0; why+=" stty -a changed;"; }
     cmp -s "$dir/palette.before" "$dir/palette.after" || { ok=0; why+=" the palette changed;"; }
     sets=$(cat "$dir/sets")
-    # strace writes the bytes in hexadecimal: "]4;14;rgb", entry 14 set.
-    if grep -qF '\x5d\x34\x3b\x31\x34\x3b\x72\x67\x62' "$dir/trace"; then path=palette; else path=cells; fi
+    # strace writes the bytes in hexadecimal: "]4;14;rgb" written, entry 14 set.
+    if grep '^write' "$dir/trace" | grep -qF '\x5d\x34\x3b\x31\x34\x3b\x72\x67\x62'; then path=palette; else path=cells; fi
     answers=$([ -s "$dir/palette.before" ] && echo answers || echo "no answer")
     # Through the palette exactly where sets take and the user's entries
     # can be read (to be given back).

@@ -8,7 +8,7 @@ reader=$1 sample=$2
 stty -a > stty.before
 bash "$here/palette.sh" palette.before
 bash "$here/palette.sh" --sets sets
-strace -o trace -e trace=write -e signal=none -s 400 -x "$reader" "$sample"
+strace -o trace -e trace=read,write -e signal=none -s 100000 -x "$reader" "$sample"
 echo $? > status
 stty -a > stty.after
 bash "$here/palette.sh" palette.after
