@@ -6,19 +6,23 @@
 // key is always 0 and a known scan code; nothing is held after the wait.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "key_checks.h"
 #include "platform/key_decoder.h"
 #include "platform/palette_control.h"
 
 namespace {
 
+constexpr const char* kTarget = "answers_fuzz";
+
 [[noreturn]] void Die(const char* what) {
-  std::fprintf(stderr, "answers_fuzz: %s\n", what);
-  std::abort();
+  velmora::fuzz::Die(kTarget, what);
+}
+
+void CheckKeys(const std::string& keys) {
+  velmora::fuzz::CheckKeys(kTarget, keys);
 }
 
 struct Input {
@@ -45,14 +49,6 @@ struct Input {
     return s;
   }
 };
-
-void CheckKeys(const std::string& keys) {
-  for (size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i] != '\0') continue;
-    if (i + 1 == keys.size()) Die("an extended key without its scan code");
-    if (!velmora::scan::IsKnown(static_cast<uint8_t>(keys[++i]))) Die("an unknown scan code");
-  }
-}
 
 }  // namespace
 

@@ -4,26 +4,22 @@
 // sequence's worth of bytes whatever it is fed.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "key_checks.h"
 #include "platform/key_decoder.h"
 
 namespace {
 
+constexpr const char* kTarget = "keys_fuzz";
+
 [[noreturn]] void Die(const char* what) {
-  std::fprintf(stderr, "keys_fuzz: %s\n", what);
-  std::abort();
+  velmora::fuzz::Die(kTarget, what);
 }
 
 void CheckKeys(const std::string& keys) {
-  for (size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i] != '\0') continue;
-    if (i + 1 == keys.size()) Die("an extended key without its scan code");
-    if (!velmora::scan::IsKnown(static_cast<uint8_t>(keys[++i]))) Die("an unknown scan code");
-  }
+  velmora::fuzz::CheckKeys(kTarget, keys);
 }
 
 }  // namespace
