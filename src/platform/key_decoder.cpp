@@ -121,6 +121,8 @@ void KeyDecoder::Feed(std::string_view in, std::string& out) {
 }
 
 void KeyDecoder::Expire(std::string& out) {
+  // Nothing held: nothing to give up (a line feed still follows a return).
+  if (state_ == State::kGround) return;
   if (state_ == State::kEscape) out += static_cast<char>(key::kEscape);
   Reset();
 }

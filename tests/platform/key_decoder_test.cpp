@@ -131,6 +131,16 @@ TEST(KeyDecoder, LoneEscapeOnlyAfterTheWait) {
   EXPECT_EQ(out, "\x1b" + Ext(80));
 }
 
+TEST(KeyDecoder, TheWaitWithNothingHeldChangesNothing) {
+  KeyDecoder d;
+  std::string out;
+  d.Feed("\r", out);
+  EXPECT_FALSE(d.Pending());
+  d.Expire(out);
+  d.Feed("\n", out);
+  EXPECT_EQ(out, "\r") << "CR LF is one Enter, however it was read";
+}
+
 TEST(KeyDecoder, UnfinishedSequencesAreDroppedAtTheWait) {
   for (const char* partial : {"\x1b[", "\x1b[1;5", "\x1bO", "\x1b[[", "\xE2\x94"}) {
     KeyDecoder d;
