@@ -83,7 +83,9 @@ for t in "${terminals[@]}"; do
   key F2
   key t 2 1
   key Return         # saved as T21
-  sleep 0.5
+  # A break empties the keys not yet read: Ctrl-C only once the file is
+  # there (or after a while).
+  for _ in $(seq 50); do ls "$dir" | grep -qi '^t21' && break; sleep 0.2; done
   key ctrl+c
   for _ in $(seq 100); do [ -e "$dir/done" ] && break; sleep 0.1; done
   if [ ! -e "$dir/done" ]; then
