@@ -4,8 +4,6 @@
 // and the answers taken out do not depend on how the bytes were split, nor
 // on the wait for held bytes running out where none are held; an extended
 // key is always 0 and a known scan code; nothing is held after the wait.
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <string>
 #include <vector>
 
@@ -16,14 +14,6 @@
 namespace {
 
 constexpr const char* kTarget = "answers_fuzz";
-
-[[noreturn]] void Die(const char* what) {
-  velmora::fuzz::Die(kTarget, what);
-}
-
-void CheckKeys(const std::string& keys) {
-  velmora::fuzz::CheckKeys(kTarget, keys);
-}
 
 struct Input {
   velmora::TerminalAnswers answers;
@@ -53,18 +43,16 @@ struct Input {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-  FuzzedDataProvider in(bytes, size);
-  // Chunk lengths first, then the bytes the terminal sent.
-  std::vector<size_t> cuts(in.ConsumeIntegralInRange<size_t>(0, 16));
-  for (size_t& c : cuts) c = in.ConsumeIntegralInRange<size_t>(0, 64);
-  const bool expire_between = in.ConsumeBool();
-  const std::string sent = in.ConsumeRemainingBytesAsString();
+  const velmora::fuzz::SplitBytes input = velmora::fuzz::ReadSplitBytes(bytes, size);
+  const std::vector<size_t>& cuts = input.cuts;
+  const bool expire_between = input.expire_between;
+  const std::string& sent = input.sent;
 
   Input whole;
   whole.Feed(sent);
   const bool pending_whole = whole.Pending();
   whole.Expire();
-  CheckKeys(whole.keys);
+  velmora::fuzz::CheckKeys(kTarget, whole.keys);
 
   Input split;
   size_t at = 0;
@@ -81,13 +69,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     }
   }
   split.Feed(std::string_view(sent).substr(at));
-  if (!expired_while_held && split.Pending() != pending_whole) Die("Pending depends on the split");
+  if (!expired_while_held && split.Pending() != pending_whole)
+    velmora::fuzz::Die(kTarget, "Pending depends on the split");
   split.Expire();
-  CheckKeys(split.keys);
-  if (split.Pending() || whole.Pending()) Die("still holding bytes after the wait");
+  velmora::fuzz::CheckKeys(kTarget, split.keys);
+  if (split.Pending() || whole.Pending())
+    velmora::fuzz::Die(kTarget, "still holding bytes after the wait");
   if (!expired_while_held) {
-    if (split.keys != whole.keys) Die("the keys depend on how the bytes were split");
-    if (split.Answers() != whole.Answers()) Die("the answers depend on how the bytes were split");
+    if (split.keys != whole.keys)
+      velmora::fuzz::Die(kTarget, "the keys depend on how the bytes were split");
+    if (split.Answers() != whole.Answers())
+      velmora::fuzz::Die(kTarget, "the answers depend on how the bytes were split");
   }
   return 0;
 }

@@ -1,15 +1,38 @@
-// What the targets fed with a terminal's bytes share: how they fail, and
-// the check that the keys handed on are keys.
+// What the targets fed with a terminal's bytes share: how their input is
+// read, how they fail, and the check that the keys handed on are keys.
 #pragma once
+
+#include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "screen/keys.h"
 
 namespace velmora::fuzz {
+
+// Bytes the terminal sent, the lengths of the reads they came in (the
+// rest in one last read), and whether the wait for held bytes runs out
+// between reads.
+struct SplitBytes {
+  std::vector<size_t> cuts;
+  bool expire_between = false;
+  std::string sent;
+};
+
+inline SplitBytes ReadSplitBytes(const uint8_t* bytes, size_t size) {
+  FuzzedDataProvider in(bytes, size);
+  SplitBytes s;
+  // Read lengths first (from the input's end), then the bytes.
+  s.cuts.resize(in.ConsumeIntegralInRange<size_t>(0, 16));
+  for (size_t& c : s.cuts) c = in.ConsumeIntegralInRange<size_t>(0, 64);
+  s.expire_between = in.ConsumeBool();
+  s.sent = in.ConsumeRemainingBytesAsString();
+  return s;
+}
 
 [[noreturn]] inline void Die(const char* target, const char* what) {
   std::fprintf(stderr, "%s: %s\n", target, what);
