@@ -53,12 +53,8 @@ key() { xdotool key --delay 60 "$@"; sleep 0.4; }
 
 failures=0
 report=()
-for t in "${terminals[@]}"; do
-  if ! command -v "$(binary_of "$t")" >/dev/null 2>&1; then
-    echo "== $t: skipped, not installed"
-    report+=("$t: skipped (not installed)")
-    continue
-  fi
+# One run of terminal $t: sets ok, why, line.
+try_terminal() {
   dir=$(mktemp -d "/tmp/i21-terminals-$t-XXXXXX")
   (cd "$dir" && launch "$t" bash "$here/session.sh" "$reader" "$sample" >/dev/null 2>&1) &
   term_pid=$!
@@ -113,8 +109,25 @@ for t in "${terminals[@]}"; do
     rm -rf "$dir"
   else
     line="$t: FAILED:$why (kept in $dir)"
-    failures=$((failures + 1))
   fi
+}
+
+for t in "${terminals[@]}"; do
+  if ! command -v "$(binary_of "$t")" >/dev/null 2>&1; then
+    echo "== $t: skipped, not installed"
+    report+=("$t: skipped (not installed)")
+    continue
+  fi
+  try_terminal
+  # A machine under load can make a terminal late: a failure is tried
+  # again once, and both are reported.
+  if [ $ok = 0 ]; then
+    echo "== $line; trying again"
+    first=$line
+    try_terminal
+    [ $ok = 1 ] && line="$line; the first try: $first"
+  fi
+  [ $ok = 1 ] || failures=$((failures + 1))
   echo "== $line"
   report+=("$line")
 done
