@@ -11,7 +11,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 
 .PHONY: all build test test-asan run install package bench bench-first-run deps fuzz fuzz-smoke fuzz-seeds format clean \
-  web web-deps test-web bench-web windows windows-deps test-windows
+  web web-deps test-web bench-web windows windows-deps test-windows test-terminals
 
 # The Debian packages that `make run` needs (the reader and the tool alone),
 # and those that `make test` needs on top (GoogleTest; dpkg-shlibdeps,
@@ -102,6 +102,23 @@ deps:
 	  { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$pkg; } || \
 	    echo "make deps: $$pkg not installed; the tests that need it will be skipped"; \
 	done
+
+# The reader in real terminals under a virtual X server (see the README's
+# "Terminals"): each terminal's package is installed when missing, and a
+# terminal that cannot be installed is skipped with a message.
+TERMINAL_TOOLS = xvfb xdotool x11-utils strace dbus tmux
+TERMINAL_PACKAGES = xterm rxvt-unicode stterm konsole screen
+test-terminals:
+	$(call ensure_packages,$(RUN_PACKAGES) $(TERMINAL_TOOLS))
+	@for pkg in $(TERMINAL_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$pkg 2>/dev/null | grep -q 'ok installed' && continue; \
+	  { [ "$$(id -u)" -eq 0 ] && apt-get update -qq && \
+	    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$pkg; } || \
+	    echo "make test-terminals: $$pkg not installed; its terminal will be skipped"; \
+	done
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS) --target velmora velmora-mag sample
+	tests/terminals/run.sh $(BUILD)
 
 # The figures of the README's "Benchmarks" on a generated magazine at the
 # format's capacity (kept in $(BUILD)/bench-data, not in the repository).

@@ -279,23 +279,40 @@ int ZipOnly(const fs::path& data) {
   return 0;
 }
 
+// The sample issue's scrolling figures alone (`velmora_bench --scroll`).
+int ScrollOnly() {
+  const auto rich = MeasureRichestArticle(fs::path(VELMORA_SAMPLE).parent_path());
+  if (!rich) return 2;
+  std::printf(
+      "article %d: a Down that scrolls %lld bytes drawn again, %lld as a scroll; "
+      "a Page Down %lld, %lld\n",
+      rich->article, static_cast<long long>(rich->repainted.scroll_down),
+      static_cast<long long>(rich->scrolled.scroll_down),
+      static_cast<long long>(rich->repainted.page_down),
+      static_cast<long long>(rich->scrolled.page_down));
+  return 0;
+}
+
 constexpr const char* kUsage =
     "usage: velmora_bench DATA_DIR\n"
     "       velmora_bench --zip DATA_DIR\n"
+    "       velmora_bench --scroll\n"
     "\n"
     "Generates the benchmark magazines in DATA_DIR (once: a small one and one at\n"
     "the format's capacity, 136 MB) and prints the reader's and the magazine\n"
-    "tool's figures; with --zip, only the two start-up times from a ZIP.\n";
+    "tool's figures; with --zip, only the two start-up times from a ZIP; with\n"
+    "--scroll, only the bytes of a scrolling Down and a Page Down on the sample.\n";
 
 int Main(int argc, char** argv) {
   const ToolArgs args =
-      ToolArgsOrExit(argc, argv, kUsage, {"--zip", "--rss", "--rss-archive"}, 1, 2);
+      ToolArgsOrExit(argc, argv, kUsage, {"--zip", "--rss", "--rss-archive", "--scroll"}, 0, 2);
   const std::string mode = args.options.empty() ? "" : args.options[0];
-  const size_t operands = mode == "--rss" ? 2 : 1;
+  const size_t operands = mode == "--rss" ? 2 : mode == "--scroll" ? 0 : 1;
   if (args.options.size() > 1 || args.operands.size() != operands) {
     std::fprintf(stderr, "velmora_bench: wrong arguments\n%s", kUsage);
     return 2;
   }
+  if (mode == "--scroll") return ScrollOnly();
   if (mode == "--rss") return RssChild(args.operands[0], std::atoi(args.operands[1].c_str()));
   if (mode == "--rss-archive") return RssArchiveChild(args.operands[0]);
   if (mode == "--zip") return ZipOnly(args.operands[0]);
@@ -305,6 +322,13 @@ int Main(int argc, char** argv) {
   const int64_t cap_bytes = MakeIssue(cap, kCapacity);
   MakeIssue(small, kSmall);
   const fs::path cap_file = cap / "VELMORA.DAT";
+  // The sample issue, whose lines carry colour codes.
+  const fs::path sample = data / "sample";
+  {
+    std::error_code ec;
+    fs::create_directories(sample, ec);
+    fs::copy_file(VELMORA_SAMPLE, sample / "VELMORA.DAT", fs::copy_options::overwrite_existing, ec);
+  }
 
   std::vector<Row> rows;
   CatSeconds(cap_file);  // warms the page cache
@@ -400,6 +424,23 @@ int Main(int argc, char** argv) {
     rows.push_back({"bytes sent for a Down that scrolls the page", Fmt("%.0f", wire->scroll_down),
                     "under 1 KB", wire->scroll_down < 1024 ? "met" : "missed"});
     rows.push_back({"bytes sent for a Page Down", Fmt("%.0f", wire->page_down), "", ""});
+  }
+  if (const auto rich = MeasureRichestArticle(sample)) {
+    const std::string which =
+        "the sample's richest article (" + std::to_string(rich->article) + ")";
+    rows.push_back({"bytes sent for a Down that scrolls the page, " + which + ", rows drawn again",
+                    Fmt("%.0f", rich->repainted.scroll_down), "", ""});
+    rows.push_back({"bytes sent for a Down that scrolls the page, " + which + ", as a scroll",
+                    Fmt("%.0f", rich->scrolled.scroll_down), "at most 256",
+                    rich->scrolled.scroll_down <= 256 ? "met" : "missed"});
+    rows.push_back(
+        {"bytes sent for a Page Down, " + which + ", before / now",
+         Fmt("%.0f", rich->repainted.page_down) + " / " + Fmt("%.0f", rich->scrolled.page_down),
+         "no worse", rich->scrolled.page_down <= rich->repainted.page_down ? "met" : "missed"});
+  } else {
+    rows.push_back({"bytes sent on the sample issue", "(not measured)", "", ""});
+  }
+  if (const auto wire = MeasureWireBytes(cap)) {
     rows.push_back({"bytes sent for a whole fade of a full screen, 24-bit colour",
                     Fmt("%.0f", wire->fade_true), "", ""});
     rows.push_back({"bytes sent for a whole fade of a full screen, 256 colours",

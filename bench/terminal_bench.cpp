@@ -24,6 +24,7 @@
 #include "screen/palette.h"
 #include "screen/reading.h"
 #include "shell/program.h"
+#include "support/palette_terminal.h"
 #include "viewer/viewer.h"
 #include "workdir/workdir.h"
 
@@ -36,9 +37,11 @@ using SteadyClock = std::chrono::steady_clock;
 // renderer; the bytes are counted, and noted at each key read.
 class Wire : public Headless {
  public:
-  explicit Wire(ColorDepth depth, PaletteControl palette = PaletteControl::kNone) {
+  explicit Wire(ColorDepth depth, PaletteControl palette = PaletteControl::kNone,
+                bool scroll_regions = true) {
     options_.depth = depth;
     options_.palette = palette;
+    options_.scroll_regions = scroll_regions;
   }
   void Present(const ScreenModel& model) override {
     bytes_ += static_cast<int64_t>(RenderFrame(term_, model, options_).size());
@@ -73,27 +76,22 @@ int64_t FadeBytes(ColorDepth depth, PaletteControl palette = PaletteControl::kNo
 }
 
 // Drains a pseudo-terminal's output so the program never blocks on it;
-// answers the palette question as a terminal would, when told to.
+// answers the palette questions as a terminal would, when told to (one
+// whose palette can be set), or only the device attributes.
 class Drain {
  public:
   explicit Drain(int fd, bool answer_palette = false)
       : fd_(fd), thread_([this, answer_palette] {
+          testing::PaletteTerminal terminal(answer_palette
+                                                ? testing::PaletteTerminal::Kind::kSettable
+                                                : testing::PaletteTerminal::Kind::kAttributesOnly);
           char buf[65536];
-          std::string seen;
           for (;;) {
             const ssize_t n = ::read(fd_, buf, sizeof buf);
             if (n <= 0) break;
             bytes_ += n;
-            if (seen.size() < 4096) {
-              seen.append(buf, static_cast<size_t>(std::min<ssize_t>(n, 4096)));
-              if (seen.find(kPaletteQuery) != std::string::npos) {
-                seen.assign(4096, ' ');  // answered once
-                const std::string reply =
-                    std::string(answer_palette ? "\x1b]4;0;rgb:0000/0000/0000\x1b\\" : "") +
-                    "\x1b[?62;22c";
-                if (::write(fd_, reply.data(), reply.size()) < 0) break;
-              }
-            }
+            const std::string reply = terminal.Take(std::string_view(buf, static_cast<size_t>(n)));
+            if (!reply.empty() && ::write(fd_, reply.data(), reply.size()) < 0) break;
           }
         }) {}
   ~Drain() { thread_.join(); }
@@ -134,23 +132,25 @@ int64_t PeakRssKb(pid_t pid) {
 
 }  // namespace
 
-std::optional<WireBytes> MeasureWireBytes(const std::filesystem::path& dir) {
+std::optional<WireBytes> MeasureWireBytes(const std::filesystem::path& dir, int32_t article,
+                                          bool scroll_regions) {
   WireBytes out;
   {
-    Wire w(ColorDepth::kTrueColor);
+    Wire w(ColorDepth::kTrueColor, PaletteControl::kNone, scroll_regions);
     Console con(w.platform());
     Fader fader(con);
     Magazine mag(dir);
     Reading reading{con, fader, mag};
     mag.work_dir.OpenBeside(dir);
     mag.Load(FindDataFile(dir));
+    fader.HideCursor();  // as start-up does
     // Each key waits for the screen to be shown, as a person's would: the
     // first Down, 16 more to the page's last row, the one that scrolls,
     // then Page Down.
     for (int i = 0; i < 18; ++i) w.Down().Idle(1);
     w.Extended(81).Idle(1);
     try {
-      ViewArticle(reading, 1);
+      ViewArticle(reading, article);
     } catch (const ProgramEnd&) {
     }
     mag.CloseFilesQuietly();
@@ -163,11 +163,36 @@ std::optional<WireBytes> MeasureWireBytes(const std::filesystem::path& dir) {
     out.scroll_down = k[36] - k[35];
     out.page_down = w.bytes_ - k[37];
   }
+  if (!scroll_regions) return out;  // the richest article's other figure
   out.fade_true = FadeBytes(ColorDepth::kTrueColor);
   out.fade_256 = FadeBytes(ColorDepth::k256);
   out.fade_osc = FadeBytes(ColorDepth::kTrueColor, PaletteControl::kOsc);
   out.fade_linux = FadeBytes(ColorDepth::k16, PaletteControl::kLinuxConsole);
   return out;
+}
+
+std::optional<RichestArticle> MeasureRichestArticle(const std::filesystem::path& dir) {
+  std::optional<RichestArticle> best;
+  int32_t articles = 0;
+  {
+    Headless h;
+    Console con(h.platform());
+    Magazine mag(dir);
+    mag.work_dir.OpenBeside(dir);
+    mag.Load(FindDataFile(dir));
+    articles = mag.ArticleCount;
+    mag.CloseFilesQuietly();
+    mag.work_dir.ClearQuietly();
+  }
+  for (int32_t article = 1; article <= articles; ++article) {
+    const std::optional<WireBytes> repainted = MeasureWireBytes(dir, article, false);
+    if (!repainted) continue;  // too short to scroll
+    if (!best || repainted->scroll_down > best->repainted.scroll_down) {
+      const std::optional<WireBytes> scrolled = MeasureWireBytes(dir, article, true);
+      if (scrolled) best = RichestArticle{article, *repainted, *scrolled};
+    }
+  }
+  return best;
 }
 
 std::optional<FadeRun> MeasureFade(bool palette_answered) {

@@ -31,8 +31,21 @@ struct RealRun {
   int status = -1;         // after Ctrl-C
 };
 
-// Empty when the run does not go as planned.
-std::optional<WireBytes> MeasureWireBytes(const std::filesystem::path& dir);
+// Article `article` of the magazine in `dir` (the fades' figures only
+// with scroll_regions),
+// scrolls sent as scrolls or the rows drawn again.  Empty when the run does
+// not go as planned (an article shorter than a page).
+std::optional<WireBytes> MeasureWireBytes(const std::filesystem::path& dir, int32_t article = 1,
+                                          bool scroll_regions = true);
+
+// Of the articles of the magazine in `dir`, the one whose scrolling Down
+// costs the most when the rows are drawn again: its number and its figures
+// both ways.
+struct RichestArticle {
+  int32_t article = 0;
+  WireBytes repainted, scrolled;
+};
+std::optional<RichestArticle> MeasureRichestArticle(const std::filesystem::path& dir);
 // One fade (64 frames) on a pseudo-terminal whose other side answers the
 // palette question (or only the device attributes); empty without one.
 std::optional<FadeRun> MeasureFade(bool palette_answered);

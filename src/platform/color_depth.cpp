@@ -66,9 +66,17 @@ TerminfoFacts ParseInfocmp(std::string_view text) {
   return facts;
 }
 
+bool MishandlesTrueColor(std::string_view term) {
+  // rxvt-unicode takes 24-bit colours to the nearest of its 256 with
+  // faults of its own: cells faded to black keep dark blotches.
+  return term.rfind("rxvt", 0) == 0;
+}
+
 ColorDepth ChooseColorDepth(const ColorEnvironment& env, const TerminfoFacts& terminfo) {
-  if (env.colorterm == "truecolor" || env.colorterm == "24bit") return ColorDepth::kTrueColor;
-  if (terminfo.rgb) return ColorDepth::kTrueColor;
+  const bool truecolor_named = env.colorterm == "truecolor" || env.colorterm == "24bit";
+  if ((truecolor_named || terminfo.rgb) && !MishandlesTrueColor(env.term)) {
+    return ColorDepth::kTrueColor;
+  }
   if (terminfo.colors >= 256) return ColorDepth::k256;
   if (env.term.find("256col") != std::string::npos) return ColorDepth::k256;
   return ColorDepth::k16;

@@ -28,9 +28,13 @@ struct ColorEnvironment {
   std::string colorterm;
 };
 
-// COLORTERM "truecolor" or "24bit", or the terminfo RGB/Tc flag: 24-bit.
-// Otherwise at least 256 colours in terminfo, or a TERM naming 256 colours:
-// 256.  Everything else, the Linux console included: 16.
+// A TERM naming a terminal known to mishandle 24-bit colour (rxvt-unicode,
+// and rxvt before it).
+bool MishandlesTrueColor(std::string_view term);
+
+// COLORTERM "truecolor" or "24bit", or the terminfo RGB/Tc flag: 24-bit,
+// except in a terminal that mishandles it.  Otherwise at least 256 colours in terminfo, or a TERM
+// naming 256 colours: 256.  Everything else, the Linux console included: 16.
 ColorDepth ChooseColorDepth(const ColorEnvironment& env, const TerminfoFacts& terminfo);
 
 // The same for this process: reads TERM and COLORTERM, and runs "infocmp -x"

@@ -56,12 +56,11 @@ void ConsoleKeyReader::Feed(const ConsoleKeyEvent& e, std::string& out) {
   high_surrogate_ = 0;
   if (e.virtual_key == kVkTab && (e.modifiers & kConsoleShift)) {
     key = {'\0', static_cast<char>(scan::kShiftTab)};
-  } else if (e.unit == '\n') {
-    key = "\r";  // Ctrl-Enter
   } else if (e.unit == 0x7F) {
     key = "\b";  // Ctrl-Backspace
   } else if (e.unit != 0 && e.unit < 0x20) {
-    key = std::string(1, static_cast<char>(e.unit));  // Enter, Escape, Tab, Ctrl-letters
+    key = std::string(
+        1, static_cast<char>(e.unit));  // Enter, Escape, Tab, Ctrl-letters; Ctrl-Enter is 10
   } else if (e.unit != 0) {
     // A glyph whose byte is a control byte (the heart is byte 3) would be
     // taken for that control key: it is dropped, as the terminal drops it.

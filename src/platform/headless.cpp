@@ -10,7 +10,9 @@ constexpr int64_t kFrameMicros = 1000000 / 70;
 constexpr int64_t kDayMicros = 24LL * 3600 * 1000000;
 }  // namespace
 
-Headless::Headless() { SetTime(12, 0, 0); }
+Headless::Headless() {
+  SetTime(12, 0, 0);
+}
 
 Headless& Headless::Keys(std::string_view bytes) {
   for (char c : bytes) Key(static_cast<uint8_t>(c));

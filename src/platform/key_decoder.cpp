@@ -126,6 +126,15 @@ void Mouse(int button, int col, int row, bool release, std::string& out) {
   out += static_cast<char>(row & 0xFF);
 }
 
+// The keypad's keys in application mode, "SS3 letter": Enter, = and the
+// characters of j to y (* + , - . / and the digits).
+std::optional<char> KeypadKey(uint8_t final_byte) {
+  if (final_byte == 'M') return static_cast<char>(key::kEnter);
+  if (final_byte == 'X') return '=';
+  if (final_byte >= 'j' && final_byte <= 'y') return static_cast<char>('*' + (final_byte - 'j'));
+  return std::nullopt;
+}
+
 }  // namespace
 
 PointerEvent PointerInKeys(std::string_view keys, size_t at) {
@@ -138,6 +147,7 @@ PointerEvent PointerInKeys(std::string_view keys, size_t at) {
 }
 
 void KeyDecoder::Reset() {
+  after_return_ = false;
   state_ = State::kGround;
   seq_.clear();
   seq_private_ = false;
@@ -148,17 +158,22 @@ void KeyDecoder::Feed(std::string_view in, std::string& out) {
 }
 
 void KeyDecoder::Expire(std::string& out) {
+  // Nothing held: nothing to give up (a line feed still follows a return).
+  if (state_ == State::kGround) return;
   if (state_ == State::kEscape) out += static_cast<char>(key::kEscape);
   Reset();
 }
 
 void KeyDecoder::Ground(uint8_t b, std::string& out) {
+  // A terminal that sends CR LF for Return gives one Enter; a line feed on
+  // its own (Ctrl-J) is the byte 10, which no screen acts on.
+  const bool after_return = after_return_;
+  after_return_ = b == key::kEnter;
+  if (b == 10 && after_return) return;
   if (b == key::kEscape) {
     state_ = State::kEscape;
   } else if (b == 0) {
     Extended(out, scan::kCtrl2);  // as the PC keyboard gives Ctrl-@
-  } else if (b == 10 || b == 13) {
-    out += static_cast<char>(key::kEnter);
   } else if (b == 8 || b == 127) {
     out += static_cast<char>(key::kBackspace);
   } else if (b < 0x80) {
@@ -319,7 +334,12 @@ void KeyDecoder::FinishMouseSgr(uint8_t final_byte, std::string& out) {
 
 void KeyDecoder::FinishSs3(uint8_t final_byte, std::string& out) {
   Reset();
-  if (std::optional<uint8_t> key = LetterKey(final_byte)) Extended(out, *key);
+  if (std::optional<char> ch = KeypadKey(final_byte)) {
+    out += *ch;
+    after_return_ = *ch == key::kEnter;
+  } else if (std::optional<uint8_t> key = LetterKey(final_byte)) {
+    Extended(out, *key);
+  }
 }
 
 }  // namespace velmora

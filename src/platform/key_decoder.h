@@ -1,7 +1,10 @@
 // Turns the bytes that a terminal sends for keys into the console's key
 // bytes: plain characters as their code page 437 byte, the extended keys
 // (arrows, Home, End, Page Up/Down, Insert, Delete, F1-F12) as 0 followed by
-// their scan code, all from the console's one table (screen/keys.h).  Pure:
+// their scan code, all from the console's one table (screen/keys.h); the
+// keypad's keys in application mode as the characters they carry.  A line
+// feed that follows a carriage return (a terminal sending CR LF for Return)
+// is dropped; on its own it is the byte 10.  Pure:
 // the caller reads the terminal and keeps the time.
 //
 // Mouse reports (SGR "CSI < b ; x ; y M/m", and the older "CSI M" and three
@@ -54,7 +57,8 @@ class KeyDecoder {
 
   State state_ = State::kGround;
   std::string seq_;  // parameter bytes of a CSI or SS3 sequence, UTF-8 bytes, a mouse report's
-  bool seq_private_ = false;  // the sequence has bytes that no known key uses
+  bool seq_private_ = false;   // the sequence has bytes that no known key uses
+  bool after_return_ = false;  // the last key was a carriage return
 };
 
 }  // namespace velmora

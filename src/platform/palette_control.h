@@ -8,11 +8,18 @@
 // and most terminals since, tmux per pane), and the Linux console's
 // ESC ] P (set) and ESC ] R (back to the console's configured palette).
 //
-// Whether OSC 4 works is asked, not guessed: the program asks for entry 0
-// and then for the device attributes.  A terminal that can answer the first
-// does so before the second; one that cannot answers only the second.  The
-// Linux console answers no palette query and would print the question; it
-// is known by TERM=linux on a virtual console instead, and never asked.
+// Whether OSC 4 works is asked, not guessed, in two rounds, each ended by a
+// question for the device attributes, which every terminal answers: a
+// terminal that answers the round's other questions does so before it.
+//  1. The 16 entries.  Every one must come back, in a form understood
+//     ("rgb:" and 1 to 4 hexadecimal digits a component); the answers are
+//     kept, to be written back at the end.
+//  2. Entry kProbeEntry set to kProbeRgb, and asked again.  Only a terminal
+//     whose answer is the value set fades through its palette: some answer
+//     the question and ignore every set.  Elsewhere the entry is written
+//     back at once.
+// The Linux console answers no palette query and would print the question;
+// it is known by TERM=linux on a virtual console instead, and never asked.
 //
 // Pure: the bytes to send and the reading of the answers; the terminal back
 // end writes and reads them.
@@ -22,6 +29,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "screen/screen_model.h"
 
@@ -33,38 +41,76 @@ enum class PaletteControl {
   kLinuxConsole,  // ESC ] P / ESC ] R
 };
 
-// The question: entry 0 of the palette, then the primary device attributes.
-inline constexpr std::string_view kPaletteQuery = "\x1b]4;0;?\x1b\\\x1b[c";
+// The 16 entries as the terminal answered them at the start, each as its
+// colour specification ("rgb:RRRR/GGGG/BBBB"); empty when not known.
+struct KeptPalette {
+  std::array<std::string, 16> spec;
+};
 
-// Reads what the terminal sends after the question.  The answers are taken
-// out; every other byte (keys typed meanwhile) is handed on in order.
-class PaletteReplies {
+// The entry set and asked again in the second round, and the value set.
+inline constexpr int kProbeEntry = 0;
+inline constexpr uint32_t kProbeRgb = 0x123456;
+
+// The first round: the 16 entries, then the device attributes.  The
+// questions end with BEL, which every terminal that answers repeats at the
+// end of its answer (rxvt-unicode ends an answer to an ST-ended question
+// with a bare ESC).
+std::string EntriesQuestion();
+// The second round: kProbeEntry set to kProbeRgb, asked again, then the
+// device attributes.
+std::string ProbeQuestion();
+
+// One palette answer: "OSC 4 ; entry ; spec".
+struct ColorAnswer {
+  int entry = -1;
+  std::string spec;
+};
+
+// Takes the terminal's answers out of its input: strings (ESC ] ... ended by
+// BEL, ST or a bare ESC) and private CSI sequences (ESC [ ? ... final), which
+// no key sends.  Every other byte (keys) is handed on in order.  An answer
+// unfinished at the end of a read is held until it ends or the caller's
+// wait for it runs out (Expire), so an answer cut across two reads never
+// turns into keys; so is an Escape, or ESC [, that may begin one.
+class TerminalAnswers {
  public:
-  enum class Verdict { kWaiting, kSettable, kNotSettable };
-
   // Appends to `other` the bytes that are no answer.
-  Verdict Feed(std::string_view bytes, std::string& other);
-  Verdict verdict() const { return verdict_; }
-  // True while the device attributes' answer has not come: bytes must still
-  // go through Feed, or a late answer would arrive as keys.
-  bool Waiting() const { return !da_seen_; }
-  // The wait is over: without the answers so far, no palette.  From now on
-  // an answer is taken out only when it comes whole within one Feed, so
-  // that a lone Escape typed later is never held back; returns the bytes
-  // held so far, which are keys.
-  std::string GiveUp();
+  void Feed(std::string_view bytes, std::string& other);
+  // True while bytes are held: the caller waits kEscapeWaitMs after the
+  // last byte, then calls Expire.
+  bool Holding() const { return state_ != State::kGround; }
+  // No more bytes came: an answer cut short is dropped; an Escape, or ESC [,
+  // is returned, to go on as keys.
+  std::string Expire();
+
+  // The answers since the last ClearAnswers: palette entries in the order
+  // they came, and how many device attributes' answers.
+  const std::vector<ColorAnswer>& colors() const { return colors_; }
+  int attributes() const { return attributes_; }
+  void ClearAnswers();
 
  private:
-  enum class State { kGround, kEscape, kOsc, kOscEscape, kCsi };
+  enum class State { kGround, kEscape, kCsiStart, kCsiPrivate, kString, kStringEscape };
   void Byte(char b, std::string& other);
+  void EndString();
 
   State state_ = State::kGround;
   std::string seq_;
-  bool palette_seen_ = false;
-  bool da_seen_ = false;
-  bool late_ = false;
-  Verdict verdict_ = Verdict::kWaiting;
+  bool too_long_ = false;
+  std::vector<ColorAnswer> colors_;
+  int attributes_ = 0;
 };
+
+// Reads the first round: true, with the 16 specifications in `kept`, when
+// every entry was answered once in a form understood; otherwise the
+// terminal counts as one that does not answer.
+bool ReadEntries(const std::vector<ColorAnswer>& answers, KeptPalette& kept);
+// Reads the second round: the probe's entry answered with the value set.
+bool ProbeTook(const std::vector<ColorAnswer>& answers);
+
+// 0xRRGGBB of a specification "rgb:R/G/B" (1 to 4 hexadecimal digits a
+// component, scaled to 8 bits); false when the form is not that one.
+bool ParseRgbSpec(std::string_view spec, uint32_t& rgb);
 
 // The 16 entries as the terminal is known to show them, 0xRRGGBB, in the
 // terminal's order (red before blue).
@@ -82,7 +128,12 @@ int TerminalColorOfText(int c);
 // only the entries that differ from `shown`; updates `shown`.
 std::string PaletteBytes(ShownPalette& shown, const ScreenModel& model, PaletteControl control);
 
-// Gives the 16 entries back as the user configured them.
-std::string PaletteResetBytes(PaletteControl control);
+// Gives the 16 entries back: with OSC, each entry reset on its own
+// (OSC 104;n: a list is not understood everywhere), then each written back
+// as it was kept, for terminals that ignore resets and for a palette that a
+// program had changed before; on the Linux console, its configured palette.
+std::string PaletteResetBytes(PaletteControl control, const KeptPalette& kept);
+// One entry given back the same way.
+std::string EntryResetBytes(int entry, const KeptPalette& kept);
 
 }  // namespace velmora

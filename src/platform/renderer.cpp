@@ -176,6 +176,133 @@ class FrameWriter {
   int cursor_cell_ = -1;
 };
 
+// The colour of a cell whose colours are not known: a row scrolled into
+// view, which terminals clear in different colours.  No colour sent is it.
+constexpr TermColor kUnknownColor = 0xFFFFFFFFu;
+
+// What a frame wants of every cell, in the colours sent.
+struct Wanted {
+  std::array<TermState::Shown, kScreenCols * kScreenRows> cells;
+  std::array<bool, kScreenCols * kScreenRows> fg_shows;
+
+  Wanted(const ScreenModel& model, const std::array<TermColor, 16>& colors) {
+    for (int row = 1; row <= kScreenRows; ++row) {
+      for (int col = 1; col <= kScreenCols; ++col) {
+        const Cell& cell = model.at(col, row);
+        const int i = FrameWriter::Index(col, row);
+        cells[i].ch = cell.ch == 0 ? ' ' : cell.ch;
+        cells[i].fg = colors[cell.fg()];
+        cells[i].bg = colors[cell.bg()];
+        // Terminals draw the cursor in the colours of its cell, so there
+        // even a blank's foreground is seen.
+        fg_shows[i] = !IsBlank(cells[i].ch) ||
+                      (model.cursor_visible && col == model.cursor_col && row == model.cursor_row);
+      }
+    }
+  }
+
+  bool Shown(const TermState::Shown& s, int i) const {
+    return s.ch == cells[i].ch && s.bg == cells[i].bg && (!fg_shows[i] || s.fg == cells[i].fg);
+  }
+
+  // Row `row` of the frame is what the terminal shows on row `shown_row`,
+  // but for the cursor's blank, whose foreground costs one cell.
+  bool RowShown(const TermState& term, int row, int shown_row) const {
+    for (int col = 1; col <= kScreenCols; ++col) {
+      const TermState::Shown& s = term.cells[FrameWriter::Index(col, shown_row)];
+      const TermState::Shown& w = cells[FrameWriter::Index(col, row)];
+      if (s.ch != w.ch || s.bg != w.bg || (!IsBlank(w.ch) && s.fg != w.fg)) return false;
+    }
+    return true;
+  }
+};
+
+// A scroll of rows top..bottom by `by` rows: up when positive.
+struct ScrollMove {
+  int top = 0, bottom = 0, by = 0;
+  int saved = 0;  // rows not drawn again thanks to it
+};
+
+// The scroll that saves the most rows, if one saves at least two: for each
+// distance, the longest bands of rows that the terminal shows that far
+// below (above) them.
+ScrollMove FindScroll(const TermState& term, const Wanted& want) {
+  std::array<bool, kScreenRows + 1> in_place{};
+  for (int row = 1; row <= kScreenRows; ++row) in_place[row] = want.RowShown(term, row, row);
+  ScrollMove best;
+  for (int distance = 1; distance <= kScreenRows / 2; ++distance) {
+    for (int by : {distance, -distance}) {
+      int row = by > 0 ? 1 : 1 + distance;
+      const int last = by > 0 ? kScreenRows - distance : kScreenRows;
+      while (row <= last) {
+        if (!want.RowShown(term, row, row + by)) {
+          ++row;
+          continue;
+        }
+        const int first = row;
+        int saved = 0;
+        while (row <= last && want.RowShown(term, row, row + by)) saved += !in_place[row++];
+        // The rows scrolled into view are drawn whole, even those that
+        // were right where they stood.
+        const int top = by > 0 ? first : first - distance;
+        const int bottom = by > 0 ? row - 1 + distance : row - 1;
+        const int fresh_first = by > 0 ? row : top;
+        for (int r = fresh_first; r < fresh_first + distance; ++r) saved -= in_place[r];
+        if (saved > best.saved) best = ScrollMove{top, bottom, by, saved};
+      }
+    }
+  }
+  if (best.saved < 2) return ScrollMove{};
+  return best;
+}
+
+// Sends the scroll and makes `term` follow it: the rows scrolled into view
+// are unknown (and their margin painted black), the cursor's place too.
+void SendScroll(std::string& out, TermState& term, const ScrollMove& move,
+                const RenderOptions& options) {
+  const int distance = std::abs(move.by);
+  out += "\x1b[";
+  AppendNumber(out, move.top + options.top);
+  out += ';';
+  AppendNumber(out, move.bottom + options.top);
+  out += 'r';
+  if (move.by > 0) {
+    out += Cup(options.left + 1, move.bottom + options.top);
+    out.append(static_cast<size_t>(distance), '\n');
+  } else {
+    out += Cup(options.left + 1, move.top + options.top);
+    for (int k = 0; k < distance; ++k) out += "\x1bM";
+  }
+  out += "\x1b[r";
+  auto row_cells = [&term](int row) { return term.cells.begin() + FrameWriter::Index(1, row); };
+  if (move.by > 0) {
+    std::copy(row_cells(move.top + distance), row_cells(move.bottom + 1), row_cells(move.top));
+  } else {
+    std::copy_backward(row_cells(move.top), row_cells(move.bottom + 1 - distance),
+                       row_cells(move.bottom + 1));
+  }
+  const int fresh_first = move.by > 0 ? move.bottom + 1 - distance : move.top;
+  std::fill(row_cells(fresh_first), row_cells(fresh_first + distance),
+            TermState::Shown{' ', kUnknownColor, kUnknownColor});
+  const int right = options.terminal_cols - options.left - kScreenCols;
+  if (options.left > 0 || right > 0) {
+    const TermColor black = ColorOf(ScreenModel{}, 0, options.depth);
+    AppendSgr(out, false, 0, true, black, options.depth);
+    for (int row = fresh_first; row < fresh_first + distance; ++row) {
+      if (options.left > 0) {
+        out += Cup(1, row + options.top);
+        AppendBlanks(out, options.left);
+      }
+      if (right > 0) {
+        out += Cup(options.left + kScreenCols + 1, row + options.top);
+        AppendBlanks(out, right);
+      }
+    }
+    term.colors_known = false;
+  }
+  term.col = term.row = TermState::kUnknown;
+}
+
 }  // namespace
 
 int Nearest256(int red, int green, int blue) {
@@ -207,30 +334,33 @@ std::string RenderFrame(TermState& term, const ScreenModel& model, const RenderO
 
   std::string out = PaletteBytes(term.palette, model, options.palette);
   const bool palette_changed = !out.empty();
+  const Wanted want(model, colors);
   FrameWriter writer(term, out, depth);
   bool hid_cursor = false;
+  // The cursor would be seen racing over the screen.
+  const auto hide_cursor = [&] {
+    if (!hid_cursor && term.cursor_visible != 0) {
+      out += "\x1b[?25l";
+      term.cursor_visible = 0;
+      hid_cursor = true;
+    }
+  };
+  if (options.scroll_regions && term.screen_known) {
+    const ScrollMove move = FindScroll(term, want);
+    if (move.by != 0) {
+      hide_cursor();
+      SendScroll(out, term, move, options);
+    }
+  }
   writer.Place(options.left, options.top);
   if (model.cursor_visible) writer.SetCursorCell(model.cursor_col, model.cursor_row);
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int col = 1; col <= kScreenCols; ++col) {
-      const Cell& cell = model.at(col, row);
-      const TermColor fg = colors[cell.fg()], bg = colors[cell.bg()];
-      const uint8_t ch = cell.ch == 0 ? ' ' : cell.ch;
-      const TermState::Shown& shown = term.cells[FrameWriter::Index(col, row)];
-      // Terminals draw the cursor in the colours of its cell, so there even
-      // a blank's foreground is seen.
-      const bool fg_shows = !IsBlank(ch) || (model.cursor_visible && col == model.cursor_col &&
-                                             row == model.cursor_row);
-      if (term.screen_known && shown.ch == ch && shown.bg == bg && (!fg_shows || shown.fg == fg)) {
-        continue;
-      }
-      // The cursor would be seen racing over the screen.
-      if (!hid_cursor && term.cursor_visible != 0) {
-        out += "\x1b[?25l";
-        term.cursor_visible = 0;
-        hid_cursor = true;
-      }
-      writer.Put(col, row, ch, fg, bg, fg_shows);
+      const int i = FrameWriter::Index(col, row);
+      if (term.screen_known && want.Shown(term.cells[i], i)) continue;
+      hide_cursor();
+      const TermState::Shown& cell = want.cells[i];
+      writer.Put(col, row, cell.ch, cell.fg, cell.bg, want.fg_shows[i]);
     }
   }
   term.screen_known = true;
@@ -275,10 +405,10 @@ std::string TakeOverBytes(const RenderOptions& options) {
 
 std::string RestoreBytes(const RenderOptions& options) {
   std::string out = options.mouse ? kMouseOffBytes : "";
-  out += PaletteResetBytes(options.palette);
-  out += "\x1b[0m\x1b[?25h";
+  out += PaletteResetBytes(options.palette, options.kept);
+  out += "\x1b[r\x1b[0m\x1b[?25h";
   if (options.cursor_shape) out += "\x1b[0 q";
-  out += "\x1b[?7h\x1b[?1049l";
+  out += "\x1b[?7h\x1b[H\x1b[2J\x1b[?1049l";
   return out;
 }
 

@@ -26,6 +26,17 @@ struct RenderOptions {
   // The terminal reports the mouse (SGR reports of presses, releases and
   // the wheel) while it is taken over.
   bool mouse = false;
+  // A frame that is the last one moved up or down inside a band of rows is
+  // sent as a scroll of that band (scrolling margins, then line feeds or
+  // reverse indexes) and the rows that changed; otherwise, and where this is
+  // off, the rows are drawn again.
+  bool scroll_regions = false;
+  // The terminal's width (0: the screen's), so that a row scrolled into
+  // view has its share of the margin painted too.
+  int terminal_cols = 0;
+  // The user's 16 entries as the terminal answered them at the start,
+  // written back at the end (with PaletteControl::kOsc).
+  KeptPalette kept;
 };
 
 // How cell colours are sent: in the 16 indexed colours when they go through
@@ -72,7 +83,8 @@ inline int To8Bit(int v) {
 }
 
 // One frame: the palette entries that differ (when the palette is set by
-// the program), the cells that differ from `term`, then the cursor.  Updates
+// the program), a scroll where it saves rows (options.scroll_regions), the
+// cells that differ from `term`, then the cursor.  Updates
 // `term` to what the terminal shows once the bytes are written.
 std::string RenderFrame(TermState& term, const ScreenModel& model, const RenderOptions& options);
 
@@ -89,8 +101,10 @@ inline constexpr const char* kMouseOffBytes = "\x1b[?1006l\x1b[?1000l";
 // `term` is forgotten, then knows the palette sent.
 std::string TakeOverBytes(const RenderOptions& options, TermState& term);
 std::string TakeOverBytes(const RenderOptions& options);
-// Giving it back: no mouse reports, the palette as the user configured it,
-// colours, cursor and wrap as the terminal had them by default, the normal
+// Giving it back: no mouse reports, the palette as the user had it, the
+// scrolling margins, colours, cursor and wrap as the terminal had them by
+// default, the screen cleared in the default colours (a terminal that
+// ignores the alternate screen would keep the last frame), the normal
 // screen.
 std::string RestoreBytes(const RenderOptions& options);
 

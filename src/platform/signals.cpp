@@ -49,7 +49,7 @@ int g_rt_min = 0, g_rt_max = -1;
 std::atomic<bool> g_crash_armed{false};
 int g_crash_fd = -1;
 termios g_crash_modes{};
-char g_crash_bytes[256];
+char g_crash_bytes[2048];
 size_t g_crash_size = 0;
 
 unsigned FlagOf(int signo) {

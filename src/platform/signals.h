@@ -36,7 +36,7 @@ void Install(int wake_fd);
 void Uninstall();
 
 // What a fault's handler writes to `fd` and the modes it sets there, while
-// the terminal is held; Disarm when it is given back.  At most 256 bytes.
+// the terminal is held; Disarm when it is given back.  At most 2048 bytes.
 void ArmCrashRestore(int fd, const termios& saved, const char* bytes, size_t size);
 void DisarmCrashRestore();
 

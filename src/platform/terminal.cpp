@@ -58,7 +58,21 @@ TimeOfDay LocalTimeOfDay() {
   return t;
 }
 
+bool FullScreenTerm(const char* term) {
+  return term && *term && std::strcmp(term, "dumb") != 0;
+}
+
 std::unique_ptr<Terminal> Terminal::Open(std::string* error, const char* device, bool mouse) {
+  const char* term = std::getenv("TERM");
+  if (!FullScreenTerm(term)) {
+    if (error) {
+      *error = std::string(term == nullptr ? "TERM is not set"
+                           : *term == 0    ? "TERM is empty"
+                                           : "TERM is dumb") +
+               ": a full-screen terminal is needed";
+    }
+    return nullptr;
+  }
   const int fd = ::open(device, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (error) *error = std::string("cannot open ") + device + ": " + std::strerror(errno);
@@ -82,6 +96,8 @@ std::unique_ptr<Terminal> Terminal::Open(std::string* error, const char* device,
   }
   RenderOptions options;
   options.depth = DetectColorDepth();
+  // Scrolling margins are VT100's: every terminal of TERM's kind has them.
+  options.scroll_regions = true;
   const bool linux_term = StartsWith(std::getenv("TERM"), "linux");
   options.cursor_shape = !linux_term;
   options.mouse = mouse;
@@ -166,25 +182,30 @@ void Terminal::TakeOver() {
 
 void Terminal::AskPalette() {
   ask_palette_ = false;
-  palette_asked_ = true;
-  WriteAll(std::string(kPaletteQuery));
-  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(kPaletteAnswerMs);
   // Keys typed meanwhile are kept; a break is acted on once the screen is
-  // taken over.
-  while (palette_replies_.Waiting() && !gone_ && !(signals::Pending() & signals::kTerminate)) {
+  // taken over.  No answer in time, or one not understood, counts as no
+  // palette; a late answer is still taken out of the input and changes
+  // nothing.
+  KeptPalette kept;
+  if (!AskRound(EntriesQuestion()) || !ReadEntries(answers_.colors(), kept)) return;
+  if (AskRound(ProbeQuestion()) && ProbeTook(answers_.colors())) {
+    options_.palette = PaletteControl::kOsc;
+    options_.kept = kept;
+  } else {
+    WriteAll(EntryResetBytes(kProbeEntry, kept));
+  }
+}
+
+bool Terminal::AskRound(const std::string& question) {
+  answers_.ClearAnswers();
+  WriteAll(question);
+  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(kPaletteAnswerMs);
+  while (answers_.attributes() == 0 && !gone_ && !(signals::Pending() & signals::kTerminate)) {
     const int left = MillisUntil(deadline);
     if (left <= 0) break;
     WaitIo(left);
   }
-  // No answer in time counts as no palette.  A late answer is still taken
-  // out of the input (WaitIo) and changes nothing.
-  if (palette_replies_.verdict() == PaletteReplies::Verdict::kSettable) {
-    options_.palette = PaletteControl::kOsc;
-  } else if (palette_replies_.Waiting()) {
-    std::string keys;
-    decoder_.Feed(palette_replies_.GiveUp(), keys);
-    TakeKeys(keys);
-  }
+  return answers_.attributes() > 0;
 }
 
 void Terminal::GiveBack(bool flush_input) noexcept {
@@ -228,6 +249,7 @@ void Terminal::ReadSize() {
     cols_ = kScreenCols;
     rows_ = kScreenRows;
   }
+  options_.terminal_cols = cols_;
   options_.left = CentredLeft(cols_);
   options_.top = CentredTop(rows_);
 }
@@ -311,14 +333,10 @@ void Terminal::WaitIo(int timeout_ms) {
     char buf[4096];
     const ssize_t n = ::read(fd_, buf, sizeof buf);
     if (n > 0) {
-      std::string_view input(buf, static_cast<size_t>(n));
       std::string not_answers;
-      if (palette_asked_ && palette_replies_.Waiting()) {
-        palette_replies_.Feed(input, not_answers);
-        input = not_answers;
-      }
+      answers_.Feed(std::string_view(buf, static_cast<size_t>(n)), not_answers);
       std::string keys;
-      decoder_.Feed(input, keys);
+      decoder_.Feed(not_answers, keys);
       TakeKeys(keys);
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       Gone();
@@ -329,7 +347,7 @@ void Terminal::WaitIo(int timeout_ms) {
 }
 
 void Terminal::TakeKeys(const std::string& keys) {
-  if (decoder_.Pending()) {
+  if (InputPending()) {
     escape_deadline_ = SteadyClock::now() + std::chrono::milliseconds(kEscapeWaitMs);
   }
   for (size_t i = 0; i < keys.size(); ++i) {
@@ -357,8 +375,9 @@ void Terminal::TakeKeys(const std::string& keys) {
 }
 
 void Terminal::Service() {
-  if (decoder_.Pending() && SteadyClock::now() >= escape_deadline_) {
+  if (InputPending() && SteadyClock::now() >= escape_deadline_) {
     std::string keys;
+    decoder_.Feed(answers_.Expire(), keys);
     decoder_.Expire(keys);
     TakeKeys(keys);
   }
@@ -402,7 +421,7 @@ bool Terminal::WaitKey(int timeout_ms) {
     }
     if (timeout_ms >= 0 && SteadyClock::now() >= deadline) return false;
     wait = timeout_ms < 0 ? -1 : MillisUntil(deadline);
-    if (decoder_.Pending()) {
+    if (InputPending()) {
       const int escape_wait = MillisUntil(escape_deadline_);
       if (wait < 0 || escape_wait < wait) wait = escape_wait;
     }

@@ -10,8 +10,12 @@
 //
 // Whether the palette can be set is found out at the first Acquire(): the
 // Linux console by TERM and an ioctl, any other terminal by asking it
-// (platform/palette_control.h), waiting at most kPaletteAnswerMs for the
-// answer.
+// (platform/palette_control.h), waiting at most kPaletteAnswerMs for each
+// round's answers.  The terminal's answers are taken out of its input
+// whenever they come, also when one is cut across two reads.
+//
+// TERM unset, empty or "dumb" names no full-screen terminal: Open() fails
+// without sending anything.
 #pragma once
 
 #include <termios.h>
@@ -32,7 +36,8 @@ namespace velmora {
 
 class Terminal : public Display, public KeySource, public Clock {
  public:
-  // How long the question about the palette waits for its answer.
+  // How long each round of questions about the palette waits for its
+  // answers.
   static constexpr int kPaletteAnswerMs = 500;
 
   // Opens /dev/tty (tests: another terminal device).  Null, with the reason
@@ -79,12 +84,17 @@ class Terminal : public Display, public KeySource, public Clock {
   void TakeOver();
   // Asks whether the palette can be set (once, in raw mode).
   void AskPalette();
+  // Sends one round of questions and waits for the device attributes'
+  // answer that ends it; false when it did not come in time.
+  bool AskRound(const std::string& question);
+  // Bytes are held (an answer or a key's sequence not yet ended).
+  bool InputPending() const { return decoder_.Pending() || answers_.Holding(); }
   void GiveBack(bool flush_input) noexcept;
   void ReadSize();
   // The terminal is smaller than the screen: a notice stands in its place.
   bool Hidden() const { return cols_ < kScreenCols || rows_ < kScreenRows; }
   void Draw();
-  // Keys from the decoder (and the wait for an Escape's sequence to go on):
+  // Keys from the decoder (and the wait for held bytes to go on):
   // Ctrl-C becomes the break; the others are queued, or dropped while the
   // screen is hidden, so no key acts unseen.  A pointer event is queued
   // with the screen's cell under it; off the screen it is dropped.
@@ -115,8 +125,7 @@ class Terminal : public Display, public KeySource, public Clock {
   int cols_ = kScreenCols, rows_ = kScreenRows;
 
   bool ask_palette_ = false;  // the palette question is still to be asked
-  PaletteReplies palette_replies_;
-  bool palette_asked_ = false;
+  TerminalAnswers answers_;
 
   KeyDecoder decoder_;
   SteadyClock::time_point escape_deadline_{};
@@ -128,6 +137,10 @@ class Terminal : public Display, public KeySource, public Clock {
 
   static Terminal* active_;
 };
+
+// TERM names a terminal that can show a full screen: set, not empty and not
+// "dumb".
+bool FullScreenTerm(const char* term);
 
 // The local time of day.
 TimeOfDay LocalTimeOfDay();

@@ -63,8 +63,7 @@ std::string WebKeyBytes(std::string_view key, unsigned modifiers) {
   if (ctrl && !alt) {
     const char32_t c = *cp;
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-      const char byte = static_cast<char>(c & 0x1F);
-      return std::string(1, byte == '\n' ? '\r' : byte);  // Ctrl-J is Enter, as on a terminal
+      return std::string(1, static_cast<char>(c & 0x1F));  // Ctrl-J is 10, as on a terminal
     }
     if (c == ' ' || c == '@' || c == '2') return ExtendedKey(scan::kCtrl2);
     if (c == '[') return "\x1b";

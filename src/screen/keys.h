@@ -18,6 +18,9 @@ inline constexpr uint8_t kEnter = 13;
 inline constexpr uint8_t kEscape = 27;
 inline constexpr uint8_t kPrevious = '[';  // the viewer's previous and next article
 inline constexpr uint8_t kNext = ']';
+// The viewer's help, besides F1: a key every terminal passes (some keep F1
+// for their own manual).
+inline constexpr uint8_t kHelp = '?';
 }  // namespace key
 
 // Scan codes of the extended keys.

@@ -72,7 +72,7 @@ std::string HelpText() {
          "  article list    Up, Down: move; Enter: read; Escape: back\n"
          "  viewer          Up, Down, Enter: a line; Page Up, Page Down: 17 lines;\n"
          "                  Home, End: first line, last page; [ ]: previous, next\n"
-         "                  article; F1: help; F2: save as text in the current\n"
+         "                  article; F1 or ?: help; F2: save as text in the current\n"
          "                  directory; Escape: back to the main menu\n"
          "  anywhere        Ctrl-C: end (status 255)\n"
          "  mouse           the wheel: Up, Down (viewer: 3 lines); a click: picks\n"

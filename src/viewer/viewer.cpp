@@ -157,6 +157,9 @@ void ViewArticle(Reading& reading, int32_t number) {
       case key::kEnter:
         LineDown(reading, s);
         break;
+      case key::kHelp:
+        ShowHelp(reading, s);
+        break;
       case key::kExtended:
         s.Key = reading.con.GetKey();
         ActOnExtendedKey(reading, s);

@@ -53,6 +53,10 @@ TEST(ColorDepth, ChoosesFromEnvironmentAndTerminfo) {
       {"tmux-256color", "", c256, ColorDepth::k256},
       {"screen-256color", "", none, ColorDepth::k256},    // no terminfo entry
       {"xterm-256color", "yes", c256, ColorDepth::k256},  // other COLORTERM words
+      // rxvt-unicode mishandles 24-bit colour whatever COLORTERM says.
+      {"rxvt-unicode-256color", "truecolor", c256, ColorDepth::k256},
+      {"rxvt-unicode-256color", "", direct, ColorDepth::k256},
+      {"rxvt-unicode", "truecolor", TerminfoFacts{true, 88, false}, ColorDepth::k16},
       {"xterm", "", c8, ColorDepth::k16},
       {"linux", "", c8, ColorDepth::k16},
       {"vt100", "", none, ColorDepth::k16},

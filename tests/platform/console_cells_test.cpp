@@ -45,7 +45,7 @@ TEST(ConsoleKeys, RecordsBecomeTheKeyBytes) {
       {"a character outside it", Char(u'€', 0x45, 18), ""},
       {"a glyph of a control byte", Char(u'♥'), ""},
       {"Enter", Char(u'\r', 0x0D, 28), "\r"},
-      {"Ctrl-Enter", Char(u'\n', 0x0D, 28, kConsoleLeftCtrl), "\r"},
+      {"Ctrl-Enter is 10, no Enter", Char(u'\n', 0x0D, 28, kConsoleLeftCtrl), "\n"},
       {"Escape", Char(0x1B, 0x1B, 1), "\x1b"},
       {"Backspace", Char(u'\b', 0x08, 14), "\b"},
       {"Ctrl-Backspace", Char(0x7F, 0x08, 14, kConsoleLeftCtrl), "\b"},

@@ -47,7 +47,9 @@ std::vector<Case> Cases() {
        "b",
        "ab"},
       {"carriage return", "\r", "\r"},
-      {"line feed is Enter", "\n", "\r"},
+      // Byte 10 is no Enter; a terminal sending CR LF for Return gives one.
+      {"line feed alone is byte 10", "a\nb", "a\nb"},
+      {"cr lf is one Enter", "\r\n\r\r\n\n", "\r\r\r\n"},
       {"delete is Backspace", "\x7f", "\b"},
       {"backspace", "\b", "\b"},
       {"tab", "\t", "\t"},
@@ -81,7 +83,10 @@ std::vector<Case> Cases() {
       {"unknown final byte", "\x1b[1;5Ey", "y"},
       {"private sequences", "\x1b[?1;2c\x1b[>1u", ""},
       {"intermediate bytes", "\x1b[2 q!", "!"},
-      {"unknown ss3", "\x1bOx\x1bOj", ""},
+      {"application keypad", "\x1bOM\x1bOp\x1bOy\x1bOj\x1bOk\x1bOl\x1bOm\x1bOn\x1bOo\x1bOX",
+       "\r09*+,-./="},
+      {"keypad enter, then a line feed", "\x1bOM\n", "\r"},
+      {"unknown ss3", "\x1bOZ\x1bOz", ""},
       {"unknown linux console key", "\x1b[[Z.", "."},
       {"alt with a letter", "\x1bx\x1b\x31", ""},
       {"overlong sequence", "\x1b[" + std::string(100, '1') + "~z", "z"},
@@ -147,6 +152,16 @@ TEST(KeyDecoder, LoneEscapeOnlyAfterTheWait) {
   // Nothing of it is left behind: the next key decodes as usual.
   d.Feed("\x1b[B", out);
   EXPECT_EQ(out, "\x1b" + Ext(80));
+}
+
+TEST(KeyDecoder, TheWaitWithNothingHeldChangesNothing) {
+  KeyDecoder d;
+  std::string out;
+  d.Feed("\r", out);
+  EXPECT_FALSE(d.Pending());
+  d.Expire(out);
+  d.Feed("\n", out);
+  EXPECT_EQ(out, "\r") << "CR LF is one Enter, however it was read";
 }
 
 TEST(KeyDecoder, UnfinishedSequencesAreDroppedAtTheWait) {

@@ -10,67 +10,133 @@
 namespace velmora {
 namespace {
 
-using Verdict = PaletteReplies::Verdict;
+size_t Count(const std::string& s, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
 
-constexpr const char* kPaletteAnswer = "\x1b]4;0;rgb:0000/0000/0000\x1b\\";
-constexpr const char* kDaAnswer = "\x1b[?62;22c";
+// Bytes from the terminal cut into reads: the answers taken out, the rest
+// handed on as keys.
+struct Fed {
+  std::vector<ColorAnswer> colors;
+  int attributes = 0;
+  std::string keys;
+};
 
-TEST(PaletteReplies, TheVerdictComesWithTheDeviceAttributes) {
-  struct Case {
+Fed Feed(const std::vector<std::string>& reads) {
+  TerminalAnswers a;
+  Fed f;
+  for (const std::string& r : reads) a.Feed(r, f.keys);
+  f.keys += a.Expire();
+  f.colors = a.colors();
+  f.attributes = a.attributes();
+  return f;
+}
+
+std::string Specs(const std::vector<ColorAnswer>& colors) {
+  std::string s;
+  for (const ColorAnswer& c : colors) s += std::to_string(c.entry) + "=" + c.spec + " ";
+  return s;
+}
+
+TEST(TerminalAnswers, AnswersAreTakenOutWhereverTheReadsEnd) {
+  const struct {
     const char* what;
-    std::vector<std::string> chunks;
-    Verdict verdict;
+    std::string in;
+    std::string colors;
+    int attributes;
     std::string keys;
-  };
-  const std::string answer = kPaletteAnswer, da = kDaAnswer;
-  const Case cases[] = {
-      {"both answers", {answer + da}, Verdict::kSettable, ""},
-      {"ended by BEL, cut anywhere",
-       {"\x1b]4;0;rgb:1", "111/2222/3333\x07\x1b", "[?1;2", "c"},
-       Verdict::kSettable,
-       ""},
-      {"only the attributes", {da}, Verdict::kNotSettable, ""},
-      {"an answer of another kind first",
-       {"\x1b]11;rgb:0/0/0\x1b\\" + da},
-       Verdict::kNotSettable,
-       ""},
-      {"nothing yet", {"\x1b]4;0;rgb:0/0/0"}, Verdict::kWaiting, ""},
-      {"keys typed around the answers",
-       {"a\x1b[A" + answer,
-        "\r\x1b"
-        "b" +
-            da + "z"},
-       Verdict::kSettable,
+  } cases[] = {
+      {"ended by ST, then the attributes", "\x1b]4;0;rgb:0000/1111/2222\x1b\\\x1b[?62;22c",
+       "0=rgb:0000/1111/2222 ", 1, ""},
+      {"ended by BEL", "\x1b]4;15;rgb:f/f/f\a", "15=rgb:f/f/f ", 0, ""},
+      {"ended by a bare ESC, one after the other",
+       "\x1b]4;1;rgb:1/2/3\x1b\x1b]4;2;rgb:4/5/6\x1b\x1b[?1;2c", "1=rgb:1/2/3 2=rgb:4/5/6 ", 1, ""},
+      {"an answer of another kind", "\x1b]11;rgb:0/0/0\x1b\\", "", 0, ""},
+      {"keys around the answers",
+       "a\x1b[A\x1b]4;3;rgb:0/0/0\a\r\x1b"
+       "b\x1b[?62c\x1b[<0;1;1Mz",
+       "3=rgb:0/0/0 ", 1,
        "a\x1b[A\r\x1b"
-       "bz"},
+       "b\x1b[<0;1;1Mz"},
+      {"a key's Escape before an answer", "\x1b\x1b]4;0;rgb:0/0/0\a", "0=rgb:0/0/0 ", 0, "\x1b"},
+      {"too long: dropped", "\x1b]4;0;rgb:" + std::string(300, '0') + "\a", "", 0, ""},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    PaletteReplies r;
-    std::string keys;
-    for (const std::string& chunk : c.chunks) r.Feed(chunk, keys);
-    EXPECT_EQ(r.verdict(), c.verdict);
-    EXPECT_EQ(keys, c.keys);
+    // Whole, byte by byte, and cut in two at every place.
+    std::vector<std::vector<std::string>> cuts = {{c.in}, {}};
+    for (char b : c.in) cuts[1].emplace_back(1, b);
+    for (size_t i = 1; i < c.in.size(); ++i) cuts.push_back({c.in.substr(0, i), c.in.substr(i)});
+    for (const auto& reads : cuts) {
+      const Fed f = Feed(reads);
+      ASSERT_EQ(Specs(f.colors), c.colors) << reads.size() << " reads";
+      ASSERT_EQ(f.attributes, c.attributes) << reads.size() << " reads";
+      ASSERT_EQ(f.keys, c.keys) << reads.size() << " reads";
+    }
   }
 }
 
-TEST(PaletteReplies, AfterGivingUpNothingIsHeldBack) {
-  PaletteReplies r;
+TEST(TerminalAnswers, HeldUntilTheEndOrTheWait) {
+  TerminalAnswers a;
   std::string keys;
-  r.Feed("\x1b", keys);
+  // A late device attributes' answer cut across two reads is no key.
+  a.Feed("\x1b[?6", keys);
+  EXPECT_TRUE(a.Holding());
+  a.Feed("4;1c", keys);
+  EXPECT_FALSE(a.Holding());
   EXPECT_EQ(keys, "");
-  EXPECT_EQ(r.GiveUp(), "\x1b");  // an Escape typed while waiting
-  // A late answer that comes whole is still taken out; a lone Escape or a
-  // key's sequence goes on at once.
-  r.Feed(std::string(kPaletteAnswer) + "x", keys);
-  EXPECT_EQ(keys, "x");
-  r.Feed("\x1b", keys);
-  EXPECT_EQ(keys, "x\x1b");
-  r.Feed(kDaAnswer, keys);
-  EXPECT_FALSE(r.Waiting());
-  EXPECT_EQ(r.verdict(), Verdict::kNotSettable);  // too late: no palette
-  r.Feed("\x1b[A", keys);
-  EXPECT_EQ(keys, "x\x1b\x1b[A");
+  // An Escape, or ESC [, may begin an answer: held, then handed on when
+  // nothing follows, or with what follows when it is a key's.
+  a.Feed("\x1b", keys);
+  EXPECT_TRUE(a.Holding());
+  EXPECT_EQ(a.Expire(), "\x1b");
+  a.Feed("\x1b[", keys);
+  a.Feed("B", keys);
+  EXPECT_EQ(keys, "\x1b[B");
+  // An answer cut short is dropped at the wait's end.
+  a.Feed("\x1b]4;0;rgb:00", keys);
+  EXPECT_EQ(a.Expire(), "");
+  a.Feed("x", keys);
+  EXPECT_EQ(keys, "\x1b[Bx");
+}
+
+TEST(PaletteAnswers, EntriesAreKeptOnlyWhenAllAreUnderstood) {
+  std::vector<ColorAnswer> all;
+  for (int n = 0; n < 16; ++n) all.push_back({n, "rgb:" + std::to_string(n % 10) + "0/00/ff"});
+  KeptPalette kept;
+  ASSERT_TRUE(ReadEntries(all, kept));
+  EXPECT_EQ(kept.spec[12], "rgb:20/00/ff");
+  const struct {
+    const char* what;
+    int at;
+    ColorAnswer answer;
+  } spoiled[] = {
+      {"another form", 3, {3, "#102030"}},
+      {"five digits", 3, {3, "rgb:00000/0/0"}},
+      {"a component missing", 3, {3, "rgb:00/00"}},
+      {"an entry twice", 3, {4, "rgb:0/0/0"}},
+      {"an entry out of range", 3, {16, "rgb:0/0/0"}},
+  };
+  for (const auto& s : spoiled) {
+    std::vector<ColorAnswer> answers = all;
+    answers[s.at] = s.answer;
+    KeptPalette k;
+    EXPECT_FALSE(ReadEntries(answers, k)) << s.what;
+  }
+  all.pop_back();
+  EXPECT_FALSE(ReadEntries(all, kept)) << "one missing";
+
+  uint32_t rgb = 0;
+  ASSERT_TRUE(ParseRgbSpec("rgb:1212/3434/5656", rgb));
+  EXPECT_EQ(rgb, 0x123456u);
+  ASSERT_TRUE(ParseRgbSpec("rgb:f/8/0", rgb));
+  EXPECT_EQ(rgb, 0xFF8800u);
+  EXPECT_TRUE(ProbeTook({{kProbeEntry, "rgb:1212/3434/5656"}}));
+  EXPECT_TRUE(ProbeTook({{kProbeEntry, "rgb:13/34/55"}}));         // kept in fewer bits
+  EXPECT_FALSE(ProbeTook({{kProbeEntry, "rgb:0303/0202/0101"}}));  // the set was ignored
+  EXPECT_FALSE(ProbeTook({}));
 }
 
 TEST(PaletteBytes, SetsTheEntriesTheCellsNameOnlyWhenTheyChange) {
@@ -87,8 +153,9 @@ TEST(PaletteBytes, SetsTheEntriesTheCellsNameOnlyWhenTheyChange) {
   EXPECT_NE(PaletteBytes(console, m, PaletteControl::kLinuxConsole).find("\x1b]P3ff0028"),
             std::string::npos);
   EXPECT_EQ(PaletteBytes(console, m, PaletteControl::kNone), "");
-  EXPECT_EQ(PaletteResetBytes(PaletteControl::kLinuxConsole), "\x1b]R");
-  EXPECT_EQ(PaletteResetBytes(PaletteControl::kNone), "");
+  KeptPalette kept;
+  EXPECT_EQ(PaletteResetBytes(PaletteControl::kLinuxConsole, kept), "\x1b]R");
+  EXPECT_EQ(PaletteResetBytes(PaletteControl::kNone, kept), "");
 }
 
 // A screen of every colour on every background, and the terminal that shows it.
@@ -146,8 +213,14 @@ TEST(PaletteFade, CellsGoInTheSixteenColoursAndTheEndGivesThePaletteBack) {
   const std::string frame = RenderFrame(term, m, options);
   EXPECT_EQ(frame.find("38;2"), std::string::npos);
   EXPECT_NE(frame.find("\x1b[93;44mx"), std::string::npos);
-  EXPECT_EQ(RestoreBytes(options).rfind("\x1b]104;0;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15\x1b\\", 0),
-            0u);
+  // Each entry reset on its own, then written back as it was kept.
+  options.kept.spec[9] = "rgb:0909/1010/2020";
+  const std::string restore = RestoreBytes(options);
+  for (int n = 0; n < 16; ++n) {
+    EXPECT_NE(restore.find("\x1b]104;" + std::to_string(n) + "\x1b\\"), std::string::npos) << n;
+  }
+  EXPECT_GT(restore.find("\x1b]4;9;rgb:0909/1010/2020\x1b\\"), restore.find("\x1b]104;15"));
+  EXPECT_EQ(Count(restore, "\x1b]4;"), 1u);
   // Without the palette, nothing of it is sent.
   options.palette = PaletteControl::kNone;
   EXPECT_EQ(TakeOverBytes(options).find("\x1b]"), std::string::npos);

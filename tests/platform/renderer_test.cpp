@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,15 +28,24 @@ class MiniTerminal {
     Color fg, bg;
   };
 
-  MiniTerminal(int cols, int rows) : cols_(cols), rows_(rows), cells_(cols * rows) {}
+  MiniTerminal(int cols, int rows) : cols_(cols), rows_(rows), cells_(cols * rows), bottom_(rows) {}
 
   void Apply(const std::string& bytes) {
     size_t i = 0;
     while (i < bytes.size()) {
       const auto b = static_cast<unsigned char>(bytes[i]);
-      if (b == 0x1b) {
+      if (b == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == 'M') {
+        // Reverse index: up a row, or at the top margin the region scrolls
+        // down.
+        if (row_ == top_) {
+          Scroll(-1);
+        } else if (row_ > 1) {
+          --row_;
+        }
+        i += 2;
+      } else if (b == 0x1b) {
         ASSERT_LT(i + 1, bytes.size());
-        ASSERT_EQ(bytes[i + 1], '[') << "only CSI sequences are expected";
+        ASSERT_EQ(bytes[i + 1], '[') << "only CSI sequences and RI are expected";
         size_t j = i + 2;
         std::string params;
         while (j < bytes.size() && static_cast<unsigned char>(bytes[j]) < 0x40)
@@ -47,8 +57,13 @@ class MiniTerminal {
         col_ = 1;
         ++i;
       } else if (b == '\n') {
-        ASSERT_LT(row_, rows_) << "a line feed on the last row scrolls";
-        ++row_;
+        if (row_ == bottom_) {
+          ASSERT_TRUE(margins_set_) << "a line feed on the last row scrolls the screen";
+          Scroll(1);
+        } else {
+          ASSERT_LT(row_, rows_) << "a line feed on the last row scrolls";
+          ++row_;
+        }
         ++i;
       } else if (b == 7) {
         ++bells_;
@@ -71,6 +86,7 @@ class MiniTerminal {
   bool cursor_visible() const { return cursor_visible_; }
   bool alternate() const { return alternate_; }
   bool wrap() const { return wrap_; }
+  bool margins_reset() const { return top_ == 1 && bottom_ == rows_; }
   int cursor_shape() const { return cursor_shape_; }
   int bells() const { return bells_; }
   std::string RowText(int row) const {
@@ -126,6 +142,14 @@ class MiniTerminal {
       case 'C':
         col_ = std::min(cols_, col_ + arg(0, 1));
         return;
+      case 'r':
+        margins_set_ = !params.empty();
+        top_ = arg(0, 1);
+        bottom_ = arg(1, rows_);
+        ASSERT_LT(top_, bottom_);
+        ASSERT_LE(bottom_, rows_);
+        row_ = col_ = 1;
+        return;
       case 'J':
         ASSERT_EQ(arg(0, 0), 2);
         for (Cell& c : cells_) c = Cell{' ', fg_, bg_};
@@ -169,6 +193,25 @@ class MiniTerminal {
     }
   }
 
+  // The rows between the margins move up (n > 0) or down by |n|; the rows
+  // that come in are blank in a colour no renderer sends, since terminals
+  // differ in the colour they clear with: the renderer must draw them.
+  void Scroll(int n) {
+    const Color unknown{9, 0};
+    for (int k = 0; k < std::abs(n); ++k) {
+      if (n > 0) {
+        for (int r = top_; r < bottom_; ++r)
+          for (int c = 1; c <= cols_; ++c) Ref(c, r) = Ref(c, r + 1);
+        for (int c = 1; c <= cols_; ++c) Ref(c, bottom_) = Cell{' ', unknown, unknown};
+      } else {
+        for (int r = bottom_; r > top_; --r)
+          for (int c = 1; c <= cols_; ++c) Ref(c, r) = Ref(c, r - 1);
+        for (int c = 1; c <= cols_; ++c) Ref(c, top_) = Cell{' ', unknown, unknown};
+      }
+    }
+  }
+  Cell& Ref(int col, int row) { return cells_[(row - 1) * cols_ + (col - 1)]; }
+
   void Put(char32_t cp) {
     ASSERT_GE(row_, 1);
     ASSERT_LE(col_, cols_);
@@ -180,6 +223,8 @@ class MiniTerminal {
   int cols_, rows_;
   std::vector<Cell> cells_;
   int col_ = 1, row_ = 1;
+  int top_ = 1, bottom_;  // the scrolling margins
+  bool margins_set_ = false;
   Color fg_, bg_;
   bool cursor_visible_ = true, alternate_ = false, wrap_ = true;
   int cursor_shape_ = 0;
@@ -249,12 +294,19 @@ ScreenModel SampleScreen() {
   return m;
 }
 
+RenderOptions Opts(ColorDepth depth, bool cursor_shape) {
+  RenderOptions opt;
+  opt.depth = depth;
+  opt.cursor_shape = cursor_shape;
+  return opt;
+}
+
 constexpr ColorDepth kDepths[] = {ColorDepth::kTrueColor, ColorDepth::k256, ColorDepth::k16};
 
 TEST(Renderer, FirstFrameGivesBackTheWholeScreen) {
   for (ColorDepth depth : kDepths) {
     SCOPED_TRACE(ColorDepthName(depth));
-    const RenderOptions opt{depth, true};
+    const RenderOptions opt = Opts(depth, true);
     MiniTerminal t(kScreenCols, kScreenRows);
     t.Apply(TakeOverBytes(opt));
     EXPECT_TRUE(t.alternate());
@@ -270,7 +322,7 @@ TEST(Renderer, FirstFrameGivesBackTheWholeScreen) {
 TEST(Renderer, LaterFramesSendOnlyWhatChanged) {
   for (ColorDepth depth : kDepths) {
     SCOPED_TRACE(ColorDepthName(depth));
-    const RenderOptions opt{depth, true};
+    const RenderOptions opt = Opts(depth, true);
     MiniTerminal t(kScreenCols, kScreenRows);
     t.Apply(TakeOverBytes(opt));
     TermState term;
@@ -314,7 +366,7 @@ TEST(Renderer, LaterFramesSendOnlyWhatChanged) {
 TEST(Renderer, TheCursorsBlankCarriesItsForeground) {
   for (ColorDepth depth : kDepths) {
     SCOPED_TRACE(ColorDepthName(depth));
-    const RenderOptions opt{depth, true};
+    const RenderOptions opt = Opts(depth, true);
     MiniTerminal t(kScreenCols, kScreenRows);
     t.Apply(TakeOverBytes(opt));
     TermState term;
@@ -352,7 +404,7 @@ TEST(Renderer, TheCursorsBlankCarriesItsForeground) {
 TEST(Renderer, RandomChangesAndFadesStayInStep) {
   for (ColorDepth depth : kDepths) {
     SCOPED_TRACE(ColorDepthName(depth));
-    const RenderOptions opt{depth, true};
+    const RenderOptions opt = Opts(depth, true);
     MiniTerminal t(kScreenCols, kScreenRows);
     t.Apply(TakeOverBytes(opt));
     TermState term;
@@ -375,10 +427,105 @@ TEST(Renderer, RandomChangesAndFadesStayInStep) {
   }
 }
 
+// Rows rows..bottom of `m` moved by `by` rows (up when positive), the rows
+// left behind filled with a new line of text.
+void MoveBand(ScreenModel& m, int top, int bottom, int by, uint8_t fill) {
+  ScreenModel old = m;
+  for (int row = top; row <= bottom; ++row) {
+    const int from = row + by;
+    for (int col = 1; col <= kScreenCols; ++col) {
+      m.at(col, row) = from >= top && from <= bottom
+                           ? old.at(col, from)
+                           : Cell{static_cast<uint8_t>(col % 7 ? fill : ' '), MakeAttr(15, 1)};
+    }
+  }
+}
+
+// A band of rows moved up or down is sent as a scroll and the rows that
+// changed, and the terminal shows the model after every one, centred or
+// not, at every depth; the same frames drawn without scrolls cost more.
+TEST(Renderer, MovedRowsAreSentAsAScroll) {
+  const struct {
+    int top, bottom, by;
+  } moves[] = {{7, 24, 1}, {7, 24, -1}, {4, 7, 1}, {4, 7, -1}, {1, 25, 3}, {7, 24, -5}};
+  const struct { int cols, rows; } sizes[] = {{80, 25}, {100, 30}};
+  for (const auto& size : sizes) {
+    for (ColorDepth depth : kDepths) {
+      RenderOptions opt = Opts(depth, true);
+      opt.left = CentredLeft(size.cols);
+      opt.top = CentredTop(size.rows);
+      opt.terminal_cols = size.cols;
+      RenderOptions repaint = opt;
+      opt.scroll_regions = true;
+      MiniTerminal t(size.cols, size.rows);
+      t.Apply(TakeOverBytes(opt));
+      t.Apply(RenderMargin(size.cols, size.rows, opt));
+      TermState term, repaint_term;
+      ScreenModel m = SampleScreen();
+      t.Apply(RenderFrame(term, m, opt));
+      RenderFrame(repaint_term, m, repaint);
+      uint8_t fill = 'a';
+      for (const auto& move : moves) {
+        const std::string what = std::to_string(size.cols) + " cols, " + ColorDepthName(depth) +
+                                 ", rows " + std::to_string(move.top) + "-" +
+                                 std::to_string(move.bottom) + " by " + std::to_string(move.by);
+        MoveBand(m, move.top, move.bottom, move.by, fill++);
+        m.cursor_visible = move.by < 0;
+        m.cursor_col = 3;
+        m.cursor_row = move.top;
+        const std::string frame = RenderFrame(term, m, opt);
+        EXPECT_NE(frame.find("r\x1b["), std::string::npos) << what << ": no scroll";
+        t.Apply(frame);
+        ExpectShows(t, m, depth, what, opt.left, opt.top);
+        EXPECT_TRUE(t.margins_reset()) << what;
+        EXPECT_LT(frame.size(), RenderFrame(repaint_term, m, repaint).size()) << what;
+        // The margin stays black beside the rows scrolled in.
+        for (int row = 1; row <= size.rows && opt.left > 0; ++row) {
+          EXPECT_TRUE(t.at(1, row).bg == Expected(m, 0, depth)) << what << ", row " << row;
+          EXPECT_TRUE(t.at(size.cols, row).bg == Expected(m, 0, depth)) << what << ", row " << row;
+        }
+      }
+    }
+  }
+}
+
+// Random frames, some of them a band moved: the terminal keeps showing the
+// model through every scroll.
+TEST(Renderer, RandomScrollsStayInStep) {
+  for (ColorDepth depth : kDepths) {
+    SCOPED_TRACE(ColorDepthName(depth));
+    RenderOptions opt = Opts(depth, true);
+    opt.scroll_regions = true;
+    MiniTerminal t(kScreenCols, kScreenRows);
+    t.Apply(TakeOverBytes(opt));
+    TermState term;
+    ScreenModel m = SampleScreen();
+    t.Apply(RenderFrame(term, m, opt));
+    std::mt19937 rng(21);
+    for (int frame = 0; frame < 60; ++frame) {
+      const int top = static_cast<int>(rng() % 20) + 1;
+      const int bottom =
+          top + 1 + static_cast<int>(rng() % static_cast<unsigned>(kScreenRows - top));
+      const int by = static_cast<int>(rng() % 7) - 3;
+      if (by != 0) MoveBand(m, top, bottom, by, static_cast<uint8_t>('A' + frame % 26));
+      for (int k = static_cast<int>(rng() % 4); k > 0; --k) {
+        m.at(static_cast<int>(rng() % kScreenCols) + 1, static_cast<int>(rng() % kScreenRows) + 1) =
+            Cell{static_cast<uint8_t>(rng() % 256), static_cast<uint8_t>(rng() % 128)};
+      }
+      m.cursor_visible = frame % 4 == 0;
+      m.cursor_col = static_cast<int>(rng() % kScreenCols) + 1;
+      m.cursor_row = static_cast<int>(rng() % kScreenRows) + 1;
+      t.Apply(RenderFrame(term, m, opt));
+      ExpectShows(t, m, depth, "frame " + std::to_string(frame));
+      ASSERT_TRUE(t.margins_reset());
+    }
+  }
+}
+
 TEST(Renderer, ForgottenStateRedrawsEverything) {
   for (ColorDepth depth : kDepths) {
     SCOPED_TRACE(ColorDepthName(depth));
-    const RenderOptions opt{depth, true};
+    const RenderOptions opt = Opts(depth, true);
     TermState term;
     const ScreenModel m = SampleScreen();
     RenderFrame(term, m, opt);
@@ -396,7 +543,7 @@ TEST(Renderer, FadeStepSendsColoursOfTheTextCellsOnly) {
   ScreenModel m;
   m.cursor_visible = false;
   for (int col = 1; col <= 20; ++col) m.at(col, 1) = Cell{'x', MakeAttr(7, 0)};
-  const RenderOptions opt{ColorDepth::kTrueColor, true};
+  const RenderOptions opt = Opts(ColorDepth::kTrueColor, true);
   TermState term;
   RenderFrame(term, m, opt);
   FadeOutStep(m.palette);
@@ -408,7 +555,7 @@ TEST(Renderer, FadeStepSendsColoursOfTheTextCellsOnly) {
 TEST(Renderer, SixteenColoursIgnoreThePalette) {
   // On 16 colours a fade is a wait: the frame during a fade is the same.
   ScreenModel m = SampleScreen();
-  const RenderOptions opt{ColorDepth::k16, true};
+  const RenderOptions opt = Opts(ColorDepth::k16, true);
   TermState term;
   RenderFrame(term, m, opt);
   for (int i = 0; i < 30; ++i) FadeOutStep(m.palette);
@@ -426,7 +573,7 @@ TEST(Renderer, Nearest256PicksCubeOrGrey) {
 
 TEST(Renderer, RestoreUndoesTheTakeOver) {
   for (bool shape : {true, false}) {
-    const RenderOptions opt{ColorDepth::k256, shape};
+    const RenderOptions opt = Opts(ColorDepth::k256, shape);
     MiniTerminal t(kScreenCols, kScreenRows);
     t.Apply(TakeOverBytes(opt));
     TermState term;
@@ -437,6 +584,19 @@ TEST(Renderer, RestoreUndoesTheTakeOver) {
     EXPECT_TRUE(t.wrap());
     EXPECT_TRUE(t.cursor_visible());
     EXPECT_EQ(t.cursor_shape(), 0);
+    EXPECT_TRUE(t.margins_reset());
+    // This terminal keeps one screen, as one that ignores the alternate
+    // screen does: the last frame is gone, cleared in the default colours,
+    // and the banner printed after stands alone.
+    for (int row = 1; row <= kScreenRows; ++row) {
+      EXPECT_EQ(t.RowText(row), "") << row;
+      EXPECT_TRUE(t.at(1, row).bg == MiniTerminal::Color{}) << row;
+    }
+    ScreenModel banner;
+    banner.at(1, 1) = Cell{'v', MakeAttr(8, 0)};
+    t.Apply(RenderLines(banner, 1, 1, opt));
+    EXPECT_EQ(t.RowText(1), "v");
+    EXPECT_EQ(t.RowText(2), "");
   }
 }
 
@@ -453,7 +613,7 @@ TEST(Renderer, CentredInALargerTerminalWithABlackMargin) {
                    ColorDepthName(depth));
       EXPECT_EQ(CentredLeft(size.cols), size.left);
       EXPECT_EQ(CentredTop(size.rows), size.top);
-      RenderOptions opt{depth, true};
+      RenderOptions opt = Opts(depth, true);
       opt.left = size.left;
       opt.top = size.top;
       MiniTerminal t(size.cols, size.rows);
@@ -508,7 +668,7 @@ TEST(Renderer, TooSmallNoticeFitsTheTerminal) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
     EXPECT_EQ(TooSmallNotice(c.cols, c.rows), c.notice);
-    const RenderOptions opt{ColorDepth::k256, true};
+    const RenderOptions opt = Opts(ColorDepth::k256, true);
     MiniTerminal t(c.cols, c.rows);
     t.Apply("\x1b[?7l");
     t.Apply(RenderTooSmall(c.cols, c.rows, opt));
@@ -534,7 +694,7 @@ TEST(Renderer, LinesForTheNormalScreen) {
     m.at(static_cast<int>(i) + 1, 1) = Cell{static_cast<uint8_t>(banner[i]), MakeAttr(8, 0)};
   }
   m.at(3, 2) = Cell{0x82, MakeAttr(12, 0)};
-  const std::string out = RenderLines(m, 1, 2, RenderOptions{ColorDepth::k16, true});
+  const std::string out = RenderLines(m, 1, 2, Opts(ColorDepth::k16, true));
   // Explicit colours, trailing black blanks left out, colours reset at each
   // line end.
   EXPECT_EQ(out, "\x1b[90;40m[velmora]\x1b[0m\r\n\x1b[37;40m  \x1b[91m\xC3\xA9\x1b[0m\r\n");

@@ -286,5 +286,27 @@ TEST(TerminalEndToEnd, NoTerminal) {
   EXPECT_FALSE(std::filesystem::exists(dir / "TEMP"));
 }
 
+// TERM unset, empty or "dumb" names no terminal that can show a screen:
+// one line on standard error, status 1, and nothing sent to the terminal.
+TEST(TerminalEndToEnd, NoFullScreenTerm) {
+  REQUIRE_TMUX();
+  for (const char* env : {"env -u TERM", "env TERM=", "env TERM=dumb"}) {
+    SCOPED_TRACE(env);
+    ScratchDir dir;
+    testing::WriteIssue(dir.path(), testing::TestIssue());
+    Session s(dir.path(), 80, 25, {}, {}, "2>" + Quote((dir / "err").string()), env);
+    ASSERT_TRUE(s.started());
+    EXPECT_EQ(s.Status(), 1);
+    std::string screen = s.Screen();
+    screen.erase(std::remove(screen.begin(), screen.end(), '\n'), screen.end());
+    EXPECT_EQ(screen, "") << "nothing on the terminal";
+    const std::string err = ReadFile(dir / "err");
+    EXPECT_NE(err.find("a full-screen terminal is needed"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(s.Stty(), s.SttyBefore());
+    EXPECT_FALSE(std::filesystem::exists(dir / "TEMP"));
+  }
+}
+
 }  // namespace
 }  // namespace velmora

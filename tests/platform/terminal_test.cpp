@@ -95,6 +95,8 @@ class TerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pty.ok());
+    // Set wherever the tests run (a CI job may have no TERM).
+    ::setenv("TERM", "xterm-256color", 1);
     std::string error;
     term = Terminal::Open(&error, pty.slave());
     ASSERT_NE(term, nullptr) << error;
@@ -218,6 +220,21 @@ TEST(TerminalNoMouse, AsksForNoReports) {
   EXPECT_EQ(out.find("\x1b[?1006"), std::string::npos) << out;
   term.reset();
   signals::Reset();
+}
+
+// The terminal's answers come whole or not at all, also when one is cut
+// across two reads after the palette's wait is over.
+TEST_F(TerminalTest, AnAnswerCutAcrossReadsIsNoKey) {
+  term->Acquire();
+  pty.Type("\x1b[?6");
+  std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  EXPECT_FALSE(term->KeyReady());
+  pty.Type("4;1c");
+  pty.Type("\x1b]4;1;rgb:00");
+  std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  pty.Type("00/0000/0000\x1b\\x");
+  EXPECT_EQ(Keys(), "x");
+  term->Release(ScreenModel{}, 1, 0);
 }
 
 TEST_F(TerminalTest, LoneEscapeAfterTheWait) {

@@ -125,10 +125,14 @@ TEST_F(ViewArticleTest, HelpScreenAndTheKeyThatLeavesIt) {
   // An extended key leaves the help screen with its 0; the loop takes its
   // scan code as a plain key: 93 is "]", 80 ("P") nothing.
   h().Extended(59).Extended(80).Snapshot("P ignored");
-  h().Extended(59).Extended(93).Snapshot("next").Escape();
+  h().Extended(59).Extended(93).Snapshot("next");
+  // "?" shows it too, where a terminal keeps F1 for itself.
+  h().Key('?').Snapshot("help by ?").Key('x').Escape();
   View(1);
-  for (int r = 1; r <= kScreenRows; ++r)
+  for (int r = 1; r <= kScreenRows; ++r) {
     EXPECT_EQ(Trimmed(Shot("help"), r), "help row " + std::to_string(r));
+    EXPECT_EQ(Trimmed(Shot("help by ?"), r), "help row " + std::to_string(r));
+  }
   EXPECT_TRUE(SameLook(Shot("back"), Shot("before")));
   EXPECT_EQ(HighlightedRow(Shot("back")), 3);
   EXPECT_TRUE(SameLook(Shot("P ignored"), Shot("before")));
