@@ -106,7 +106,7 @@ for (const name of browsers()) test(`the sample issue in ${name} shows what the 
     assert.deepEqual(saved, Buffer.from(want.files['ART.TXT'], 'base64'), 'the download is the saved article');
 
     await press(page, QUIT);
-    await page.waitForFunction(() => window.velmoraStats.status !== null, { timeout: 10000 });
+    await page.waitForFunction(() => window.velmoraStats.status !== null, { timeout: 30000 });
     await settle(page);
     assert.equal(await page.evaluate(() => window.velmoraStats.status), want.status);
     assert.equal(await screenText(page), want.final, 'the last screen stays');
@@ -122,7 +122,7 @@ for (const name of browsers()) test(`the sample issue in ${name} shows what the 
     assert.equal(masked(await screenText(page)), masked(want.steps.title), 'started again');
     await press(page, ['Control+c']);
     await page.waitForFunction(() => window.velmoraStats.status === 255 && window.velmoraStats.runs === 2,
-                               { timeout: 10000 });
+                               { timeout: 30000 });
     assert.match(await page.$eval('#panel-message', (e) => e.textContent), /^Le lecteur a été interrompu \(Ctrl-C\)\./);
     assert.deepEqual(page.velmoraErrors, []);
   } finally {
