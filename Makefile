@@ -169,14 +169,17 @@ web: $(WEB_BUILD)/CMakeCache.txt build
 	$(BUILD)/velmora-mag build examples/sample -o $(WEB_BUILD)/sample.dat
 	$(BUILD)/velmora-mag export $(WEB_BUILD)/sample.dat --web $(WEB_BUILD)/sample.html
 
-# The page in Debian's chromium (tests/web/run.sh): skipped with a message
-# where emscripten, chromium or puppeteer-core cannot be installed.
+# The page in Debian's chromium and firefox-esr (tests/web/run.sh, which
+# installs them): skipped with a message where emscripten, chromium or
+# puppeteer-core cannot be installed.
 test-web:
 	BUILD=$(BUILD) WEB_BUILD=$(WEB_BUILD) JOBS=$(JOBS) tests/web/run.sh
 
 # The web page's figures (README, "Benchmarks"): the sample's page, and the
-# capacity magazine picked from disk, in Debian's chromium.
+# capacity magazine picked from disk, in Debian's chromium and firefox-esr
+# (installed when missing).
 bench-web: web
+	$(call ensure_packages,chromium firefox-esr)
 	$(BUILD)/bench/velmora_bench_issue $(BUILD)/bench-data/capacity >/dev/null
 	test -d tests/web/node_modules/puppeteer-core || \
 	  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)

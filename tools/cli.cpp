@@ -160,6 +160,8 @@ int WebExport(const std::string& file, const std::string& page_path, std::ostrea
   }
   Say(out, page_path + ": " + std::to_string(page->size() / 1024) + " KB, " +
                (embed ? "the issue inside" : "asks for the issue's file (too large to go inside)"));
+  if (const std::string sources = PolicySources(*page); !sources.empty())
+    out << "  a host's Content-Security-Policy must allow: " << sources << "\n";
   return 0;
 }
 
@@ -275,7 +277,10 @@ export
   the issue in a web browser, offline, from a file or a web server (it
   needs "make web" first, which builds the reader for browsers).  An issue
   of up to 8 MB goes inside the page; for a larger one the page asks for
-  the issue's data file and reads it where it lies.  The options may be
+  the issue's data file and reads it where it lies.  It prints the sources
+  that a web host's Content-Security-Policy must allow for the page (the
+  SHA-256 of its inline script and style, WebAssembly, its icon), which
+  the page also shows where its script is blocked.  The options may be
   given together.
   Exit status: 0 written, 1 failure, 2 bad usage.
 

@@ -1,5 +1,6 @@
 #include "web_page.h"
 
+#include <array>
 #include <cstdlib>
 #include <system_error>
 
@@ -7,6 +8,7 @@
 #include "base/text.h"
 #include "export.h"
 #include "screen/codes.h"
+#include "sha256.h"
 
 namespace velmora::tool {
 namespace {
@@ -22,7 +24,30 @@ bool IsFile(const fs::path& p) {
   return !p.empty() && fs::is_regular_file(p, ec);
 }
 
+// The text between the first `open` and the `close` after it.
+std::optional<std::string_view> Between(std::string_view page, std::string_view open,
+                                        std::string_view close) {
+  const size_t start = page.find(open);
+  if (start == std::string_view::npos) return std::nullopt;
+  const size_t end = page.find(close, start + open.size());
+  if (end == std::string_view::npos) return std::nullopt;
+  return page.substr(start + open.size(), end - start - open.size());
+}
+
+std::string HashSource(std::string_view text) {
+  const std::array<uint8_t, 32> digest = Sha256(text);
+  return "'sha256-" + Base64(std::string(digest.begin(), digest.end())) + "'";
+}
+
 }  // namespace
+
+std::string PolicySources(const std::string& page) {
+  const auto script = Between(page, "<script>", "</script>");
+  const auto style = Between(page, "<style>", "</style>");
+  if (!script || !style) return {};
+  return "script-src " + HashSource(*script) + " 'wasm-unsafe-eval'; style-src " +
+         HashSource(*style) + "; img-src data:";
+}
 
 fs::path FindWebTemplate() {
   if (const char* env = std::getenv("VELMORA_WEB_PAGE"); env && *env) {

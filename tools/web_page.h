@@ -30,6 +30,13 @@ std::filesystem::path FindWebTemplate();
 std::optional<std::string> MakeWebPage(const std::string& page_template, const std::string& label,
                                        int64_t size, const std::string& embedded);
 
+// What a host's Content-Security-Policy must allow for the page to run: its
+// one inline script (the page's code and the program's) and its style by
+// their SHA-256, the WebAssembly that it compiles, and its icon, a data:
+// URL.  They are the same for every issue of one build.  Empty when the
+// page has no inline script or style.
+std::string PolicySources(const std::string& page);
+
 // Standard base64, with padding, in lines of 76 characters.
 std::string Base64(const std::string& bytes);
 

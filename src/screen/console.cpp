@@ -27,6 +27,7 @@ void Console::ClearWindow() {
   const Cell blank{' ', Attr()};
   for (int r = y1_; r <= y2_; ++r)
     for (int c = x1_; c <= x2_; ++c) model_.at(c, r) = blank;
+  if (model_.marked_row >= y1_ && model_.marked_row <= y2_) model_.marked_row = 0;
   model_.cursor_col = x1_;
   model_.cursor_row = y1_;
 }
@@ -114,7 +115,9 @@ void Console::PollBreak() {
   CheckBreak();
 }
 
-bool Console::KeyWaiting() { return platform_.keys.KeyReady(); }
+bool Console::KeyWaiting() {
+  return platform_.keys.KeyReady();
+}
 
 bool Console::WaitForKey(int timeout_ms) {
   CheckBreak();

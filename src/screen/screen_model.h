@@ -47,6 +47,10 @@ struct ScreenModel {
   int cursor_col = 1;  // screen position, 1-based
   int cursor_row = 1;
   bool cursor_visible = true;  // an underline when visible
+  // The screen row of a list's highlighted item while the list is on view,
+  // 0 when none is: what a screen reader is told is current.  Clearing the
+  // window that holds it ends it.
+  int marked_row = 0;
 
   Cell& at(int col, int row) { return cells[(row - 1) * kScreenCols + (col - 1)]; }
   const Cell& at(int col, int row) const { return cells[(row - 1) * kScreenCols + (col - 1)]; }

@@ -8,11 +8,20 @@ void ScrollList::LineEnd() {
   WriteLnCodes(con_, Text());
 }
 
+void ScrollList::WriteCurrent(int32_t item, RowForm form) {
+  con_.model().marked_row = con_.model().cursor_row;
+  write_(item, form);
+}
+
 void ScrollList::Draw(const ListPos& pos, int32_t count) {
   const int32_t last = pos.top + rows_ - 1;
   for (int32_t i = pos.top; i <= last && i <= count; ++i) {
     con_.MoveCursor(1, con_.CursorRow());
-    write_(i, i == pos.cur ? RowForm::kDrawnCurrent : RowForm::kDrawn);
+    if (i == pos.cur) {
+      WriteCurrent(i, RowForm::kDrawnCurrent);
+    } else {
+      write_(i, RowForm::kDrawn);
+    }
     if (i < last) LineEnd();
   }
 }
@@ -29,7 +38,7 @@ void ScrollList::Down(ListPos& pos, int32_t count) {
   } else {
     con_.MoveCursor(1, pos.Row());
   }
-  write_(pos.cur, RowForm::kCurrent);
+  WriteCurrent(pos.cur, RowForm::kCurrent);
 }
 
 void ScrollList::Up(ListPos& pos) {
@@ -44,7 +53,7 @@ void ScrollList::Up(ListPos& pos) {
   } else {
     con_.MoveCursor(1, pos.Row());
   }
-  write_(pos.cur, RowForm::kCurrent);
+  WriteCurrent(pos.cur, RowForm::kCurrent);
 }
 
 std::optional<int32_t> ScrollList::ItemAt(const ListPos& pos, int32_t count, int col,

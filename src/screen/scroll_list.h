@@ -68,6 +68,9 @@ class ScrollList {
 
  private:
   void LineEnd();
+  // Writes the highlighted item's row and marks it as the screen's current
+  // row (ScreenModel::marked_row).
+  void WriteCurrent(int32_t item, RowForm form);
 
   Console& con_;
   int32_t rows_;

@@ -48,6 +48,7 @@ TEST(ScrollList, DrawsMovesAndScrollsOneRowAtATime) {
   Fixture f(5);
   f.List().Draw(f.pos, f.count);
   EXPECT_EQ(f.writes, (std::vector<std::string>{"1:1D", "2:2d", "3:3d"}));
+  EXPECT_EQ(f.con.model().marked_row, 1);
 
   struct Move {
     const char* what;
@@ -77,7 +78,14 @@ TEST(ScrollList, DrawsMovesAndScrollsOneRowAtATime) {
     EXPECT_EQ(f.writes, m.writes);
     EXPECT_EQ(f.Rows(), m.rows);
     EXPECT_EQ(f.pos, m.pos);
+    EXPECT_EQ(f.con.model().marked_row, m.pos.Row()) << "the highlighted row is the marked one";
   }
+  f.con.SetWindow(1, 4, 10, 5);
+  f.con.ClearWindow();
+  EXPECT_EQ(f.con.model().marked_row, 1) << "a window elsewhere leaves the mark";
+  f.con.SetWindow(1, 1, 10, 3);
+  f.con.ClearWindow();
+  EXPECT_EQ(f.con.model().marked_row, 0) << "clearing its window ends it";
 }
 
 TEST(ScrollList, FewerItemsThanRowsLeaveTheRestBlank) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "sha256.h"
 #include "source_files.h"
 #include "support/fixture.h"
 #include "tools/tool_fixture.h"
@@ -13,7 +14,7 @@ namespace velmora::tool {
 namespace {
 
 const std::string kTemplate =
-    "<!DOCTYPE html><html><head><title>velmora</title></head><body>"
+    "<!DOCTYPE html><html><head><title>velmora</title><style>b{}</style></head><body>"
     R"(<script type="application/octet-stream" id="magazine" data-label="" data-size="0"></script>)"
     "<script>program</script></body></html>";
 
@@ -79,6 +80,37 @@ TEST(WebPage, ALabelIsShownAsTheReaderShowsItAndEscaped) {
   EXPECT_FALSE(MakeWebPage("<html>no page of the web build</html>", "V1", 1, ""));
 }
 
+std::string Hex(const std::array<uint8_t, 32>& digest) {
+  std::string out;
+  for (uint8_t b : digest) out += "0123456789abcdef"[b >> 4], out += "0123456789abcdef"[b & 15];
+  return out;
+}
+
+TEST(WebPage, Sha256OfTheStandardsExamplesAndEveryTailLength) {
+  EXPECT_EQ(Hex(Sha256("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(Hex(Sha256("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  // 56 bytes: the length no longer fits the first padded block.
+  EXPECT_EQ(Hex(Sha256("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+  EXPECT_EQ(Hex(Sha256(std::string(1000000, 'a'))),
+            "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+  EXPECT_EQ(Hex(Sha256(std::string(64, 'a'))),
+            "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb");
+}
+
+TEST(WebPage, PolicySourcesNameTheInlineScriptAndStyle) {
+  // Hashes as a browser computes them: base64 of the SHA-256 of the text
+  // between the tags ("program" and "b{}").
+  const std::string page =
+      "<html><head><style>b{}</style></head><body>" +
+      std::string(R"(<script type="application/octet-stream" id="magazine">)") +
+      "QUJD</script><script>program</script></body></html>";
+  EXPECT_EQ(PolicySources(page),
+            "script-src 'sha256-ExDKLIky29EYZovZdEJVij4fVGteFcaWmd+9YCT1SNg=' 'wasm-unsafe-eval'; "
+            "style-src 'sha256-7yqHVAesot11p6HczDsgKRipvI5UPgs97z80zNXlans='; img-src data:");
+  EXPECT_EQ(PolicySources("<html><script>program</script></html>"), "");
+}
+
 class WebExport : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -98,6 +130,8 @@ TEST_F(WebExport, ASmallIssueTravelsInsideThePage) {
                 {"export", (dir / "S.DAT").string(), "--web", (dir / "page.html").string()}, &out),
             0);
   EXPECT_NE(out.find("the issue inside"), std::string::npos) << out;
+  EXPECT_NE(out.find("Content-Security-Policy must allow: script-src 'sha256-"), std::string::npos)
+      << out;
   const std::string page = *ReadWholeFile(dir / "page.html");
   const std::string data = *ReadWholeFile(dir / "S.DAT");
   EXPECT_EQ(Untrim(Embedded(page), data.size()), data);

@@ -1,11 +1,15 @@
-// The reader's page in a real browser: the page that `velmora-mag export
+// The reader's page in real browsers: the page that `velmora-mag export
 // --web` makes of the sample, walked from the title to the quit item in
-// Debian's chromium.  After each step the screen's text, read from the
-// page's text layer, must be what the headless back end shows for the same
-// keys (velmora_web_reference); the article saved with F2 must arrive as a
-// download with the bytes that the program saves on a terminal.
+// Debian's chromium and firefox-esr.  After each step the screen's text,
+// read from the page's text layer, must be what the headless back end shows
+// for the same keys (velmora_web_reference); the article saved with F2 must
+// arrive as a download with the bytes that the program saves on a terminal.
+// Then what makes it a good page: the browser's own keys left alone,
+// copying by rows, a host's Content-Security-Policy, screen readers, words
+// in French, and (chromium's touch emulation) a phone.
 //
-//   node --test browser_test.mjs   (VELMORA_PAGE, VELMORA_DATA, VELMORA_REFERENCE)
+//   node --test browser_test.mjs   (VELMORA_PAGE, VELMORA_DATA, VELMORA_REFERENCE,
+//                                   VELMORA_MAG, VELMORA_BROWSERS)
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -13,7 +17,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { launch, openPage, press, screenText, settle } from './browser.mjs';
+import { allowDownloads, browsers, launch, openPage, press, screenText, settle } from './browser.mjs';
 
 const root = path.resolve(import.meta.dirname, '../..');
 const PAGE = process.env.VELMORA_PAGE || path.join(root, 'build-web/sample.html');
@@ -21,6 +25,9 @@ const DATA = process.env.VELMORA_DATA || path.join(root, 'build-web/sample.dat')
 const REFERENCE = process.env.VELMORA_REFERENCE || path.join(root, 'build/velmora_web_reference');
 // The page without an issue, which asks for one.
 const EMPTY_PAGE = process.env.VELMORA_EMPTY_PAGE || path.join(root, 'build-web/velmora-web.html');
+const MAG = process.env.VELMORA_MAG || path.join(root, 'build/velmora-mag');
+// The ports that the tests' web servers may take.
+const PORTS = { chromium: 18240, firefox: 18241 };
 
 const typed = 'art.txt'.split('');
 const STEPS = [
@@ -44,7 +51,13 @@ const QUIT = ['Enter'];
 // share.
 const masked = (text) => text.replace(/\b\d\d:\d\d\b/g, 'hh:mm');
 
+let referenceRun = null;
 function reference() {
+  referenceRun = referenceRun || referenceOnce();
+  return referenceRun;
+}
+
+function referenceOnce() {
   const steps = STEPS.map(([name, keys]) => [name, ...keys].join('\t')).join('\n') + '\n' +
     ['end', ...QUIT].join('\t') + '\n';
   const got = JSON.parse(execFileSync(REFERENCE, [DATA], { input: steps, encoding: 'utf8' }));
@@ -57,22 +70,27 @@ function reference() {
   };
 }
 
+// The title screen of a run started again: until it is drawn, the last
+// run's screen stays, and the program may already wait for a key.
+const titleShown = (page) => page.waitForFunction(
+  () => document.getElementById('text').textContent.includes('appuyez sur une touche'), { timeout: 30000 });
+
 async function waitForFile(file, timeout = 10000) {
   const until = Date.now() + timeout;
   while (Date.now() < until) {
-    if (fs.existsSync(file) && !fs.existsSync(file + '.crdownload')) return fs.readFileSync(file);
+    if (fs.existsSync(file) && !fs.existsSync(file + '.crdownload') && !fs.existsSync(file + '.part'))
+      return fs.readFileSync(file);
     await new Promise((r) => setTimeout(r, 50));
   }
   throw new Error(`no download ${file}`);
 }
 
-test('the sample issue in chromium shows what the headless back end shows', async () => {
+for (const name of browsers()) test(`the sample issue in ${name} shows what the headless back end shows`, async () => {
   const want = reference();
   const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-downloads-'));
-  const browser = await launch();
+  const browser = await launch(name, { downloads });
   try {
-    const session = await browser.target().createCDPSession();
-    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    await allowDownloads(browser, downloads);
     const page = await openPage(browser, PAGE);
     assert.match(await page.title(), /^velmora: /);
     assert.equal(await page.evaluate(() => document.activeElement.id), 'screen',
@@ -88,19 +106,24 @@ test('the sample issue in chromium shows what the headless back end shows', asyn
     assert.deepEqual(saved, Buffer.from(want.files['ART.TXT'], 'base64'), 'the download is the saved article');
 
     await press(page, QUIT);
-    await page.waitForFunction(() => window.velmoraStats.status !== null, { timeout: 10000 });
+    await page.waitForFunction(() => window.velmoraStats.status !== null, { timeout: 30000 });
     await settle(page);
     assert.equal(await page.evaluate(() => window.velmoraStats.status), want.status);
     assert.equal(await screenText(page), want.final, 'the last screen stays');
     assert.equal(await page.evaluate(() => document.getElementById('panel').hidden), false);
+    assert.equal(await page.$eval('#panel-message', (e) => e.textContent),
+                 'La lecture est terminée. Son dernier écran reste affiché.');
+    assert.equal(await page.$eval('#again', (e) => e.textContent), 'Recommencer');
 
     // Start again: the title screen once more, then Ctrl-C ends with status 255.
     await page.click('#again');
+    await titleShown(page);
     await settle(page);
     assert.equal(masked(await screenText(page)), masked(want.steps.title), 'started again');
     await press(page, ['Control+c']);
     await page.waitForFunction(() => window.velmoraStats.status === 255 && window.velmoraStats.runs === 2,
-                               { timeout: 10000 });
+                               { timeout: 30000 });
+    assert.match(await page.$eval('#panel-message', (e) => e.textContent), /^Le lecteur a été interrompu \(Ctrl-C\)\./);
     assert.deepEqual(page.velmoraErrors, []);
   } finally {
     await browser.close();
@@ -108,24 +131,121 @@ test('the sample issue in chromium shows what the headless back end shows', asyn
   }
 });
 
-test('the page works from a static web server too', async () => {
+// What velmora-mag says a host's Content-Security-Policy must allow.
+function policySources() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-csp-'));
+  try {
+    const out = execFileSync(MAG, ['export', DATA, '--web', path.join(dir, 'page.html')], { encoding: 'utf8' });
+    return out.match(/Content-Security-Policy must allow: (.*)/)[1];
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+for (const name of browsers()) test(`${name}: a host with a strict Content-Security-Policy`, async () => {
+  const sources = policySources();
+  const policies = { '/strict.html': `default-src 'none'; ${sources}`, '/blocked.html': "default-src 'none'" };
+  const asked = [];
   const server = http.createServer((req, res) => {
-    if (req.url !== '/issue.html') {
+    asked.push(req.url);
+    if (!policies[req.url]) {
       res.writeHead(404).end();
       return;
     }
-    res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(fs.readFileSync(PAGE));
+    res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Content-Security-Policy': policies[req.url] })
+      .end(fs.readFileSync(PAGE));
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const browser = await launch();
+  await new Promise((resolve) => server.listen(PORTS[name], '127.0.0.1', resolve));
+  const browser = await launch(name);
   try {
-    const page = await browser.newPage();
-    await page.goto(`http://127.0.0.1:${server.address().port}/issue.html`);
+    const base = `http://127.0.0.1:${PORTS[name]}`;
+    const page = await openPage(browser, `${base}/strict.html`);
     await settle(page);
-    assert.match(await screenText(page), /appuyez sur une touche/);
+    assert.match(await screenText(page), /appuyez sur une touche/, 'the policy that velmora-mag prints lets it run');
+    assert.equal(await page.$('#needs'), null, 'the notice is gone once the script runs');
+
+    // Scripts blocked: the notice stays in view and names the same sources.
+    const blocked = await openPage(browser, `${base}/blocked.html`);
+    const notice = await blocked.waitForSelector('#needs', { visible: true });
+    assert.match(await notice.evaluate((e) => e.textContent), /il lui faut JavaScript et\s+WebAssembly/);
+    assert.equal(await blocked.$eval('#needs pre', (e) => e.textContent), sources);
+    await new Promise((r) => setTimeout(r, 500));
+    assert.deepEqual(asked, ['/strict.html', '/blocked.html'], 'nothing else asked of the host, no icon');
+    assert.deepEqual(page.velmoraErrors, []);
   } finally {
     await browser.close();
     server.close();
+  }
+});
+
+// A synthetic key event on the page: true when the page kept it from the
+// browser.
+const taken = (page, init) => page.evaluate((i) => !window.dispatchEvent(
+  new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...i })), init);
+
+for (const name of browsers()) test(`${name}: the browser's keys, copying, screen readers`, async () => {
+  const browser = await launch(name);
+  try {
+    const page = await openPage(browser, PAGE);
+    await settle(page);
+    // The title's big letters are drawing, hidden from screen readers.
+    const hidden = await page.$$eval('#text > div[aria-hidden]', (rows) => rows.length);
+    assert.ok(hidden >= 3, `${hidden} rows of block letters hidden`);
+    assert.equal(await page.$('#text > div[aria-current]'), null, 'no highlight on the title');
+
+    const browsersOwn = [
+      { key: '+', ctrlKey: true }, { key: '-', ctrlKey: true }, { key: 'r', ctrlKey: true },
+      { key: 'f', ctrlKey: true }, { key: 'l', ctrlKey: true }, { key: 'p', ctrlKey: true },
+      { key: 's', ctrlKey: true }, { key: 'a', ctrlKey: true }, { key: 'F5' }, { key: 'F11' },
+      { key: 'F12' }, { key: 'ArrowLeft', altKey: true }, { key: 'd', altKey: true },
+      { key: 'c', metaKey: true }, { key: 'Tab' }, { key: 'R', ctrlKey: true, shiftKey: true },
+    ];
+    for (const init of browsersOwn) assert.equal(await taken(page, init), false, JSON.stringify(init));
+    assert.equal(await page.evaluate(() => window.velmoraStats.keyTimes.length), 0, 'none reached the reader');
+    // The reader's: a plain key leaves the title, Shift still types.
+    assert.equal(await taken(page, { key: 'x' }), true);
+    await settle(page);
+    for (const init of [{ key: 'ArrowDown' }, { key: 'ArrowDown', shiftKey: true }, { key: 'ArrowUp' }]) {
+      assert.equal(await taken(page, init), true, JSON.stringify(init));
+    }
+    await settle(page);
+
+    // The menu's highlighted row is the current one, and is said.
+    const current = await page.$$eval('#text > div', (rows) => rows
+      .map((r, i) => (r.getAttribute('aria-current') === 'true' ? i : -1)).filter((i) => i >= 0));
+    assert.equal(current.length, 1);
+    const rowText = await page.evaluate((i) => document.querySelectorAll('#text > div')[i].textContent, current[0]);
+    assert.ok(rowText.trim().length > 0);
+    await page.waitForFunction((t) => document.getElementById('said').textContent === t,
+                               {}, rowText.replace(/[\s\u00a0]+/g, ' ').trim());
+    assert.equal(await page.$eval('#said', (e) => e.getAttribute('aria-live')), 'polite');
+
+    // Copying rows 1 to 4 from the middle of row 1 to the middle of row 4:
+    // the rows, one a line, trailing blanks cut.
+    const copied = await page.evaluate(() => {
+      const rows = document.querySelectorAll('#text > div');
+      const range = document.createRange();
+      range.setStart(rows[0].firstChild, 5);
+      range.setEnd(rows[3].firstChild, 40);
+      const sel = window.getSelection();
+      sel.removeAllRanges();
+      sel.addRange(range);
+      const e = new ClipboardEvent('copy', { clipboardData: new DataTransfer(), bubbles: true, cancelable: true });
+      rows[1].dispatchEvent(e);
+      return { text: e.clipboardData.getData('text/plain'), handled: e.defaultPrevented };
+    });
+    const lines = (await screenText(page)).split('\n');
+    const want = [lines[0].slice(5), lines[1], lines[2], lines[3].slice(0, 40)].map((l) => l.replace(/[ \u00a0]+$/, ''));
+    assert.ok(copied.handled);
+    assert.equal(copied.text, want.join('\n'));
+    // Ctrl-C with a selection copies; without one it is the reader's break.
+    assert.equal(await taken(page, { key: 'c', ctrlKey: true }), false);
+    await page.evaluate(() => window.getSelection().removeAllRanges());
+    assert.equal(await taken(page, { key: 'c', ctrlKey: true }), true);
+    await page.waitForFunction(() => window.velmoraStats.status === 255);
+    assert.deepEqual(page.velmoraErrors, []);
+  } finally {
+    await browser.close();
   }
 });
 
@@ -143,11 +263,72 @@ test('a page without its issue reads the file picked, then starts again', async 
     assert.equal(await page.evaluate(() => document.getElementById('panel-pick').hidden), false,
                  'another file may be picked');
     await page.click('#again');
+    await titleShown(page);
     await settle(page);
     assert.equal(masked(await screenText(page)), masked(want.steps.title));
     assert.deepEqual(page.velmoraErrors, []);
   } finally {
     await browser.close();
+  }
+});
+
+test('chromium as a phone: the bar of keys, the file name typed, upright and sideways', async () => {
+  if (!browsers().includes('chromium')) return;
+  const want = reference();
+  const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-downloads-'));
+  const browser = await launch('chromium');
+  try {
+    await allowDownloads(browser, downloads);
+    const page = await browser.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    await page.setViewport({ width: 844, height: 390, isMobile: true, hasTouch: true, isLandscape: true });
+    await page.goto('file://' + path.resolve(PAGE));
+    await settle(page);
+    assert.equal(await page.$eval('#keys', (e) => e.hidden), false, 'the bar of keys is shown');
+    assert.equal(await page.$eval('#turn', (e) => getComputedStyle(e).display), 'none');
+    // Sideways, the screen fills the width above the bar.
+    const box = await page.$eval('#cells', (e) => e.getBoundingClientRect().toJSON());
+    const bar = await page.$eval('#keys', (e) => e.getBoundingClientRect().toJSON());
+    assert.ok(box.width >= 0.9 * 844, `screen ${box.width} px wide`);
+    assert.ok(box.bottom <= bar.top, 'the bar hides no row');
+
+    const tap = async (key) => {
+      await page.tap(`#keys [data-key="${key}"]`);
+      await settle(page);
+    };
+    await tap('Enter');
+    assert.equal(masked(await screenText(page)), masked(want.steps['division menu']));
+    await tap('ArrowDown');
+    await tap('Enter');
+    assert.equal(masked(await screenText(page)), masked(want.steps['article list']));
+    await tap('Enter');
+    assert.equal(masked(await screenText(page)), masked(want.steps.article));
+    // Enregistrer: a text field takes the phone's keyboard; what it gets
+    // is typed into the reader's field, corrections included.
+    await tap('F2');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'typing');
+    await page.keyboard.type('artx');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.type('.txt');
+    await settle(page);
+    assert.match(await screenText(page), /ART\.TXT/, 'the field, in capitals');
+    await tap('Enter');
+    assert.equal(await page.$eval('#typing', (e) => e.hidden), true);
+    const saved = await waitForFile(path.join(downloads, 'ART.TXT'));
+    assert.ok(saved.length > 0);
+
+    // Upright, the page says to turn the phone, below the screen.
+    await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true });
+    await page.waitForFunction(() => getComputedStyle(document.getElementById('turn')).display === 'block');
+    const upright = await page.$eval('#cells', (e) => e.getBoundingClientRect().toJSON());
+    const turn = await page.$eval('#turn', (e) => e.getBoundingClientRect().toJSON());
+    assert.equal(upright.top, 0);
+    assert.ok(turn.top >= upright.bottom && turn.bottom <= 844);
+    assert.deepEqual(errors, []);
+  } finally {
+    await browser.close();
+    fs.rmSync(downloads, { recursive: true, force: true });
   }
 });
 

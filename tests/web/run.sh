@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The browser test (make test-web): builds the reader's page (make web),
-# installs puppeteer-core from npm into tests/web and walks the sample's page
-# in Debian's chromium.  Where emscripten, chromium, node or the npm package
-# cannot be installed, it says so and is skipped.
+# The browser test (make test-web): checks the page's box drawing in node,
+# builds the reader's page (make web), installs puppeteer-core from npm into
+# tests/web and walks the sample's page in Debian's chromium and
+# firefox-esr.  Where emscripten, chromium, node or the npm package cannot
+# be installed, it says so and is skipped; without firefox-esr, chromium
+# alone is walked, with a message.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${BUILD:-build}
@@ -20,9 +22,16 @@ install() {
   command -v "$1" >/dev/null 2>&1
 }
 
+install node nodejs || skip "node cannot be installed"
+(cd tests/web && node --test box_test.mjs)
 install emcc emscripten || skip "emscripten cannot be installed"
 install chromium chromium || skip "chromium cannot be installed"
-install node nodejs || skip "node cannot be installed"
+browsers=chromium
+if install firefox-esr firefox-esr; then
+  browsers=chromium,firefox
+else
+  echo "test-web: firefox-esr cannot be installed: chromium alone"
+fi
 install npm npm || skip "npm cannot be installed"
 if [ ! -d tests/web/node_modules/puppeteer-core ]; then
   (cd tests/web && npm ci --no-audit --no-fund --loglevel=error) ||
@@ -34,4 +43,5 @@ web=$(realpath "$WEB_BUILD")
 native=$(realpath "$BUILD")
 cd tests/web
 VELMORA_PAGE="$web/sample.html" VELMORA_DATA="$web/sample.dat" VELMORA_EMPTY_PAGE="$web/velmora-web.html" \
-  VELMORA_REFERENCE="$native/velmora_web_reference" node --test browser_test.mjs
+  VELMORA_REFERENCE="$native/velmora_web_reference" VELMORA_MAG="$native/velmora-mag" \
+  VELMORA_BROWSERS="$browsers" node --test --test-concurrency=1 browser_test.mjs

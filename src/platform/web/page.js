@@ -1,4 +1,3 @@
-'use strict';
 // The page around the reader: it draws the program's 80x25 text screen on a
 // canvas in the colours of its palette, keeps the screen's text in a layer
 // over it that can be selected, copied and read aloud, hands the keys to
@@ -7,6 +6,8 @@
 // (web_platform.cpp); the page never calls into the program while it runs,
 // only starts it (velmora_web_run) and hears when it has ended.
 const velmoraPage = (() => {
+  'use strict';
+
   const COLS = 80;
   const ROWS = 25;
   const RUN_DIR = '/velmora';
@@ -15,7 +16,7 @@ const velmoraPage = (() => {
                              RUN_DIR + '/TEMP/VIEWFILE.DAT']);
 
   // What the last frame showed and what the program last presented.
-  const shown = { cells: null, colors: null, text: null, col: 1, row: 1, cursor: false };
+  const shown = { cells: null, colors: null, text: null, col: 1, row: 1, cursor: false, marked: 0 };
   let frameQueued = false;
   let textDirty = false;
 
@@ -31,7 +32,7 @@ const velmoraPage = (() => {
                   idle: () => keys.length === 0 && (keyWaiter !== null || !running) && !frameQueued };
   window.velmoraStats = stats;
 
-  let screenEl, canvas, ctx, textEl, panel;
+  let screenEl, canvas, ctx, textEl, panel, keyBar, typing, said;
   let cell = { w: 9, h: 16, dpr: 1 };
   let module = null;
   let magazine = null;  // { blob, size, label }
@@ -43,10 +44,15 @@ const velmoraPage = (() => {
 
   // ---- drawing ----
 
+  // A phone held upright, where 80 columns are too narrow to read: the
+  // screen goes to the top, with the page's word about turning it below.
+  let upright = null;
+
   function layout() {
     const dpr = window.devicePixelRatio || 1;
+    const barH = keyBar.hidden ? 0 : keyBar.offsetHeight;
     const W = Math.floor(window.innerWidth * dpr);
-    const H = Math.floor(window.innerHeight * dpr);
+    const H = Math.floor((window.innerHeight - barH) * dpr);
     // Whole device pixels a cell, as large as the window allows, in
     // proportions between those of 8x8 and 8x20 text cells.
     let w = Math.max(4, Math.floor(W / COLS));
@@ -60,10 +66,12 @@ const velmoraPage = (() => {
     const cssH = canvas.height / dpr;
     canvas.style.width = cssW + 'px';
     canvas.style.height = cssH + 'px';
+    const top = upright.matches ? 0 : Math.floor((window.innerHeight - barH - cssH) / 2);
     screenEl.style.left = Math.floor((window.innerWidth - cssW) / 2) + 'px';
-    screenEl.style.top = Math.floor((window.innerHeight - cssH) / 2) + 'px';
+    screenEl.style.top = top + 'px';
     screenEl.style.width = cssW + 'px';
     screenEl.style.height = cssH + 'px';
+    document.getElementById('turn').style.top = (top + cssH) + 'px';
     layoutText(cssW / COLS, cssH / ROWS);
     patterns.clear();
     drawFrame();
@@ -102,41 +110,46 @@ const velmoraPage = (() => {
    ['╫', '2121'], ['╪', '1212'], ['┘', '1001'], ['┌', '0110']]
     .forEach(([c, a]) => { ARMS[c] = a.split('').map(Number); });
 
-  // Lines reach the cell's edges, so neighbours join whatever the size.
-  function drawBox(x, y, arms) {
-    const { w, h } = cell;
+  // The lines of a box drawing character in a w x h cell, as rectangles
+  // [x, y, width, height].  Lines reach the cell's edges, so neighbours join
+  // whatever the size.
+  function boxRects(arms, w, h) {
     const t = Math.max(1, Math.round(w / 8));
     const g = Math.max(t + 1, Math.round(w / 4));  // a double line's half gap
-    const cx = x + Math.floor((w - t) / 2);
-    const cy = y + Math.floor((h - t) / 2);
+    const cx = Math.floor((w - t) / 2);
+    const cy = Math.floor((h - t) / 2);
     const [up, right, down, left] = arms;
-    const hline = (x0, x1, yy) => ctx.fillRect(x0, yy, x1 - x0, t);
-    const vline = (y0, y1, xx) => ctx.fillRect(xx, y0, t, y1 - y0);
+    const rects = [];
+    const hline = (x0, x1, yy) => rects.push([x0, yy, x1 - x0, t]);
+    const vline = (y0, y1, xx) => rects.push([xx, y0, t, y1 - y0]);
     const vDouble = up === 2 || down === 2;
     const hDouble = left === 2 || right === 2;
-    if (right === 1) hline(vDouble ? cx + g : cx, x + w, cy);
-    if (left === 1) hline(x, (vDouble ? cx - g : cx) + t, cy);
-    if (down === 1) vline(hDouble ? cy + g : cy, y + h, cx);
-    if (up === 1) vline(y, (hDouble ? cy - g : cy) + t, cx);
+    // A single arm that meets double lines across it runs to the farther
+    // of the two, as the code page draws its mixed corners and junctions.
+    if (right === 1) hline(vDouble ? cx - g : cx, w, cy);
+    if (left === 1) hline(0, (vDouble ? cx + g : cx) + t, cy);
+    if (down === 1) vline(hDouble ? cy - g : cy, h, cx);
+    if (up === 1) vline(0, (hDouble ? cy + g : cy) + t, cx);
     // A double arm's two lines stop where they meet the lines across them.
     const near = (same, other, c) => (same === 2 ? c + g : other === 2 ? c - g : c);
     const far = (same, other, c) => (same === 2 ? c - g : other === 2 ? c + g : c);
     if (right === 2) {
-      hline(near(up, down, cx), x + w, cy - g);
-      hline(near(down, up, cx), x + w, cy + g);
+      hline(near(up, down, cx), w, cy - g);
+      hline(near(down, up, cx), w, cy + g);
     }
     if (left === 2) {
-      hline(x, far(up, down, cx) + t, cy - g);
-      hline(x, far(down, up, cx) + t, cy + g);
+      hline(0, far(up, down, cx) + t, cy - g);
+      hline(0, far(down, up, cx) + t, cy + g);
     }
     if (down === 2) {
-      vline(near(left, right, cy), y + h, cx - g);
-      vline(near(right, left, cy), y + h, cx + g);
+      vline(near(left, right, cy), h, cx - g);
+      vline(near(right, left, cy), h, cx + g);
     }
     if (up === 2) {
-      vline(y, far(left, right, cy) + t, cx - g);
-      vline(y, far(right, left, cy) + t, cx + g);
+      vline(0, far(left, right, cy) + t, cx - g);
+      vline(0, far(right, left, cy) + t, cx + g);
     }
+    return rects;
   }
 
   // Shades as dot patterns fixed to the canvas, so they run on unbroken
@@ -199,7 +212,7 @@ const velmoraPage = (() => {
         ctx.fillStyle = fg;
         const arms = ARMS[ch];
         if (arms) {
-          drawBox(x, y, arms);
+          for (const [rx, ry, rw, rh] of boxRects(arms, w, h)) ctx.fillRect(x + rx, y + ry, rw, rh);
         } else if (SHADES[ch]) {
           ctx.fillStyle = shadePattern(ch, fg);
           ctx.fillRect(x, y, w, h);
@@ -230,11 +243,40 @@ const velmoraPage = (() => {
       const lines = shown.text.split('\n');
       for (let r = 0; r < ROWS; ++r) {
         const line = textEl.children[r];
-        if (line.textContent !== lines[r]) line.textContent = lines[r];
+        if (line.textContent === lines[r]) continue;
+        line.textContent = lines[r];
+        // Rows of block and box characters alone (the title's big letters,
+        // frames) are drawing: a screen reader would spell them out.
+        line.toggleAttribute('aria-hidden', ART_ROW.test(lines[r]));
       }
     }
+    markRow();
     stats.frames += 1;
     if (stats.firstFrame === null) stats.firstFrame = performance.now();
+  }
+
+  // The characters that only draw: blocks, shades, box lines.
+  const ART_ROW = /^[\s\u00a0\u2500-\u259f\u25a0]*[\u2500-\u259f\u25a0][\s\u00a0\u2500-\u259f\u25a0]*$/;
+
+  // The highlighted row of a menu, a list or the viewer's page: marked as
+  // the current one, and its words said once each time it changes.
+  let saidRow = 0;
+  let saidText = '';
+  function markRow() {
+    const row = shown.marked;
+    for (let r = 0; r < ROWS; ++r) {
+      const line = textEl.children[r];
+      if (r + 1 === row) {
+        if (!line.hasAttribute('aria-current')) line.setAttribute('aria-current', 'true');
+      } else if (line.hasAttribute('aria-current')) {
+        line.removeAttribute('aria-current');
+      }
+    }
+    const text = row ? textEl.children[row - 1].textContent.replace(/[\s\u00a0]+/g, ' ').trim() : '';
+    if (row === saidRow && text === saidText) return;
+    saidRow = row;
+    saidText = text;
+    if (text) said.textContent = text;
   }
 
   function queueFrame() {
@@ -252,7 +294,7 @@ const velmoraPage = (() => {
   }
 
   const hooks = {
-    present(cells, colors, text, col, row, cursor) {
+    present(cells, colors, text, col, row, cursor, marked) {
       const now = performance.now();
       stats.presentTimes.push({ t: now, black: colors.every((v) => v === 0) });
       if (stats.presentTimes.length > 1024) stats.presentTimes.splice(0, 512);
@@ -270,6 +312,7 @@ const velmoraPage = (() => {
       shown.col = col;
       shown.row = row;
       shown.cursor = cursor;
+      shown.marked = marked;
       stats.presents += 1;
       queueFrame();
     },
@@ -314,12 +357,20 @@ const velmoraPage = (() => {
       running = false;
       stats.status = status;
       offerSavedFiles();
-      showPanel({
-        message: `The reader has ended (status ${status}). Its last screen stays above.`,
-        report, again: true, pick: magazine && magazine.picked,
-      });
+      closeTyping();
+      showPanel({ message: endWords(status), report, again: true, pick: magazine && magazine.picked });
     },
   };
+
+  // How the reader ended, for its reader: a normal end, Ctrl-C, or a file
+  // that failed (the program's report below says which).
+  function endWords(status) {
+    const why = status === 0 ? 'La lecture est terminée.'
+      : status === 255 ? 'Le lecteur a été interrompu (Ctrl-C).'
+        : status === 100 ? 'Le lecteur s\'est arrêté : le fichier du magazine est plus court que prévu.'
+          : `Le lecteur s'est arrêté : une opération sur un fichier a échoué (erreur ${status}).`;
+    return `${why} Son dernier écran reste affiché.`;
+  }
 
   // ---- saved articles: downloads ----
 
@@ -374,23 +425,114 @@ const velmoraPage = (() => {
     return sel && !sel.isCollapsed && textEl.contains(sel.anchorNode);
   }
 
-  function onKey(e) {
-    if (!running || e.isComposing || e.metaKey) return;
-    if (e.target && e.target.closest && e.target.closest('#panel')) return;
-    if (['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock', 'OS']
-      .includes(e.key)) return;
-    // Ctrl-C copies what is selected in the screen's text; without a
-    // selection it is the program's break, as on a terminal.
-    if (e.ctrlKey && !e.altKey && (e.key === 'c' || e.key === 'C') && selectionInScreen()) return;
-    // Tab, which the reader has no use for, moves the focus out of the
-    // screen as on any page: the keyboard is never trapped.
-    if (e.key === 'Tab') return;
-    e.preventDefault();
-    const mods = (e.ctrlKey ? 1 : 0) | (e.altKey ? 2 : 0) | (e.shiftKey ? 4 : 0);
-    keys.push({ key: e.key, mods });
+  function pushKey(key, mods) {
+    keys.push({ key, mods });
     stats.keyTimes.push(performance.now());
     if (stats.keyTimes.length > 256) stats.keyTimes.splice(0, 128);
     if (keyWaiter) keyWaiter();
+  }
+
+  // The named keys that the reader acts on.  F5, F11, F12 and the other
+  // function keys, Tab and every combination with Ctrl, Alt or Meta but
+  // Ctrl-C stay the browser's: zoom, reload, find, full screen...
+  const READER_KEYS = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End',
+                               'PageUp', 'PageDown', 'Insert', 'Delete', 'Enter', 'Escape',
+                               'Backspace', 'F1', 'F2']);
+
+  // The key event as the reader takes it ({ key, mods }), or null for the
+  // browser's.
+  function readerKey(e) {
+    const single = e.key.length === 1 || [...e.key].length === 1;
+    if (e.metaKey) return null;
+    // AltGr, which some systems report as Ctrl and Alt, types a character.
+    if (single && e.getModifierState && e.getModifierState('AltGraph')) return { key: e.key, mods: 0 };
+    if (e.ctrlKey || e.altKey) {
+      // Ctrl-C copies what is selected in the screen's text; without a
+      // selection it is the program's break, as on a terminal.
+      const ctrlC = e.ctrlKey && !e.altKey && (e.key === 'c' || e.key === 'C');
+      return ctrlC && !selectionInScreen() ? { key: 'c', mods: 1 } : null;
+    }
+    if (!single && !READER_KEYS.has(e.key)) return null;
+    return { key: e.key, mods: e.shiftKey ? 4 : 0 };
+  }
+
+  function onKey(e) {
+    if (!running || e.isComposing) return;
+    const t = e.target;
+    if (t && t.closest && (t.closest('#panel') || (t.closest('#keys') && t !== typing))) return;
+    const k = readerKey(e);
+    if (!k) return;
+    // In the file name's field the characters and Backspace come through
+    // its input events.
+    if (t === typing && (k.key.length === 1 || k.key === 'Backspace') && k.mods !== 1) return;
+    e.preventDefault();
+    pushKey(k.key, k.mods);
+    if (t === typing && (k.key === 'Enter' || k.key === 'Escape')) closeTyping();
+  }
+
+  // ---- copying ----
+
+  // The selected part of the screen's text: its rows, each without its
+  // trailing blanks, one a line.  The rows are positioned elements, which
+  // the browsers would join with runs of blanks or pad to 80 columns.
+  function selectedRows(range) {
+    const out = [];
+    for (const line of textEl.children) {
+      if (!range.intersectsNode(line)) continue;
+      const text = line.textContent;
+      const inside = (node) => node === line || line.contains(node);
+      const offset = (node, at, dflt) => (node === line ? (at === 0 ? 0 : text.length)
+                                          : inside(node) ? at : dflt);
+      const from = inside(range.startContainer) ? offset(range.startContainer, range.startOffset, 0) : 0;
+      const to = inside(range.endContainer) ? offset(range.endContainer, range.endOffset, text.length)
+                                             : text.length;
+      out.push(text.slice(from, to).replace(/[ \u00a0]+$/, ''));
+    }
+    return out.join('\n');
+  }
+
+  function onCopy(e) {
+    const sel = window.getSelection();
+    if (!sel || sel.isCollapsed || !sel.rangeCount || !textEl.contains(sel.anchorNode) ||
+        !e.clipboardData) return;
+    e.clipboardData.setData('text/plain', selectedRows(sel.getRangeAt(0)));
+    e.preventDefault();
+  }
+
+  // ---- a touch screen's keys ----
+
+  // The bar's keys go the way of the keyboard's.  "Enregistrer" (F2) also
+  // opens a text field for the file name, so that the phone's keyboard
+  // comes up; what is typed there reaches the reader key by key.
+  let typed = '';
+  function onBarKey(e) {
+    const key = e.target.closest('button') && e.target.closest('button').dataset.key;
+    if (!key || !running) return;
+    pushKey(key, 0);
+    if (key === 'F2') {
+      typing.hidden = false;
+      typing.value = typed = '';
+      typing.focus();
+    } else if (typing.hidden) {
+      screenEl.focus({ preventScroll: true });
+    }
+    if (key === 'Enter' || key === 'Escape') closeTyping();
+  }
+
+  function onTyped() {
+    const now = typing.value;
+    let same = 0;
+    while (same < typed.length && same < now.length && typed[same] === now[same]) ++same;
+    for (let i = same; i < typed.length; ++i) pushKey('Backspace', 0);
+    for (const ch of now.slice(same)) pushKey(ch, 0);
+    typed = now;
+  }
+
+  function closeTyping() {
+    if (typing.hidden) return;
+    typing.hidden = true;
+    typing.value = typed = '';
+    screenEl.focus({ preventScroll: true });
   }
 
   // ---- pointer: the mouse, touch and the wheel ----
@@ -502,13 +644,19 @@ const velmoraPage = (() => {
     module.ccall('velmora_web_run', 'number', [], [], { async: true });
   }
 
+  // The base64 text of an element of the page, decoded; the element is
+  // emptied.
+  function takeBase64(el) {
+    const bin = atob(el.textContent.replace(/\s+/g, ''));
+    el.textContent = '';
+    return bin;
+  }
+
   // The magazine inside the page: base64 of its records without their
   // trailing zero bytes, each after its count (255: the whole record).
   function embeddedMagazine(el, size) {
-    const b64 = el.textContent.replace(/\s+/g, '');
-    if (!b64) return null;
-    const bin = atob(b64);
-    el.textContent = '';
+    const bin = takeBase64(el);
+    if (!bin) return null;
     const out = new Uint8Array(size);
     let i = 0;
     for (let at = 0; at < size && i < bin.length; at += 256) {
@@ -526,15 +674,28 @@ const velmoraPage = (() => {
   }
 
   function start() {
+    // The notice for browsers and hosts that do not run the page's script
+    // goes; its policy stays at hand for a browser that refuses the program.
+    const needs = document.getElementById('needs');
+    const policy = needs.querySelector('pre').textContent;
+    needs.remove();
     screenEl = document.getElementById('screen');
     canvas = document.getElementById('cells');
     ctx = canvas.getContext('2d', { alpha: false });
     textEl = document.getElementById('text');
     panel = document.getElementById('panel');
+    keyBar = document.getElementById('keys');
+    typing = document.getElementById('typing');
+    said = document.getElementById('said');
     for (let r = 0; r < ROWS; ++r) textEl.appendChild(document.createElement('div'));
+    keyBar.hidden = !window.matchMedia('(pointer: coarse)').matches;
+    upright = window.matchMedia('(orientation: portrait) and (max-width: 600px)');
     layout();
     window.addEventListener('resize', layout);
     window.addEventListener('keydown', onKey);
+    document.addEventListener('copy', onCopy);
+    keyBar.addEventListener('click', onBarKey);
+    typing.addEventListener('input', onTyped);
     listenPointer();
     document.getElementById('again').addEventListener('click', run);
     document.getElementById('pick').addEventListener('change', (e) => {
@@ -551,25 +712,34 @@ const velmoraPage = (() => {
     const label = el.dataset.label || '';
     const size = Number(el.dataset.size || 0);
     magazine = embeddedMagazine(el, size);
-    createVelmora({ velmora: hooks, noInitialRun: true, print: () => {}, printErr: () => {} })
+    const program = takeBase64(document.getElementById('program'));
+    const wasmBinary = new Uint8Array(program.length);
+    for (let i = 0; i < program.length; ++i) wasmBinary[i] = program.charCodeAt(i);
+    createVelmora({ velmora: hooks, wasmBinary, noInitialRun: true, print: () => {}, printErr: () => {} })
       .then((m) => {
         module = m;
         if (magazine) {
           run();
         } else {
-          const what = label ? `the issue "${label}"` : 'a magazine';
-          const big = size ? ` (${(size / 1048576).toFixed(1)} MB, too large to travel inside the page)` : '';
+          const what = label ? `le numéro « ${label} »` : 'un numéro du magazine';
+          const big = size ? ` (${(size / 1048576).toFixed(1)} Mo, trop grand pour voyager dans la page)` : '';
           showPanel({
-            message: `This page reads ${what}${big}: choose its data file (VELMORA.DAT), or drop it here. ` +
-              'It is read where it lies, never uploaded.',
+            message: `Cette page lit ${what}${big} : choisissez son fichier de données (VELMORA.DAT), ` +
+              'ou déposez-le ici. Il est lu là où il se trouve, jamais envoyé.',
             pick: true,
           });
           document.getElementById('pick').focus();
         }
+      }, () => {
+        showPanel({
+          message: 'Ce navigateur n\'a pas lancé le programme du lecteur (WebAssembly). Si le serveur ' +
+            'envoie une Content-Security-Policy, elle doit permettre :',
+          report: policy,
+        });
       });
   }
 
-  return { start };
+  return { start, boxRects, ARMS };
 })();
 
 function velmoraStart() { velmoraPage.start(); }

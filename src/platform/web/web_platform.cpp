@@ -14,11 +14,11 @@
 
 // clang-format off
 // The cells as (character, attribute) pairs, the 16 text colours as 6-bit
-// red, green, blue, and the screen's text in UTF-8 (null when it is as last
-// time).
-EM_JS(void, velmora_js_present, (const uint8_t* cells, const uint8_t* colors, const char* text, int col, int row, int visible), {
+// red, green, blue, the screen's text in UTF-8 (null when it is as last
+// time), the cursor and the row of a list's highlighted item (0: none).
+EM_JS(void, velmora_js_present, (const uint8_t* cells, const uint8_t* colors, const char* text, int col, int row, int visible, int marked), {
   Module.velmora.present(HEAPU8.slice(cells, cells + 4000), HEAPU8.slice(colors, colors + 48),
-                         text ? UTF8ToString(text) : null, col, row, visible !== 0);
+                         text ? UTF8ToString(text) : null, col, row, visible !== 0, marked);
 });
 EM_JS(void, velmora_js_beep, (), { Module.velmora.beep(); });
 // The next key event: its key value into `out`, the modifiers as the
@@ -94,7 +94,7 @@ void WebPlatform::Present(const ScreenModel& model) {
     text = text_.c_str();
   }
   velmora_js_present(cells.data(), colors.data(), text, model.cursor_col, model.cursor_row,
-                     model.cursor_visible);
+                     model.cursor_visible, model.marked_row);
 }
 
 void WebPlatform::Beep() {
