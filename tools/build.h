@@ -39,10 +39,27 @@ class RecordSink {
   virtual void Write(const std::string& bytes) = 0;
 };
 
+struct BuildOptions {
+  // Replace the usual typographic characters that code page 437 lacks in
+  // the source files themselves (SourceFiles::Replace), before building.
+  bool fix_typography = false;
+  // When set, gets the source line of each record written, in order.
+  std::vector<Location>* origins = nullptr;
+};
+
 // Builds the data file's records into `sink`, the messages into
 // `diagnostics`.  What the sink got is meaningful only when there is no
 // error.
-void BuildMagazine(const SourceFiles& files, RecordSink& sink, Diagnostics& diagnostics);
+struct BuildCounts {
+  int32_t divisions = 0, articles = 0;
+};
+BuildCounts BuildMagazine(const SourceFiles& files, RecordSink& sink, Diagnostics& diagnostics,
+                          const BuildOptions& options);
+
+// The manifest's keys, for "did you mean".
+const std::vector<std::string>& ManifestKeys();
+// The value of a manifest key given once (name, lang), or empty.
+std::string ManifestValue(const SourceFiles& files, const std::string& key);
 
 struct BuildResult {
   MagazineWriter data;
@@ -65,6 +82,7 @@ class FileRecordSink : public RecordSink {
   // `keep`: renames the file into place (made empty when nothing came) and
   // returns 0 or the first error; otherwise removes what was made.
   int Finish(bool keep);
+  int64_t bytes() const { return bytes_; }
 
  private:
   void Open();
@@ -74,6 +92,7 @@ class FileRecordSink : public RecordSink {
   FileReplacer file_;
   bool open_ = false;
   int error_ = 0;
+  int64_t bytes_ = 0;
   std::vector<std::filesystem::path> made_dirs_;  // outermost first
 };
 

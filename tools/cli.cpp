@@ -1,5 +1,7 @@
 #include "cli.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -12,6 +14,7 @@
 #include "check.h"
 #include "export.h"
 #include "reader_view.h"
+#include "source_check.h"
 #include "source_files.h"
 #include "unpack.h"
 #include "web_page.h"
@@ -25,33 +28,85 @@ int Usage(std::ostream& err, const std::string& problem) {
   return 2;
 }
 
-int Build(const std::vector<std::string>& args, std::ostream& err) {
+std::string Reason(int e) {
+  return std::generic_category().message(e);
+}
+
+// "cannot read FILE: why", after a stream failed to open or read it.
+std::string CannotRead(const std::filesystem::path& file) {
+  const int e = errno;
+  std::string why = ReadProblemReason(file);
+  if (why.empty()) why = e != 0 ? Reason(e) : "a read failed";
+  return "cannot read " + file.string() + ": " + why;
+}
+
+// A sink that only counts: build --check-only.
+struct CountingSink : RecordSink {
+  int64_t bytes = 0;
+  void Write(const std::string& b) override { bytes += static_cast<int64_t>(b.size()); }
+};
+
+int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::string dir, output;
+  bool check_only = false;
+  BuildOptions options;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "-o" && i + 1 < args.size()) {
       output = args[++i];
+    } else if (args[i] == "--check-only") {
+      check_only = true;
+    } else if (args[i] == "--fix-typography") {
+      options.fix_typography = true;
     } else if (dir.empty() && !args[i].empty() && args[i][0] != '-') {
       dir = args[i];
     } else {
       return Usage(err, "build: unexpected argument \"" + args[i] + "\"");
     }
   }
-  if (dir.empty() || output.empty()) return Usage(err, "build needs SOURCE_DIR -o FILE");
+  if (dir.empty() || (output.empty() && !check_only)) {
+    return Usage(err, "build needs SOURCE_DIR and -o FILE (or --check-only)");
+  }
+  if (const std::string why = ReadProblemReason(dir); why != "it is a directory") {
+    err << "velmora-mag: cannot read the source directory " << dir << ": "
+        << (why.empty() ? "it is a file, not a directory" : why) << "\n";
+    return 1;
+  }
+  Diagnostics diagnostics([&err](const Diagnostic& d) { err << Format(d) << "\n"; });
+  const auto tally = [&diagnostics] {
+    const int w = diagnostics.Count(Severity::kWarning), n = diagnostics.Count(Severity::kNote);
+    return std::to_string(w) + " warning(s)" + (n > 0 ? ", " + std::to_string(n) + " note(s)" : "");
+  };
+  const auto counted = [](const BuildCounts& c, int64_t bytes) {
+    return std::to_string(c.articles) + " articles, " + std::to_string(c.divisions) +
+           " divisions, " + std::to_string(bytes / Text::kRecordSize) + " records";
+  };
+  if (check_only) {
+    CountingSink sink;
+    const BuildCounts c = BuildMagazine(DiskSourceFiles(dir), sink, diagnostics, options);
+    if (diagnostics.HasErrors()) {
+      err << "velmora-mag: " << diagnostics.Count(Severity::kError) << " error(s), " << tally()
+          << "\n";
+      return 1;
+    }
+    out << dir << ": builds: " << counted(c, sink.bytes) << "; " << tally()
+        << "; nothing written\n";
+    return 0;
+  }
   // The records go to the file as they are built; the file replaces
   // OUTPUT only when the build has no error.
   FileRecordSink sink{std::filesystem::path(output)};
-  Diagnostics diagnostics([&err](const Diagnostic& d) { err << Format(d) << "\n"; });
-  BuildMagazine(DiskSourceFiles(dir), sink, diagnostics);
+  const BuildCounts c = BuildMagazine(DiskSourceFiles(dir), sink, diagnostics, options);
   if (diagnostics.HasErrors()) {
     sink.Finish(false);
-    err << "velmora-mag: " << diagnostics.Count(true) << " error(s); " << output
-        << " not written\n";
+    err << "velmora-mag: " << diagnostics.Count(Severity::kError) << " error(s), " << tally()
+        << "; " << output << " not written\n";
     return 1;
   }
-  if (sink.Finish(true) != 0) {
-    err << "velmora-mag: cannot write " << output << "\n";
+  if (const int e = sink.Finish(true); e != 0) {
+    err << "velmora-mag: cannot write " << output << ": " << Reason(e) << "\n";
     return 1;
   }
+  out << output << ": " << counted(c, sink.bytes()) << "; " << tally() << "\n";
   return 0;
 }
 
@@ -63,7 +118,7 @@ int UnpackVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
   }
   std::ifstream in(args[0], std::ios::binary);
   if (!in) {
-    err << "velmora-mag: cannot read " << args[0] << "\n";
+    err << "velmora-mag: " << CannotRead(args[0]) << "\n";
     return 1;
   }
   const std::filesystem::path dir(args[1]);
@@ -79,7 +134,7 @@ int UnpackVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
   DirectorySink sink(dir);
   const UnpackOutcome r = UnpackTo(records, sink);
   if (records.Failed()) {
-    err << "velmora-mag: cannot read " << args[0] << "\n";
+    err << "velmora-mag: " << CannotRead(args[0]) << "\n";
     return 1;
   }
   if (!sink.failed.empty()) {
@@ -110,14 +165,24 @@ int CheckVerb(const std::vector<std::string>& args, std::ostream& out, std::ostr
       return Usage(err, "check: unexpected argument \"" + a + "\"");
     }
   }
-  if (file.empty()) return Usage(err, "check needs FILE");
+  if (file.empty()) return Usage(err, "check needs FILE or SOURCE_DIR");
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) {
+    const SourceCheckReport r = CheckSources(DiskSourceFiles(file));
+    if (json) {
+      WriteSourceJson(out, file, r);
+    } else {
+      WriteSourceText(out, file, r);
+    }
+    return r.ExitStatus();
+  }
   if (const std::string problem = InputProblem(file); !problem.empty()) {
     err << "velmora-mag: " << problem << "\n";
     return 2;
   }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    err << "velmora-mag: cannot read " << file << "\n";
+    err << "velmora-mag: " << CannotRead(file) << "\n";
     return 2;
   }
   // The problems are printed as the checker gives them back, never all
@@ -144,8 +209,8 @@ int CheckVerb(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
 bool WritePage(const std::filesystem::path& dir, const std::string& name,
                const std::string& content, std::ostream& err) {
-  if (ReplaceFile(dir / name, content) != 0) {
-    err << "velmora-mag: cannot write " << (dir / name).string() << "\n";
+  if (const int e = ReplaceFile(dir / name, content); e != 0) {
+    err << "velmora-mag: cannot write " << (dir / name).string() << ": " << Reason(e) << "\n";
     return false;
   }
   return true;
@@ -165,7 +230,7 @@ int WebExport(const std::string& file, const std::string& page_path, std::ostrea
   std::error_code ec;
   const auto size = std::filesystem::file_size(file, ec);
   if (!in || ec || !tmpl) {
-    err << "velmora-mag: cannot read " << (tmpl ? file : tmpl_path.string()) << "\n";
+    err << "velmora-mag: " << CannotRead(tmpl ? std::filesystem::path(file) : tmpl_path) << "\n";
     return 1;
   }
   std::string label;
@@ -177,7 +242,7 @@ int WebExport(const std::string& file, const std::string& page_path, std::ostrea
   const bool embed = static_cast<int64_t>(size) <= kWebEmbedLimit;
   std::optional<std::string> bytes;
   if (embed && !(bytes = ReadWholeFile(file))) {
-    err << "velmora-mag: cannot read " << file << "\n";
+    err << "velmora-mag: " << CannotRead(file) << "\n";
     return 1;
   }
   const std::optional<std::string> page =
@@ -186,8 +251,8 @@ int WebExport(const std::string& file, const std::string& page_path, std::ostrea
     err << "velmora-mag: " << tmpl_path.string() << " is not the reader's web page\n";
     return 1;
   }
-  if (ReplaceFile(page_path, *page) != 0) {
-    err << "velmora-mag: cannot write " << page_path << "\n";
+  if (const int e = ReplaceFile(page_path, *page); e != 0) {
+    err << "velmora-mag: cannot write " << page_path << ": " << Reason(e) << "\n";
     return 1;
   }
   out << page_path << ": " << page->size() / 1024 << " KB, "
@@ -209,9 +274,14 @@ int ExportVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
   }
   if (file.empty() || (html.empty() && text.empty() && web.empty())) {
-    return Usage(err, "export needs FILE and --html DIR, --text DIR or --web PAGE.html");
+    return Usage(err, "export needs FILE (or SOURCE_DIR) and --html DIR, --text DIR or --web PAGE.html");
   }
-  if (const std::string problem = InputProblem(file); !problem.empty()) {
+  std::error_code ec;
+  const bool sources = std::filesystem::is_directory(file, ec);
+  if (sources && !web.empty()) {
+    return Usage(err, "export --web takes a data file: build SOURCE_DIR first");
+  }
+  if (const std::string problem = sources ? std::string() : InputProblem(file); !problem.empty()) {
     err << "velmora-mag: " << problem << "\n";
     return 1;
   }
@@ -219,17 +289,45 @@ int ExportVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (const int status = WebExport(file, web, out, err); status != 0) return status;
     if (html.empty() && text.empty()) return 0;
   }
-  // The file is read record by record: once for everything but the
-  // bodies, then each body just before its page.
-  FileRecords records;
-  if (!records.Open(file)) {
-    err << "velmora-mag: cannot read " << file << "\n";
+  // A data file is read record by record: once for everything but the
+  // bodies, then each body just before its page.  Sources are built in
+  // memory first, and give the magazine's name and language.
+  FileRecords file_records;
+  std::vector<Text> built;
+  MemoryRecords memory_records(built);
+  RecordSource* records = &file_records;
+  ExportStyle style;
+  if (sources) {
+    struct Into : RecordSink {
+      std::vector<Text>& records;
+      explicit Into(std::vector<Text>& r) : records(r) {}
+      void Write(const std::string& bytes) override {
+        for (size_t i = 0; i + Text::kRecordSize <= bytes.size(); i += Text::kRecordSize) {
+          records.emplace_back();
+          std::memcpy(records.back().record(), bytes.data() + i, Text::kRecordSize);
+        }
+      }
+    } into(built);
+    const DiskSourceFiles files(file);
+    Diagnostics diagnostics([&err](const Diagnostic& d) {
+      if (d.error()) err << Format(d) << "\n";
+    });
+    BuildMagazine(files, into, diagnostics, BuildOptions());
+    if (diagnostics.HasErrors()) {
+      err << "velmora-mag: " << file << " does not build (velmora-mag check " << file
+          << " tells all)\n";
+      return 1;
+    }
+    style.name = ManifestValue(files, "name");
+    style.lang = ManifestValue(files, "lang");
+    records = &memory_records;
+  } else if (!file_records.Open(file)) {
+    err << "velmora-mag: " << CannotRead(file) << "\n";
     return 1;
   }
-  ReaderView view = ViewHeads(records);
-  const BodyLoader load = [&records](ViewedArticle& a) { LoadBody(records, a); };
+  ReaderView view = ViewHeads(*records);
+  const BodyLoader load = [records](ViewedArticle& a) { LoadBody(*records, a); };
   const auto write_to = [&](const std::filesystem::path& dir, const char* what, auto&& stream) {
-    std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     size_t written = 0;
     const PageSink sink = [&](const std::string& name, const std::string& content) {
@@ -237,14 +335,17 @@ int ExportVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
       return WritePage(dir, name, content, err);
     };
     if (!stream(view, load, sink)) return false;
-    if (records.failed()) {
+    if (file_records.failed()) {
       err << "velmora-mag: error reading " << file << "\n";
       return false;
     }
     out << dir.string() << ": " << written << " " << what << "\n";
     return true;
   };
-  if (!html.empty() && !write_to(html, "pages", StreamHtml)) return 1;
+  const auto html_pages = [&style](ReaderView& v, const BodyLoader& l, const PageSink& s) {
+    return StreamHtml(v, l, s, style);
+  };
+  if (!html.empty() && !write_to(html, "pages", html_pages)) return 1;
   if (!text.empty() && !write_to(text, "texts", StreamText)) return 1;
   return 0;
 }
@@ -399,7 +500,7 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     out << HelpText();
     return 0;
   }
-  if (verb == "build") return Build(rest, err);
+  if (verb == "build") return Build(rest, out, err);
   if (verb == "check") return CheckVerb(rest, out, err);
   if (verb == "export") return ExportVerb(rest, out, err);
   if (verb == "unpack") return UnpackVerb(rest, out, err);
