@@ -80,7 +80,8 @@ class Builder {
 };
 
 void Builder::Came(const std::vector<Location>& where) {
-  if (options_.origins) options_.origins->insert(options_.origins->end(), where.begin(), where.end());
+  if (options_.origins)
+    options_.origins->insert(options_.origins->end(), where.begin(), where.end());
 }
 
 std::optional<std::vector<std::string>> Builder::ReadLines(const std::string& rel,
@@ -103,9 +104,9 @@ std::optional<std::vector<std::string>> Builder::ReadLines(const std::string& re
                 StandIn(cp) + "\"";
       }
       if (const int e = files_.Replace(rel, fixed); e != 0) {
-        diag_.Error(At(rel, 0), "file-unwritable",
-                    "cannot write " + files_.Shown(rel) + ": " +
-                        std::generic_category().message(e));
+        diag_.Error(
+            At(rel, 0), "file-unwritable",
+            "cannot write " + files_.Shown(rel) + ": " + std::generic_category().message(e));
       } else {
         diag_.Add({At(rel, 0), Severity::kNote, "fixed", "replaced " + what});
         content = std::move(fixed);
@@ -146,8 +147,9 @@ std::optional<Text> Builder::Convert(std::string_view utf8, const Location& wher
     return std::nullopt;
   }
   if (bytes.size() > static_cast<size_t>(Text::kMax)) {
-    diag_.Error(where, "line-too-long", "the line is " + std::to_string(bytes.size()) +
-                           " bytes long in code page 437; a record holds at most 255");
+    diag_.Error(where, "line-too-long",
+                "the line is " + std::to_string(bytes.size()) +
+                    " bytes long in code page 437; a record holds at most 255");
     return std::nullopt;
   }
   for (const SourceError& e : ControlCharacters(utf8)) {
@@ -157,14 +159,14 @@ std::optional<Text> Builder::Convert(std::string_view utf8, const Location& wher
   }
   Text t(bytes);
   if (plain && IsMarkerText(t)) {
-    diag_.Error(where, "marker-text", "the line is the marker text " + Quoted(t) +
-                           ", which the reader takes for " + MarkerRole(t));
+    diag_.Error(where, "marker-text",
+                "the line is the marker text " + Quoted(t) + ", which the reader takes for " +
+                    MarkerRole(t));
   }
   return t;
 }
 
-void Builder::Warn(const Location& where, const std::vector<Finding>& findings,
-                   int first_column) {
+void Builder::Warn(const Location& where, const std::vector<Finding>& findings, int first_column) {
   for (const Finding& f : findings) {
     Location at = where;
     if (f.at >= 0) at.column = first_column + f.at;
@@ -232,10 +234,9 @@ std::optional<ArticleFile> Builder::ReadArticle(const std::string& rel, const Lo
     std::string key, value;
     const bool parsed = SplitKeyValue((*lines)[i], key, value);
     auto it = parsed ? fields.find(key) : fields.end();
-    const std::string near =
-        parsed && it == fields.end()
-            ? NearestWord(key, {"division", "author", "subject", "date"})
-            : std::string();
+    const std::string near = parsed && it == fields.end()
+                                 ? NearestWord(key, {"division", "author", "subject", "date"})
+                                 : std::string();
     if (!near.empty()) {
       diag_.Error(At(rel, n), "article-header",
                   "unknown header key \"" + key + "\": did you mean \"" + near + "\"?");
@@ -251,8 +252,9 @@ std::optional<ArticleFile> Builder::ReadArticle(const std::string& rel, const Lo
       continue;
     }
     if (*it->second.second != 0) {
-      diag_.Error(At(rel, n), "duplicate-key", "\"" + key + "\" given twice (first on line " +
-                                  std::to_string(*it->second.second) + ")");
+      diag_.Error(
+          At(rel, n), "duplicate-key",
+          "\"" + key + "\" given twice (first on line " + std::to_string(*it->second.second) + ")");
       ok = false;
       continue;
     }
@@ -263,9 +265,10 @@ std::optional<ArticleFile> Builder::ReadArticle(const std::string& rel, const Lo
   }
   for (const auto& [key, field] : fields) {
     if (*field.second == 0 && !misspelt.count(key)) {
-      diag_.Error(At(rel, 0), "article-header", "the header has no \"" + key +
-                                  ": \" line (it needs division, author, subject and date, "
-                                  "then an empty line)");
+      diag_.Error(At(rel, 0), "article-header",
+                  "the header has no \"" + key +
+                      ": \" line (it needs division, author, subject and date, "
+                      "then an empty line)");
       ok = false;
     }
   }
@@ -301,8 +304,9 @@ void Builder::BuildPlain(const std::vector<Entry>& entries) {
     } else if (e.key == "label" || e.key == "title" || e.key == "header" || e.key == "menu" ||
                e.key == "help" || e.key == "name" || e.key == "lang") {
       if (single.count(e.key)) {
-        diag_.Error(where, "duplicate-key", "\"" + e.key + "\" given twice (first on line " +
-                               std::to_string(single[e.key]->line) + ")");
+        diag_.Error(where, "duplicate-key",
+                    "\"" + e.key + "\" given twice (first on line " +
+                        std::to_string(single[e.key]->line) + ")");
       } else {
         single[e.key] = &e;
       }
@@ -334,10 +338,8 @@ void Builder::BuildPlain(const std::vector<Entry>& entries) {
 
   // Where each record of the head comes from: the manifest, but for the
   // label, the screen lines, the division titles and the language lines.
-  std::vector<Location> head_origins = {single.count("label")
-                                            ? At(kManifestName, single["label"]->line)
-                                            : manifest,
-                                        manifest};
+  std::vector<Location> head_origins = {
+      single.count("label") ? At(kManifestName, single["label"]->line) : manifest, manifest};
   for (const ScreenFile& s : kScreenFiles) {
     const int rows_of_screen = s.span.lines;
     if (!single.count(s.key)) {
@@ -377,16 +379,17 @@ void Builder::BuildPlain(const std::vector<Entry>& entries) {
   for (size_t i = 0; i < divisions.size(); ++i) {
     const Location where = At(kManifestName, divisions[i]->line);
     if (static_cast<int32_t>(i) == kMaxDivisionLines) {
-      diag_.Error(where, "too-many-divisions", "more than " + std::to_string(kMaxDivisionLines) +
-                             " divisions: the reader's menu holds " +
-                             std::to_string(kMaxDivisionLines) + " and the quit item");
+      diag_.Error(where, "too-many-divisions",
+                  "more than " + std::to_string(kMaxDivisionLines) +
+                      " divisions: the reader's menu holds " + std::to_string(kMaxDivisionLines) +
+                      " and the quit item");
     }
     std::optional<Text> t = Convert(divisions[i]->value, where, true, ValueColumn("division"));
     if (!t) continue;
     if (DivisionTooLong(*t)) {
-      diag_.Error(where, "division-too-long", "the division title has " + std::to_string(t->size()) +
-                             " characters; the menu holds at most " +
-                             std::to_string(kDivisionNameMax));
+      diag_.Error(where, "division-too-long",
+                  "the division title has " + std::to_string(t->size()) +
+                      " characters; the menu holds at most " + std::to_string(kDivisionNameMax));
     }
     Warn(where, MenuItemFindings(*t), ValueColumn("division"));
     source.divisions.push_back(*t);
@@ -436,8 +439,9 @@ void Builder::BuildPlain(const std::vector<Entry>& entries) {
   for (size_t i = 0; i < articles.size(); ++i) {
     const Location from = At(kManifestName, articles[i]->line);
     if (static_cast<int32_t>(i) == kMaxArticles) {
-      diag_.Error(from, "too-many-articles", "more than " + std::to_string(kMaxArticles) +
-                            " articles: the reader counts " + std::to_string(kMaxArticles));
+      diag_.Error(from, "too-many-articles",
+                  "more than " + std::to_string(kMaxArticles) + " articles: the reader counts " +
+                      std::to_string(kMaxArticles));
     }
     const std::string& rel = articles[i]->value;
     std::optional<ArticleFile> a = ReadArticle(rel, from, true);
@@ -462,11 +466,8 @@ void Builder::BuildPlain(const std::vector<Entry>& entries) {
     if (diag_.HasErrors()) continue;
     sink_.Write(MagazineWriter().Article(n, art).Bytes());
     ++counts_.articles;
-    std::vector<Location> o = {from,
-                               At(rel, a->division_line),
-                               At(rel, a->author_line),
-                               At(rel, a->subject_line),
-                               At(rel, a->date_line)};
+    std::vector<Location> o = {from, At(rel, a->division_line), At(rel, a->author_line),
+                               At(rel, a->subject_line), At(rel, a->date_line)};
     for (size_t j = 0; j < art.body.size(); ++j) {
       o.push_back(At(rel, a->body_first_line + static_cast<int>(j)));
     }
@@ -557,7 +558,8 @@ void Builder::BuildRecords(const std::vector<Entry>& entries) {
         if (ok) bytes += static_cast<char>(std::stoi(pair, nullptr, 16));
       }
       if (!ok) {
-        diag_.Error(where, "records-syntax", "expected 1 to 255 bytes in hexadecimal, two digits a byte");
+        diag_.Error(where, "records-syntax",
+                    "expected 1 to 255 bytes in hexadecimal, two digits a byte");
       } else {
         w.RawBytes(bytes);
         tail_done = true;
@@ -596,8 +598,8 @@ BuildCounts BuildMagazine(const SourceFiles& files, RecordSink& sink, Diagnostic
 }
 
 const std::vector<std::string>& ManifestKeys() {
-  static const std::vector<std::string> keys = {"label", "name",     "lang",     "title",
-                                                "header", "menu",    "help",     "division",
+  static const std::vector<std::string> keys = {"label",    "name",    "lang",   "title",
+                                                "header",   "menu",    "help",   "division",
                                                 "language", "article", "layout", "records"};
   return keys;
 }

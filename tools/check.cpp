@@ -424,8 +424,8 @@ void Checker::State::FinishSections() {
       for (const RowFinding& f : DrawnOverFindings(lines, span)) {
         const ScreenRow where = ScreenOf(span.skip + f.row);
         Add(screens + span.skip + f.row, f.finding.severity, f.finding.code,
-            std::string("screen line ") + std::to_string(span.skip + f.row) + " (" +
-                where.screen + ", row " + std::to_string(f.row) + "): " + f.finding.message);
+            std::string("screen line ") + std::to_string(span.skip + f.row) + " (" + where.screen +
+                ", row " + std::to_string(f.row) + "): " + f.finding.message);
       }
     }
   }
@@ -691,8 +691,8 @@ void WriteText(std::ostream& out, const std::string& file, const CheckReport& r,
     }
   });
   out << buf << file << ": " << r.errors() << " error(s), " << r.warnings() << " warning(s), "
-      << r.note_count << " note(s); "
-      << r.records << " records, " << r.articles << " articles, " << r.divisions << " divisions\n";
+      << r.note_count << " note(s); " << r.records << " records, " << r.articles << " articles, "
+      << r.divisions << " divisions\n";
 }
 
 std::string FormatText(const std::string& file, const CheckReport& r) {
@@ -731,9 +731,9 @@ void WriteJson(std::ostream& out, const std::string& file, const CheckReport& r,
     buf += any ? ",\n  " : "\n  ";
     any = true;
     buf += "{\"file\": " + JsonString(file) + ", \"line\": null, \"column\": null, \"record\": " +
-           (p.record >= 0 ? std::to_string(p.record) : std::string("null")) +
-           ", \"severity\": \"" + SeverityName(p.severity) + "\", \"code\": " +
-           JsonString(p.code) + ", \"message\": " + JsonString(p.message) + "}";
+           (p.record >= 0 ? std::to_string(p.record) : std::string("null")) + ", \"severity\": \"" +
+           SeverityName(p.severity) + "\", \"code\": " + JsonString(p.code) +
+           ", \"message\": " + JsonString(p.message) + "}";
     if (buf.size() >= kOutChunk) {
       out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
       buf.clear();

@@ -26,18 +26,42 @@ struct Words {
   const char* by;
   const char* previous;
   const char* next;
-  const char* number, *author, *subject, *date;
+  const char *number, *author, *subject, *date;
   const char* no_article;
   const char* unlisted;
 };
 constexpr Words kWords[] = {
-    {"en", "Issue", "Contents", "Screens:",
-     {"Title screen", "Article header", "Main menu screen", "Help screen"}, "Article", "of", "by",
-     "[ previous", "next ]", "No.", "Author", "Subject", "Date", "No article.",
+    {"en",
+     "Issue",
+     "Contents",
+     "Screens:",
+     {"Title screen", "Article header", "Main menu screen", "Help screen"},
+     "Article",
+     "of",
+     "by",
+     "[ previous",
+     "next ]",
+     "No.",
+     "Author",
+     "Subject",
+     "Date",
+     "No article.",
      "Articles under no division (the reader never lists them)"},
-    {"fr", "Numéro", "Sommaire", "Écrans :",
-     {"Écran titre", "En-tête d'article", "Menu principal", "Écran d'aide"}, "Article", "sur",
-     "par", "[ précédent", "suivant ]", "N°", "Auteur", "Sujet", "Date", "Aucun article.",
+    {"fr",
+     "Numéro",
+     "Sommaire",
+     "Écrans :",
+     {"Écran titre", "En-tête d'article", "Menu principal", "Écran d'aide"},
+     "Article",
+     "sur",
+     "par",
+     "[ précédent",
+     "suivant ]",
+     "N°",
+     "Auteur",
+     "Sujet",
+     "Date",
+     "Aucun article.",
      "Articles hors rubrique (le lecteur ne les liste jamais)"},
 };
 
@@ -114,8 +138,7 @@ std::string Page(const Pen& p, const std::string& title, const std::string& body
   const std::string lang =
       p.style.lang.empty() ? std::string() : " lang=\"" + HtmlEscape(p.style.lang) + "\"";
   return "<!DOCTYPE html>\n<html" + lang + ">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-         HtmlEscape(title) +
-         "</title>\n<style>" + Style() + "</style>\n</head>\n<body>\n" + body +
+         HtmlEscape(title) + "</title>\n<style>" + Style() + "</style>\n</head>\n<body>\n" + body +
          "</body>\n</html>\n";
 }
 
@@ -169,9 +192,9 @@ std::string IndexPage(const Pen& p) {
     b += " " + Link(std::string("screen-") + s.name + ".html", p.words.screen_titles[s.word]);
   }
   b += "</nav>\n";
-  const std::string head = std::string("<tr><th>") + p.words.number + "</th><th>" +
-                           p.words.author + "</th><th>" + p.words.subject + "</th><th>" +
-                           p.words.date + "</th></tr>\n";
+  const std::string head = std::string("<tr><th>") + p.words.number + "</th><th>" + p.words.author +
+                           "</th><th>" + p.words.subject + "</th><th>" + p.words.date +
+                           "</th></tr>\n";
   std::vector<std::string> tables(v.divisions.size() + 1);
   for (const ViewedArticle& a : v.articles) {
     const int d = v.DivisionOf(a);
@@ -344,8 +367,8 @@ bool StreamHtml(ReaderView& v, const BodyLoader& load, const PageSink& sink,
     const Rows rows = s.span.skip == kMainMenuScreen.skip
                           ? DrawMainMenu(v, ScreenLines(v, s.span))
                           : DrawScreen(ScreenLines(v, s.span), s.span.lines);
-    const std::string body =
-        "<nav>" + Link("index.html", p.words.contents) + "</nav>\n" + RowsHtml(rows, "screen") + "\n";
+    const std::string body = "<nav>" + Link("index.html", p.words.contents) + "</nav>\n" +
+                             RowsHtml(rows, "screen") + "\n";
     if (!sink(std::string("screen-") + s.name + ".html",
               Page(p, p.words.screen_titles[s.word] + std::string(" · ") + IssueName(p), body))) {
       return false;

@@ -14,9 +14,9 @@ namespace {
 constexpr int kMenuWidth = kDivisionMenuArea.width();
 
 constexpr std::array<const char*, 16> kColourNames = {
-    "black",      "blue",        "green",     "cyan",          "red",   "magenta",
-    "brown",      "light grey",  "dark grey", "light blue",    "light green",
-    "light cyan", "light red",   "light magenta", "yellow",    "white"};
+    "black",     "blue",          "green",     "cyan",       "red",         "magenta",
+    "brown",     "light grey",    "dark grey", "light blue", "light green", "light cyan",
+    "light red", "light magenta", "yellow",    "white"};
 
 constexpr const char* kBarAdvice =
     "; a bar takes the two characters after it as a number: write two digits, \"|00\" to "
@@ -138,19 +138,19 @@ std::vector<Finding> LabelFindings(const Text& label) {
   if (controls > 0) {
     std::string symbol;
     AppendUtf8(symbol, Cp437ToUnicode(first));
-    out.push_back({Severity::kWarning, "label-control", "the issue label holds " +
-                              Plural(controls, "control byte", "control bytes") + " (first " +
-                              Quoted(Text(std::string(1, static_cast<char>(first)))) +
-                              "): the status bar shows each as a symbol (\"" + symbol +
-                              "\") in a cell of its own"});
+    out.push_back({Severity::kWarning, "label-control",
+                   "the issue label holds " + Plural(controls, "control byte", "control bytes") +
+                       " (first " + Quoted(Text(std::string(1, static_cast<char>(first)))) +
+                       "): the status bar shows each as a symbol (\"" + symbol +
+                       "\") in a cell of its own"});
   }
   const int w = VisibleWidth(label);
   if (w > kLabelCells) {
-    out.push_back({Severity::kWarning, "label-width", "the issue label takes " + std::to_string(w) +
-                              " columns; the status bar has room for " +
-                              std::to_string(kLabelCells) +
-                              " from column 77: the reader shows only the first " +
-                              std::to_string(kLabelCells)});
+    out.push_back({Severity::kWarning, "label-width",
+                   "the issue label takes " + std::to_string(w) +
+                       " columns; the status bar has room for " + std::to_string(kLabelCells) +
+                       " from column 77: the reader shows only the first " +
+                       std::to_string(kLabelCells)});
   }
   Append(out, CodeFindings(label));
   return out;
@@ -158,19 +158,20 @@ std::vector<Finding> LabelFindings(const Text& label) {
 
 std::optional<Finding> DivisionTooLong(const Text& title) {
   if (title.size() <= kDivisionNameMax) return std::nullopt;
-  return Finding{Severity::kWarning, "division-cut", "the division title has " + std::to_string(title.size()) +
-                            " characters: the menu keeps its first " +
-                            std::to_string(kDivisionNameMax) +
-                            ", and articles must carry the title so cut to be listed"};
+  return Finding{Severity::kWarning, "division-cut",
+                 "the division title has " + std::to_string(title.size()) +
+                     " characters: the menu keeps its first " + std::to_string(kDivisionNameMax) +
+                     ", and articles must carry the title so cut to be listed"};
 }
 
 std::vector<Finding> MenuItemFindings(const Text& item) {
   std::vector<Finding> out;
   const int w = VisibleWidth(item.Cutted(kDivisionNameMax));
   if (w >= kMenuWidth) {
-    out.push_back({Severity::kWarning, "menu-item-width", "the menu item takes " + std::to_string(w) +
-                              " columns; the division menu is " + std::to_string(kMenuWidth) +
-                              " wide: the item wraps onto the next row and spoils the menu"});
+    out.push_back({Severity::kWarning, "menu-item-width",
+                   "the menu item takes " + std::to_string(w) + " columns; the division menu is " +
+                       std::to_string(kMenuWidth) +
+                       " wide: the item wraps onto the next row and spoils the menu"});
   }
   Append(out, CodeFindings(item));
   return out;
@@ -193,9 +194,10 @@ std::vector<Finding> SubjectFindings(const Text& subject) {
 std::vector<Finding> DateFindings(const Text& date) {
   std::vector<Finding> out;
   if (date.size() > kDateMax) {
-    out.push_back({Severity::kWarning, "list-cut", "the date has " + std::to_string(date.size()) +
-                              " characters: the article list shows its first " +
-                              std::to_string(kDateMax)});
+    out.push_back({Severity::kWarning, "list-cut",
+                   "the date has " + std::to_string(date.size()) +
+                       " characters: the article list shows its first " +
+                       std::to_string(kDateMax)});
   }
   Append(out, CodeFindings(date));
   return out;
@@ -205,9 +207,10 @@ std::vector<Finding> BodyLineFindings(const Text& line) {
   std::vector<Finding> out;
   const int w = VisibleWidth(line);
   if (w >= kScreenCols) {
-    out.push_back({Severity::kWarning, "line-width", "the line takes " + std::to_string(w) +
-                              " columns; at most 79 fit: it wraps onto a second row and "
-                              "shifts the rest of the page"});
+    out.push_back({Severity::kWarning, "line-width",
+                   "the line takes " + std::to_string(w) +
+                       " columns; at most 79 fit: it wraps onto a second row and "
+                       "shifts the rest of the page"});
   }
   Append(out, CodeFindings(line));
   return out;
@@ -217,12 +220,14 @@ std::vector<Finding> ScreenLineFindings(const Text& line, int row) {
   std::vector<Finding> out;
   const int w = VisibleWidth(line);
   if (row == 25 && w >= kScreenCols) {
-    out.push_back({Severity::kWarning, "line-width", "the line for row 25 takes " + std::to_string(w) +
-                              " columns; at most 79 fit: the screen scrolls up by one row"});
+    out.push_back({Severity::kWarning, "line-width",
+                   "the line for row 25 takes " + std::to_string(w) +
+                       " columns; at most 79 fit: the screen scrolls up by one row"});
   } else if (w > kScreenCols) {
-    out.push_back({Severity::kWarning, "line-width", "the line takes " + std::to_string(w) +
-                              " columns; the screen is 80 wide: the rest runs onto row " +
-                              std::to_string(row + 1)});
+    out.push_back({Severity::kWarning, "line-width",
+                   "the line takes " + std::to_string(w) +
+                       " columns; the screen is 80 wide: the rest runs onto row " +
+                       std::to_string(row + 1)});
   }
   Append(out, CodeFindings(line));
   return out;
@@ -299,11 +304,10 @@ std::vector<RowFinding> DrawnOverFindings(const std::vector<Text>& lines, Screen
            {Severity::kWarning, "drawn-over",
             std::to_string(count) + (count == 1 ? " cell" : " cells") + " of row " +
                 std::to_string(row) + " from screen column " + std::to_string(first) +
-                (count == 1 ? " lies in " : " lie in ") +
-                d.what + " (" + Columns(d.area) +
-                (d.area.bottom != d.area.top ? ", rows " + std::to_string(d.area.top) + "-" +
-                                                   std::to_string(d.area.bottom)
-                                             : " of row " + std::to_string(d.area.top)) +
+                (count == 1 ? " lies in " : " lie in ") + d.what + " (" + Columns(d.area) +
+                (d.area.bottom != d.area.top
+                     ? ", rows " + std::to_string(d.area.top) + "-" + std::to_string(d.area.bottom)
+                     : " of row " + std::to_string(d.area.top)) +
                 "): " + d.advice,
             ByteOfColumn(line, first)}});
     }

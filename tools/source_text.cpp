@@ -26,15 +26,15 @@ struct StandInEntry {
   bool typographic;
 };
 constexpr StandInEntry kStandIns[] = {
-    {0x2018, "'", true},   {0x2019, "'", true},   {0x201A, ",", true},  {0x201B, "'", true},
-    {0x201C, "\"", true},  {0x201D, "\"", true},  {0x201E, "\"", true}, {0x201F, "\"", true},
-    {0x2039, "<", true},   {0x203A, ">", true},   {0x2010, "-", true},  {0x2011, "-", true},
-    {0x2012, "-", true},   {0x2013, "-", true},   {0x2014, "-", true},  {0x2015, "-", true},
-    {0x2212, "-", true},   {0x2026, "...", true}, {0x0153, "oe", true}, {0x0152, "OE", true},
-    {0x2009, " ", true},   {0x200A, " ", true},   {0x202F, " ", true},  {0x2002, " ", true},
+    {0x2018, "'", true},   {0x2019, "'", true},   {0x201A, ",", true},    {0x201B, "'", true},
+    {0x201C, "\"", true},  {0x201D, "\"", true},  {0x201E, "\"", true},   {0x201F, "\"", true},
+    {0x2039, "<", true},   {0x203A, ">", true},   {0x2010, "-", true},    {0x2011, "-", true},
+    {0x2012, "-", true},   {0x2013, "-", true},   {0x2014, "-", true},    {0x2015, "-", true},
+    {0x2212, "-", true},   {0x2026, "...", true}, {0x0153, "oe", true},   {0x0152, "OE", true},
+    {0x2009, " ", true},   {0x200A, " ", true},   {0x202F, " ", true},    {0x2002, " ", true},
     {0x2003, " ", true},   {0x2022, "·", true},   {0x20AC, "EUR", false}, {0x00C0, "A", false},
-    {0x00C2, "A", false},  {0x00C8, "E", false},  {0x00CA, "E", false}, {0x00CB, "E", false},
-    {0x00CE, "I", false},  {0x00CF, "I", false},  {0x00D4, "O", false}, {0x00D9, "U", false},
+    {0x00C2, "A", false},  {0x00C8, "E", false},  {0x00CA, "E", false},   {0x00CB, "E", false},
+    {0x00CE, "I", false},  {0x00CF, "I", false},  {0x00D4, "O", false},   {0x00D9, "U", false},
     {0x00DB, "U", false},  {0x0178, "Y", false},  {0x00A9, "(c)", false}, {0x00AE, "(R)", false},
     {0x2122, "TM", false},
 };
@@ -117,7 +117,8 @@ std::vector<SourceError> ControlCharacters(std::string_view utf8) {
   if (tab.count > 0) {
     out.push_back({tab.column,
                    "a tab shows as \"○\" and moves nothing: the reader does not expand tabs; "
-                   "write blanks" + more(tab),
+                   "write blanks" +
+                       more(tab),
                    0, "tab"});
   }
   if (escape.count > 0) {

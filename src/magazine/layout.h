@@ -66,9 +66,8 @@ inline constexpr int kHeaderAuthorRow = 5;
 inline constexpr ScreenArea kHeaderSubjectArea{kHeaderTextColumn, kHeaderSubjectRow,
                                                kHeaderTextColumn + kHeaderTextMax - 1,
                                                kHeaderSubjectRow};
-inline constexpr ScreenArea kHeaderAuthorArea{kHeaderTextColumn, kHeaderAuthorRow,
-                                              kHeaderTextColumn + kHeaderTextMax - 1,
-                                              kHeaderAuthorRow};
+inline constexpr ScreenArea kHeaderAuthorArea{
+    kHeaderTextColumn, kHeaderAuthorRow, kHeaderTextColumn + kHeaderTextMax - 1, kHeaderAuthorRow};
 inline constexpr ScreenArea kPageArea{1, 7, 80, 24};
 inline constexpr int kStatusRow = 25;
 inline constexpr int kLabelColumn = 77;

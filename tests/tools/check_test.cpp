@@ -304,8 +304,9 @@ TEST(CheckCli, PrintsOneLineAProblemOrJsonAndExitsByTheWorst) {
   ASSERT_TRUE(LayOut(s).WriteTo(file));
   std::string out;
   EXPECT_EQ(testing::RunCli({"check", file}, &out), 0);
-  EXPECT_EQ(out, file + ": 0 error(s), 0 warning(s), 0 note(s); 153 records, 3 articles, 2 "
-                        "divisions\n");
+  EXPECT_EQ(out, file +
+                     ": 0 error(s), 0 warning(s), 0 note(s); 153 records, 3 articles, 2 "
+                     "divisions\n");
 
   s.issue_label = "V\"01";
   ASSERT_TRUE(LayOut(s).WriteTo(file));

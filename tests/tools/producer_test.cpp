@@ -4,13 +4,12 @@
 // parsed), the build's summary and the HTML export in the magazine's words.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <variant>
-
-#include <cstring>
 
 #include "build.h"
 #include "export.h"
@@ -72,9 +71,9 @@ TEST(Producer, EachSourceGivesItsMessageAtItsPlace) {
        "a bar at the end of the line is read as the colour code for dark grey"},
       {"a bar that shows", "articles/01-first.txt", shown.c_str(),
        "articles/01-first.txt:6:1: warning: ", "code-shown", "\"|16\" is no colour code"},
-      {"tabs", "articles/01-first.txt", tab.c_str(), "articles/01-first.txt:6:2: warning: ",
-       "tab", "a tab shows as \"○\" and moves nothing: the reader does not expand tabs; write "
-              "blanks (and 1 more on this line)"},
+      {"tabs", "articles/01-first.txt", tab.c_str(), "articles/01-first.txt:6:2: warning: ", "tab",
+       "a tab shows as \"○\" and moves nothing: the reader does not expand tabs; write "
+       "blanks (and 1 more on this line)"},
       {"an ANSI escape", "articles/01-first.txt", esc.c_str(),
        "articles/01-first.txt:6:1: warning: ", "escape", "velmora-mag import-ans"},
       {"another control character", "articles/01-first.txt", ctl.c_str(),
@@ -139,7 +138,8 @@ TEST(Producer, OneMessageAFaultWithoutFollowOns) {
             "\"author\"? [article-header]\n");
   // Fixed, the same sources build with the subject as a note only.
   manifest.replace(manifest.find("divison"), 7, "division");
-  files.files["articles/03-empty.txt"] = "division: News\nauthor: Cy\nsubject: x\ndate: 03/02/24\n\n";
+  files.files["articles/03-empty.txt"] =
+      "division: News\nauthor: Cy\nsubject: x\ndate: 03/02/24\n\n";
   Diagnostics diagnostics;
   struct Null : RecordSink {
     void Write(const std::string&) override {}
@@ -151,7 +151,8 @@ TEST(Producer, OneMessageAFaultWithoutFollowOns) {
             "articles/02-letter.txt: note: replaced 3 \"’\" with \"'\" [fixed]\n"
             "articles/02-letter.txt:1: note: the subject has 27 characters: the article list "
             "shows it whole, the viewer's header shows \"A subject of thirty \" [header-cut]\n");
-  EXPECT_EQ(files.files["articles/02-letter.txt"].substr(files.files["articles/02-letter.txt"].find("l'un")),
+  EXPECT_EQ(files.files["articles/02-letter.txt"].substr(
+                files.files["articles/02-letter.txt"].find("l'un")),
             "l'un, l'autre\nl'été\n");
 }
 
@@ -266,7 +267,8 @@ TEST(Producer, CheckOfASourceDirectoryTellsEachFindingAtItsSourceLine) {
   EXPECT_EQ(j["articles"].num(), 3);
   std::vector<std::string> got;
   for (const Json& p : j["problems"].list()) {
-    const std::string file = std::filesystem::path(p["file"].str()).lexically_relative(root).string();
+    const std::string file =
+        std::filesystem::path(p["file"].str()).lexically_relative(root).string();
     got.push_back(file + ":" + std::to_string(p["line"].num()) + ":" +
                   (p["column"].null() ? "-" : std::to_string(p["column"].num())) + " " +
                   p["severity"].str() + " " + p["code"].str());
@@ -291,8 +293,9 @@ TEST(Producer, BuildSaysWhatItDidAndCanOnlyCheck) {
   const std::string src = (dir / "src").string(), dat = (dir / "M.DAT").string();
   std::string out, err;
   EXPECT_EQ(RunCli({"build", src, "--check-only"}, &out, &err), 0) << err;
-  EXPECT_EQ(out, src + ": builds: 3 articles, 2 divisions, 154 records; 0 warning(s); nothing "
-                       "written\n");
+  EXPECT_EQ(out, src +
+                     ": builds: 3 articles, 2 divisions, 154 records; 0 warning(s); nothing "
+                     "written\n");
   EXPECT_FALSE(std::filesystem::exists(dat));
   EXPECT_EQ(RunCli({"build", src, "-o", dat}, &out, &err), 0) << err;
   EXPECT_EQ(out, dat + ": 3 articles, 2 divisions, 154 records; 0 warning(s)\n");
@@ -313,9 +316,8 @@ TEST(Producer, HtmlExportOfSourcesSpeaksAsTheMagazineAndFillsTheMenu) {
   files.files["magazine.txt"] += "name: Le Canard\nlang: fr\n";
   testing::WriteTree(dir / "src", files);
   std::string out, err;
-  ASSERT_EQ(RunCli({"export", (dir / "src").string(), "--html", (dir / "site").string()}, &out,
-                   &err),
-            0)
+  ASSERT_EQ(
+      RunCli({"export", (dir / "src").string(), "--html", (dir / "site").string()}, &out, &err), 0)
       << err;
   std::ifstream in(dir / "site/index.html");
   const std::string index((std::istreambuf_iterator<char>(in)), {});
