@@ -614,7 +614,7 @@ std::string ManifestValue(const SourceFiles& files, const std::string& key) {
   return {};
 }
 
-BuildResult BuildMagazine(const SourceFiles& files) {
+BuildResult BuildMagazine(const SourceFiles& files, std::vector<Location>* origins) {
   struct MemorySink : RecordSink {
     MagazineWriter& data;
     explicit MemorySink(MagazineWriter& d) : data(d) {}
@@ -622,7 +622,9 @@ BuildResult BuildMagazine(const SourceFiles& files) {
   };
   BuildResult result;
   MemorySink sink(result.data);
-  BuildMagazine(files, sink, result.diagnostics, BuildOptions());
+  BuildOptions options;
+  options.origins = origins;
+  result.counts = BuildMagazine(files, sink, result.diagnostics, options);
   return result;
 }
 

@@ -64,10 +64,12 @@ std::string ManifestValue(const SourceFiles& files, const std::string& key);
 struct BuildResult {
   MagazineWriter data;
   Diagnostics diagnostics;
+  BuildCounts counts;
 };
 
-// The same, into memory (unpack's trial builds, the tests).
-BuildResult BuildMagazine(const SourceFiles& files);
+// The same, into memory (unpack's trial builds, check and export of
+// sources, the tests); `origins` as in BuildOptions.
+BuildResult BuildMagazine(const SourceFiles& files, std::vector<Location>* origins = nullptr);
 
 // The records into a file, through a FileReplacer: the hidden file and any
 // directory made for it appear with the first bytes, and the target is

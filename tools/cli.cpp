@@ -1,7 +1,6 @@
 #include "cli.h"
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -38,6 +37,14 @@ std::string CannotRead(const std::filesystem::path& file) {
   std::string why = ReadProblemReason(file);
   if (why.empty()) why = e != 0 ? Reason(e) : "a read failed";
   return "cannot read " + file.string() + ": " + why;
+}
+
+// A directory that holds a manifest: sources, for check and export.  Any
+// other directory is refused as no regular file.
+bool IsSourceDir(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec) &&
+         std::filesystem::exists(std::filesystem::path(path) / kManifestName, ec);
 }
 
 // A sink that only counts: build --check-only.
@@ -166,8 +173,7 @@ int CheckVerb(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
   }
   if (file.empty()) return Usage(err, "check needs FILE or SOURCE_DIR");
-  std::error_code ec;
-  if (std::filesystem::is_directory(file, ec)) {
+  if (IsSourceDir(file)) {
     const SourceCheckReport r = CheckSources(DiskSourceFiles(file));
     if (json) {
       WriteSourceJson(out, file, r);
@@ -278,7 +284,7 @@ int ExportVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
                  "export needs FILE (or SOURCE_DIR) and --html DIR, --text DIR or --web PAGE.html");
   }
   std::error_code ec;
-  const bool sources = std::filesystem::is_directory(file, ec);
+  const bool sources = IsSourceDir(file);
   if (sources && !web.empty()) {
     return Usage(err, "export --web takes a data file: build SOURCE_DIR first");
   }
@@ -294,31 +300,22 @@ int ExportVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
   // bodies, then each body just before its page.  Sources are built in
   // memory first, and give the magazine's name and language.
   FileRecords file_records;
-  std::vector<Text> built;
-  MemoryRecords memory_records(built);
+  DataFile built;
+  MemoryRecords memory_records(built.records);
   RecordSource* records = &file_records;
   ExportStyle style;
   if (sources) {
-    struct Into : RecordSink {
-      std::vector<Text>& records;
-      explicit Into(std::vector<Text>& r) : records(r) {}
-      void Write(const std::string& bytes) override {
-        for (size_t i = 0; i + Text::kRecordSize <= bytes.size(); i += Text::kRecordSize) {
-          records.emplace_back();
-          std::memcpy(records.back().record(), bytes.data() + i, Text::kRecordSize);
-        }
-      }
-    } into(built);
     const DiskSourceFiles files(file);
-    Diagnostics diagnostics([&err](const Diagnostic& d) {
-      if (d.error()) err << Format(d) << "\n";
-    });
-    BuildMagazine(files, into, diagnostics, BuildOptions());
-    if (diagnostics.HasErrors()) {
+    BuildResult result = BuildMagazine(files);
+    if (result.diagnostics.HasErrors()) {
+      for (const Diagnostic& d : result.diagnostics.items()) {
+        if (d.error()) err << Format(d) << "\n";
+      }
       err << "velmora-mag: " << file << " does not build (velmora-mag check " << file
           << " tells all)\n";
       return 1;
     }
+    built = SplitRecords(result.data.Bytes());
     style.name = ManifestValue(files, "name");
     style.lang = ManifestValue(files, "lang");
     records = &memory_records;

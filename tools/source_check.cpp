@@ -8,11 +8,6 @@
 namespace velmora::tool {
 namespace {
 
-struct MemorySink : RecordSink {
-  std::string bytes;
-  void Write(const std::string& b) override { bytes += b; }
-};
-
 // A problem of the check that the build has told already: the same kind
 // (code) at the same line.
 bool Told(const std::vector<Diagnostic>& told, const Location& at, const Problem& p) {
@@ -30,18 +25,15 @@ int SourceCheckReport::ExitStatus() const {
 
 SourceCheckReport CheckSources(const SourceFiles& files) {
   SourceCheckReport r;
-  MemorySink sink;
-  Diagnostics diagnostics;
   std::vector<Location> origins;
-  BuildOptions options;
-  options.origins = &origins;
-  const BuildCounts counts = BuildMagazine(files, sink, diagnostics, options);
+  const BuildResult built = BuildMagazine(files, &origins);
+  const Diagnostics& diagnostics = built.diagnostics;
   r.findings = diagnostics.items();
-  r.divisions = counts.divisions;
-  r.articles = counts.articles;
+  r.divisions = built.counts.divisions;
+  r.articles = built.counts.articles;
   // The records mean something only when the build had no error.
   if (!diagnostics.HasErrors()) {
-    const CheckReport checked = CheckBytes(sink.bytes);
+    const CheckReport checked = CheckBytes(built.data.Bytes());
     r.records = checked.records;
     r.articles = checked.articles;
     const Location manifest{files.Shown(kManifestName), 0, 0};
