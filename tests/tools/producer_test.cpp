@@ -268,7 +268,7 @@ TEST(Producer, CheckOfASourceDirectoryTellsEachFindingAtItsSourceLine) {
   std::vector<std::string> got;
   for (const Json& p : j["problems"].list()) {
     const std::string file =
-        std::filesystem::path(p["file"].str()).lexically_relative(root).string();
+        std::filesystem::path(p["file"].str()).lexically_relative(root).generic_string();
     got.push_back(file + ":" + std::to_string(p["line"].num()) + ":" +
                   (p["column"].null() ? "-" : std::to_string(p["column"].num())) + " " +
                   p["severity"].str() + " " + p["code"].str());
@@ -281,7 +281,8 @@ TEST(Producer, CheckOfASourceDirectoryTellsEachFindingAtItsSourceLine) {
                  }));
   // The same findings as text, each once.
   EXPECT_EQ(RunCli({"check", root}, &out), 1);
-  EXPECT_NE(out.find((dir.path() / "articles/01-first.txt").string() + ":6:3: warning: \"| b\""),
+  EXPECT_NE(out.find((dir.path() / "articles/01-first.txt").lexically_normal().string() +
+                     ":6:3: warning: \"| b\""),
             std::string::npos)
       << out;
   EXPECT_NE(out.find(root + ": 0 error(s), 3 warning(s), 0 note(s); "), std::string::npos) << out;
@@ -302,9 +303,10 @@ TEST(Producer, BuildSaysWhatItDidAndCanOnlyCheck) {
   // A file that cannot be read says why.
   std::filesystem::remove(dir / "src/articles/03-empty.txt");
   EXPECT_EQ(RunCli({"build", src, "--check-only"}, &out, &err), 1);
-  EXPECT_NE(err.find("cannot read " + (dir / "src/articles/03-empty.txt").string() +
-                     ": No such file or directory"),
-            std::string::npos)
+  EXPECT_NE(
+      err.find("cannot read " + (dir / "src/articles/03-empty.txt").lexically_normal().string() +
+               ": No such file or directory"),
+      std::string::npos)
       << err;
   EXPECT_EQ(RunCli({"check", (dir / "nothing.dat").string()}, &out, &err), 2);
   EXPECT_NE(err.find(": No such file or directory"), std::string::npos) << err;
