@@ -9,6 +9,9 @@
 namespace velmora::tool {
 
 std::string ReadProblemReason(const std::filesystem::path& file) {
+  // Asked first: Windows opens no directory as a file.
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) return "it is a directory";
   os::File f;
   if (const int e = os::Open(file, os::Mode::kProbe, f); e != 0) {
     return std::generic_category().message(e);

@@ -316,7 +316,9 @@ TEST(CheckCli, PrintsOneLineAProblemOrJsonAndExitsByTheWorst) {
                 ":record 0: warning: the issue label takes 4 columns; the status bar has room "
                 "for 3 from column 77: the reader shows only the first 3");
   EXPECT_EQ(testing::RunCli({"check", "--json", file}, &out), 1);
-  EXPECT_NE(out.find("\"warnings\": 1, \"notes\": 0, \"problems\": [\n  {\"file\": \"" + file +
+  std::string json_file;  // the name as a JSON string holds it
+  for (const char c : file) json_file += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  EXPECT_NE(out.find("\"warnings\": 1, \"notes\": 0, \"problems\": [\n  {\"file\": \"" + json_file +
                      "\", \"line\": null, \"column\": null, \"record\": 0, \"severity\": "
                      "\"warning\", \"code\": \"label-width\", \"message\": \"the issue label"),
             std::string::npos)
