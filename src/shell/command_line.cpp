@@ -25,6 +25,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         version = true;
       } else if (a == "--no-fades") {
         cl.no_fades = true;
+      } else if (a == "--no-mouse") {
+        cl.no_mouse = true;
       } else {
         cl.action = CommandLine::Action::kUsageError;
         cl.error = "velmora: unknown option '" + Printable(a) + "' (velmora --help lists them)";
@@ -68,6 +70,7 @@ std::string HelpText() {
          "  --help      this text\n"
          "  --version   the version\n"
          "  --no-fades  every fade to black and back becomes an instant change\n"
+         "  --no-mouse  the mouse is left to the terminal, to select text with\n"
          "\n"
          "Keys:\n"
          "  title screen    any key: the main menu\n"
@@ -78,6 +81,7 @@ std::string HelpText() {
          "                  article; F1: help; F2: save as text in the current\n"
          "                  directory; Escape: back to the main menu\n"
          "  anywhere        Ctrl-C: end (status 255)\n"
+         "  mouse           the wheel: Up, Down (viewer: 3 lines); a click: picks\n"
          "\n"
          "Exit status: 0 normal end, 2 usage error or no magazine at PATH (or an\n"
          "archive with several, which are listed), 255 Ctrl-C or a signal to end,\n"
