@@ -3,8 +3,10 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <set>
 #include <system_error>
 
+#include "base/cp437.h"
 #include "magazine/markers.h"
 #include "rules.h"
 #include "screen/codes.h"
@@ -21,13 +23,13 @@ struct Entry {
 struct ScreenFile {
   const char* key;
   const char* name;
-  int rows;
+  ScreenSpan span;
 };
 constexpr std::array<ScreenFile, 4> kScreenFiles = {{
-    {"title", "title screen", kTitleScreen.lines},
-    {"header", "article header screen", kHeaderScreen.lines},
-    {"menu", "main menu screen", kMainMenuScreen.lines},
-    {"help", "help screen", kHelpScreen.lines},
+    {"title", "title screen", kTitleScreen},
+    {"header", "article header screen", kHeaderScreen},
+    {"menu", "main menu screen", kMainMenuScreen},
+    {"help", "help screen", kHelpScreen},
 }};
 
 std::string MarkerRole(const Text& t) {
@@ -40,10 +42,12 @@ std::string MarkerRole(const Text& t) {
 
 class Builder {
  public:
-  Builder(const SourceFiles& files, RecordSink& sink, Diagnostics& diag)
-      : files_(files), sink_(sink), diag_(diag) {}
+  Builder(const SourceFiles& files, RecordSink& sink, Diagnostics& diag,
+          const BuildOptions& options)
+      : files_(files), sink_(sink), diag_(diag), options_(options) {}
 
   void Run();
+  const BuildCounts& counts() const { return counts_; }
 
  private:
   Location At(const std::string& rel, int line) const { return {files_.Shown(rel), line}; }
@@ -54,7 +58,10 @@ class Builder {
                               int first_column = 1);
   void ReportSourceErrors(const Location& where, const std::vector<SourceError>& errors,
                           int first_column);
-  void Warn(const Location& where, const std::vector<Finding>& findings);
+  // `first_column`: as for Convert, for the findings that point at a byte.
+  void Warn(const Location& where, const std::vector<Finding>& findings, int first_column = 1);
+  // The records just written to the sink came from `where`, one each.
+  void Came(const std::vector<Location>& where);
 
   bool ReadManifest(std::vector<Entry>& entries);
   void BuildPlain(const std::vector<Entry>& entries);
@@ -64,15 +71,49 @@ class Builder {
   const SourceFiles& files_;
   RecordSink& sink_;
   Diagnostics& diag_;
+  const BuildOptions& options_;
+  BuildCounts counts_;
+  // Per file shown: how often each character that code page 437 lacks
+  // occurs in it, and those already reported.
+  std::map<std::string, std::map<char32_t, int>> missing_;
+  std::map<std::string, std::set<char32_t>> reported_;
 };
+
+void Builder::Came(const std::vector<Location>& where) {
+  if (options_.origins)
+    options_.origins->insert(options_.origins->end(), where.begin(), where.end());
+}
 
 std::optional<std::vector<std::string>> Builder::ReadLines(const std::string& rel,
                                                            const Location& from) {
   std::optional<std::string> content = files_.Read(rel);
   if (!content) {
-    diag_.Error(from, "cannot read " + files_.Shown(rel));
+    diag_.Error(from, "file-unreadable",
+                "cannot read " + files_.Shown(rel) + ": " + files_.WhyUnreadable(rel));
     return std::nullopt;
   }
+  if (options_.fix_typography) {
+    std::map<char32_t, int> replaced;
+    std::string fixed = FixTypography(*content, replaced);
+    if (!replaced.empty()) {
+      std::string what;
+      for (const auto& [cp, n] : replaced) {
+        std::string shown;
+        AppendUtf8(shown, cp);
+        what += (what.empty() ? "" : ", ") + std::to_string(n) + " \"" + shown + "\" with \"" +
+                StandIn(cp) + "\"";
+      }
+      if (const int e = files_.Replace(rel, fixed); e != 0) {
+        diag_.Error(
+            At(rel, 0), "file-unwritable",
+            "cannot write " + files_.Shown(rel) + ": " + std::generic_category().message(e));
+      } else {
+        diag_.Add({At(rel, 0), Severity::kNote, "fixed", "replaced " + what});
+        content = std::move(fixed);
+      }
+    }
+  }
+  missing_[files_.Shown(rel)] = MissingCharacters(*content);
   return SplitLines(*content);
 }
 
@@ -86,7 +127,14 @@ void Builder::ReportSourceErrors(const Location& where, const std::vector<Source
   for (const SourceError& e : errors) {
     Location at = where;
     at.column = first_column + e.column - 1;
-    diag_.Error(at, e.message);
+    std::string message = e.message;
+    if (e.character != 0) {
+      // Each missing character once a file, at its first place.
+      if (!reported_[where.file].insert(e.character).second) continue;
+      const int n = missing_[where.file][e.character];
+      if (n > 1) message += " (and " + std::to_string(n - 1) + " more in this file)";
+    }
+    diag_.Error(at, e.code, message);
   }
 }
 
@@ -99,25 +147,30 @@ std::optional<Text> Builder::Convert(std::string_view utf8, const Location& wher
     return std::nullopt;
   }
   if (bytes.size() > static_cast<size_t>(Text::kMax)) {
-    diag_.Error(where, "the line is " + std::to_string(bytes.size()) +
-                           " bytes long in code page 437; a record holds at most 255");
+    diag_.Error(where, "line-too-long",
+                "the line is " + std::to_string(bytes.size()) +
+                    " bytes long in code page 437; a record holds at most 255");
     return std::nullopt;
+  }
+  for (const SourceError& e : ControlCharacters(utf8)) {
+    Location at = where;
+    at.column = first_column + e.column - 1;
+    diag_.Warning(at, e.code, e.message);
   }
   Text t(bytes);
   if (plain && IsMarkerText(t)) {
-    diag_.Error(where, "the line is the marker text " + Quoted(t) +
-                           ", which the reader takes for " + MarkerRole(t));
+    diag_.Error(where, "marker-text",
+                "the line is the marker text " + Quoted(t) + ", which the reader takes for " +
+                    MarkerRole(t));
   }
   return t;
 }
 
-void Builder::Warn(const Location& where, const std::vector<Finding>& findings) {
+void Builder::Warn(const Location& where, const std::vector<Finding>& findings, int first_column) {
   for (const Finding& f : findings) {
-    if (f.error) {
-      diag_.Error(where, f.message);
-    } else {
-      diag_.Warning(where, f.message);
-    }
+    Location at = where;
+    if (f.at >= 0) at.column = first_column + f.at;
+    diag_.Add({at, f.severity, f.code, f.message});
   }
 }
 
@@ -130,7 +183,7 @@ bool Builder::ReadManifest(std::vector<Entry>& entries) {
     Entry e;
     e.line = static_cast<int>(i + 1);
     if (!SplitKeyValue(line, e.key, e.value)) {
-      diag_.Error(At(kManifestName, e.line), "expected \"key: value\"");
+      diag_.Error(At(kManifestName, e.line), "manifest-syntax", "expected \"key: value\"");
       continue;
     }
     entries.push_back(std::move(e));
@@ -145,13 +198,13 @@ void Builder::Run() {
   for (const Entry& e : entries) {
     if (e.key != "layout") continue;
     if (layout) {
-      diag_.Error(At(kManifestName, e.line),
+      diag_.Error(At(kManifestName, e.line), "duplicate-key",
                   "\"layout\" given twice (first on line " + std::to_string(layout->line) + ")");
     }
     layout = &e;
   }
   if (layout && layout->value != "records") {
-    diag_.Error(At(kManifestName, layout->line),
+    diag_.Error(At(kManifestName, layout->line), "unknown-layout",
                 "unknown layout \"" + layout->value + "\" (the only one is \"records\")");
     return;
   }
@@ -174,21 +227,34 @@ std::optional<ArticleFile> Builder::ReadArticle(const std::string& rel, const Lo
       {"date", {&a.article.date, &a.date_line}},
   };
   bool ok = true;
+  std::set<std::string> misspelt;  // keys already told of as misspelt
   size_t i = 0;
   for (; i < lines->size() && !(*lines)[i].empty(); ++i) {
     const int n = static_cast<int>(i + 1);
     std::string key, value;
-    auto it = SplitKeyValue((*lines)[i], key, value) ? fields.find(key) : fields.end();
+    const bool parsed = SplitKeyValue((*lines)[i], key, value);
+    auto it = parsed ? fields.find(key) : fields.end();
+    const std::string near = parsed && it == fields.end()
+                                 ? NearestWord(key, {"division", "author", "subject", "date"})
+                                 : std::string();
+    if (!near.empty()) {
+      diag_.Error(At(rel, n), "article-header",
+                  "unknown header key \"" + key + "\": did you mean \"" + near + "\"?");
+      misspelt.insert(near);
+      ok = false;
+      continue;
+    }
     if (it == fields.end()) {
-      diag_.Error(At(rel, n),
+      diag_.Error(At(rel, n), "article-header",
                   "expected a header line \"division: \", \"author: \", \"subject: \" or "
                   "\"date: \" (an empty line ends the header)");
       ok = false;
       continue;
     }
     if (*it->second.second != 0) {
-      diag_.Error(At(rel, n), "\"" + key + "\" given twice (first on line " +
-                                  std::to_string(*it->second.second) + ")");
+      diag_.Error(
+          At(rel, n), "duplicate-key",
+          "\"" + key + "\" given twice (first on line " + std::to_string(*it->second.second) + ")");
       ok = false;
       continue;
     }
@@ -198,10 +264,11 @@ std::optional<ArticleFile> Builder::ReadArticle(const std::string& rel, const Lo
     *it->second.first = t.value_or(Text());
   }
   for (const auto& [key, field] : fields) {
-    if (*field.second == 0) {
-      diag_.Error(At(rel, 0), "the header has no \"" + key +
-                                  ": \" line (it needs division, author, subject and date, "
-                                  "then an empty line)");
+    if (*field.second == 0 && !misspelt.count(key)) {
+      diag_.Error(At(rel, 0), "article-header",
+                  "the header has no \"" + key +
+                      ": \" line (it needs division, author, subject and date, "
+                      "then an empty line)");
       ok = false;
     }
   }
@@ -223,6 +290,9 @@ void Builder::BuildPlain(const std::vector<Entry>& entries) {
   const Location manifest = At(kManifestName, 0);
   std::map<std::string, const Entry*> single;
   std::vector<const Entry*> divisions, language, articles;
+  // The values of misspelt "division" keys: an article filed under one is
+  // not warned of a second time.
+  std::vector<Text> misspelt_divisions;
   for (const Entry& e : entries) {
     const Location where = At(kManifestName, e.line);
     if (e.key == "division") {
@@ -232,73 +302,98 @@ void Builder::BuildPlain(const std::vector<Entry>& entries) {
     } else if (e.key == "article") {
       articles.push_back(&e);
     } else if (e.key == "label" || e.key == "title" || e.key == "header" || e.key == "menu" ||
-               e.key == "help") {
+               e.key == "help" || e.key == "name" || e.key == "lang") {
       if (single.count(e.key)) {
-        diag_.Error(where, "\"" + e.key + "\" given twice (first on line " +
-                               std::to_string(single[e.key]->line) + ")");
+        diag_.Error(where, "duplicate-key",
+                    "\"" + e.key + "\" given twice (first on line " +
+                        std::to_string(single[e.key]->line) + ")");
       } else {
         single[e.key] = &e;
       }
     } else if (e.key == "records") {
-      diag_.Error(where, "\"records\" goes with \"layout: records\" only");
+      diag_.Error(where, "unknown-key", "\"records\" goes with \"layout: records\" only");
     } else {
-      diag_.Error(where, "unknown key \"" + e.key + "\"");
+      const std::string near = NearestWord(e.key, ManifestKeys());
+      std::string bytes;
+      std::vector<SourceError> ignored;
+      if (near == "division" && SourceToCp437(e.value, bytes, ignored)) {
+        misspelt_divisions.push_back(UpperText(Text(bytes)));
+      }
+      diag_.Error(where, "unknown-key",
+                  "unknown key \"" + e.key + "\"" +
+                      (near.empty() ? " (the keys are label, name, lang, title, header, menu, "
+                                      "help, division, language and article)"
+                                    : ": did you mean \"" + near + "\"?"));
     }
   }
-
   if (!single.count("label")) {
-    diag_.Error(manifest, "no \"label: \" line (the issue label, record 0)");
+    diag_.Error(manifest, "missing-key", "no \"label: \" line (the issue label, record 0)");
   } else {
     const Location where = At(kManifestName, single["label"]->line);
     if (auto t = Convert(single["label"]->value, where, true, ValueColumn("label"))) {
       source.issue_label = *t;
-      Warn(where, LabelFindings(*t));
+      Warn(where, LabelFindings(*t), ValueColumn("label"));
     }
   }
 
+  // Where each record of the head comes from: the manifest, but for the
+  // label, the screen lines, the division titles and the language lines.
+  std::vector<Location> head_origins = {
+      single.count("label") ? At(kManifestName, single["label"]->line) : manifest, manifest};
   for (const ScreenFile& s : kScreenFiles) {
+    const int rows_of_screen = s.span.lines;
     if (!single.count(s.key)) {
-      diag_.Error(manifest,
+      diag_.Error(manifest, "missing-key",
                   std::string("no \"") + s.key + ": \" line (the file of the " + s.name + ")");
-      source.screen_lines.resize(source.screen_lines.size() + s.rows);
+      source.screen_lines.resize(source.screen_lines.size() + rows_of_screen);
+      head_origins.resize(head_origins.size() + rows_of_screen, manifest);
       continue;
     }
     const std::string rel = single[s.key]->value;
     auto lines = ReadLines(rel, At(kManifestName, single[s.key]->line));
     std::vector<std::string> rows = lines.value_or(std::vector<std::string>());
-    if (static_cast<int>(rows.size()) > s.rows) {
-      diag_.Error(At(rel, s.rows + 1), std::string("the ") + s.name + " has " +
-                                           std::to_string(s.rows) + " rows; this file has " +
-                                           std::to_string(rows.size()) + " lines");
+    if (static_cast<int>(rows.size()) > rows_of_screen) {
+      diag_.Error(At(rel, rows_of_screen + 1), "too-many-lines",
+                  std::string("the ") + s.name + " has " + std::to_string(rows_of_screen) +
+                      " rows; this file has " + std::to_string(rows.size()) + " lines");
     }
-    for (int r = 1; r <= s.rows; ++r) {
+    std::vector<Text> screen;
+    for (int r = 1; r <= rows_of_screen; ++r) {
       Text t;
+      const Location where = At(rel, r);
       if (r <= static_cast<int>(rows.size())) {
-        const Location where = At(rel, r);
         t = Convert(rows[r - 1], where, true).value_or(Text());
         Warn(where, ScreenLineFindings(t, r));
       }
+      screen.push_back(t);
       source.screen_lines.push_back(t);
+      head_origins.push_back(where);
+    }
+    for (const RowFinding& f : DrawnOverFindings(screen, s.span)) {
+      Warn(At(rel, f.row), {f.finding});
     }
   }
 
   std::vector<Text> upper_titles;
+  std::vector<Location> division_origins, language_origins;
   for (size_t i = 0; i < divisions.size(); ++i) {
     const Location where = At(kManifestName, divisions[i]->line);
     if (static_cast<int32_t>(i) == kMaxDivisionLines) {
-      diag_.Error(where, "more than " + std::to_string(kMaxDivisionLines) +
-                             " divisions: the reader's menu holds " +
-                             std::to_string(kMaxDivisionLines) + " and the quit item");
+      diag_.Error(where, "too-many-divisions",
+                  "more than " + std::to_string(kMaxDivisionLines) +
+                      " divisions: the reader's menu holds " + std::to_string(kMaxDivisionLines) +
+                      " and the quit item");
     }
     std::optional<Text> t = Convert(divisions[i]->value, where, true, ValueColumn("division"));
     if (!t) continue;
     if (DivisionTooLong(*t)) {
-      diag_.Error(where, "the division title has " + std::to_string(t->size()) +
-                             " characters; the menu holds at most " +
-                             std::to_string(kDivisionNameMax));
+      diag_.Error(where, "division-too-long",
+                  "the division title has " + std::to_string(t->size()) +
+                      " characters; the menu holds at most " + std::to_string(kDivisionNameMax));
     }
-    Warn(where, MenuItemFindings(*t));
+    Warn(where, MenuItemFindings(*t), ValueColumn("division"));
     source.divisions.push_back(*t);
+    division_origins.push_back(where);
     upper_titles.push_back(UpperText(t->Cutted(kDivisionNameMax)));
   }
 
@@ -306,16 +401,19 @@ void Builder::BuildPlain(const std::vector<Entry>& entries) {
     const Location where = At(kManifestName, e->line);
     source.language.push_back(
         Convert(e->value, where, true, ValueColumn("language")).value_or(Text()));
-    if (source.language.size() == 1) Warn(where, MenuItemFindings(source.language[0]));
+    language_origins.push_back(where);
+    if (source.language.size() == 1) {
+      Warn(where, MenuItemFindings(source.language[0]), ValueColumn("language"));
+    }
   }
   if (language.empty()) {
-    diag_.Error(manifest,
+    diag_.Error(manifest, "missing-key",
                 "no \"language: \" line: the first is the quit label, without which the reader "
                 "stops with error 100 at start-up");
   } else {
     for (size_t i = 0; i < divisions.size() && i < source.divisions.size(); ++i) {
       if (source.divisions[i].Cutted(kDivisionNameMax) == source.language[0]) {
-        diag_.Warning(At(kManifestName, divisions[i]->line),
+        diag_.Warning(At(kManifestName, divisions[i]->line), "division-is-quit",
                       "the division carries the quit label's text: picking it ends the program");
       }
     }
@@ -324,35 +422,57 @@ void Builder::BuildPlain(const std::vector<Entry>& entries) {
   // From here on the records go out as they are made; once there is an
   // error nothing more is written, for the build's output is not kept.
   if (!diag_.HasErrors()) {
-    sink_.Write(LayOutHead(source).Bytes());
+    const MagazineWriter head = LayOutHead(source);
+    counts_.divisions = static_cast<int32_t>(source.divisions.size());
+    sink_.Write(head.Bytes());
+    std::vector<Location>& o = head_origins;
+    o.push_back(division_origins.empty() ? manifest : division_origins[0]);
+    o.insert(o.end(), division_origins.begin(), division_origins.end());
+    o.push_back(manifest);
+    o.push_back(language_origins.empty() ? manifest : language_origins[0]);
+    o.insert(o.end(), language_origins.begin(), language_origins.end());
+    o.push_back(manifest);
+    o.resize(static_cast<size_t>(head.RecordCount()), manifest);
+    Came(o);
   }
   int32_t number = 1;
   for (size_t i = 0; i < articles.size(); ++i) {
     const Location from = At(kManifestName, articles[i]->line);
     if (static_cast<int32_t>(i) == kMaxArticles) {
-      diag_.Error(from, "more than " + std::to_string(kMaxArticles) +
-                            " articles: the reader counts " + std::to_string(kMaxArticles));
+      diag_.Error(from, "too-many-articles",
+                  "more than " + std::to_string(kMaxArticles) + " articles: the reader counts " +
+                      std::to_string(kMaxArticles));
     }
     const std::string& rel = articles[i]->value;
     std::optional<ArticleFile> a = ReadArticle(rel, from, true);
     if (!a) continue;
     const ArticleSource& art = a->article;
-    Warn(At(rel, a->author_line), AuthorFindings(art.author));
-    Warn(At(rel, a->subject_line), SubjectFindings(art.subject));
-    Warn(At(rel, a->date_line), DateFindings(art.date));
+    Warn(At(rel, a->author_line), AuthorFindings(art.author), ValueColumn("author"));
+    Warn(At(rel, a->subject_line), SubjectFindings(art.subject), ValueColumn("subject"));
+    Warn(At(rel, a->date_line), DateFindings(art.date), ValueColumn("date"));
     for (size_t j = 0; j < art.body.size(); ++j) {
       Warn(At(rel, a->body_first_line + static_cast<int>(j)), BodyLineFindings(art.body[j]));
     }
     const Text upper = UpperText(art.division);
     bool listed = false;
     for (const Text& title : upper_titles) listed = listed || title == upper;
+    for (const Text& title : misspelt_divisions) listed = listed || title == upper;
     if (!listed) {
-      diag_.Warning(At(rel, a->division_line),
+      diag_.Warning(At(rel, a->division_line), "division-unlisted",
                     "no division is titled " + Quoted(art.division) +
                         " (letters a-z compared as capitals): the article is never listed");
     }
     const int32_t n = number++;
-    if (!diag_.HasErrors()) sink_.Write(MagazineWriter().Article(n, art).Bytes());
+    if (diag_.HasErrors()) continue;
+    sink_.Write(MagazineWriter().Article(n, art).Bytes());
+    ++counts_.articles;
+    std::vector<Location> o = {from, At(rel, a->division_line), At(rel, a->author_line),
+                               At(rel, a->subject_line), At(rel, a->date_line)};
+    for (size_t j = 0; j < art.body.size(); ++j) {
+      o.push_back(At(rel, a->body_first_line + static_cast<int>(j)));
+    }
+    o.push_back(At(rel, 0));
+    Came(o);
   }
 }
 
@@ -366,7 +486,7 @@ void Builder::BuildRecords(const std::vector<Entry>& entries) {
       from = At(kManifestName, e.line);
       continue;
     }
-    diag_.Error(At(kManifestName, e.line),
+    diag_.Error(At(kManifestName, e.line), "unknown-key",
                 "\"" + e.key + "\" is not used with \"layout: records\": " + records_rel +
                     " gives every record");
   }
@@ -376,23 +496,26 @@ void Builder::BuildRecords(const std::vector<Entry>& entries) {
   for (size_t i = 0; i < lines->size(); ++i) {
     // Each line's records go out once the line is done.
     MagazineWriter w;
+    const Location where = At(records_rel, static_cast<int>(i + 1));
     struct Flush {
-      RecordSink& sink;
+      Builder& b;
       MagazineWriter& w;
+      const Location& where;
       ~Flush() {
-        if (!w.Bytes().empty()) sink.Write(w.Bytes());
+        if (w.Bytes().empty()) return;
+        b.sink_.Write(w.Bytes());
+        b.Came(std::vector<Location>(static_cast<size_t>(std::max(w.RecordCount(), 1)), where));
       }
-    } flush{sink_, w};
+    } flush{*this, w, where};
     const std::string& line = (*lines)[i];
     if (line.empty() || line[0] == '#') continue;
-    const Location where = At(records_rel, static_cast<int>(i + 1));
     std::string kind, value;
     if (!SplitKeyValue(line, kind, value)) {
-      diag_.Error(where, "expected \"kind: value\"");
+      diag_.Error(where, "records-syntax", "expected \"kind: value\"");
       continue;
     }
     if (tail_done) {
-      diag_.Error(where, "records after the \"tail\"");
+      diag_.Error(where, "records-syntax", "records after the \"tail\"");
       tail_done = false;
     }
     if (kind == "text") {
@@ -403,14 +526,14 @@ void Builder::BuildRecords(const std::vector<Entry>& entries) {
       if (!SourceToCp437(value, name, errors)) {
         ReportSourceErrors(where, errors, ValueColumn(kind));
       } else if (name.size() > static_cast<size_t>(Text::kMax - 6)) {
-        diag_.Error(where, "the marker's name is too long for a record");
+        diag_.Error(where, "records-syntax", "the marker's name is too long for a record");
       } else {
         w.Marker(name);
       }
     } else if (kind == "empty") {
       const int32_t n = TextToNum(Text(value));
       if (n < 1 || value.empty() || value.find_first_not_of("0123456789") != std::string::npos) {
-        diag_.Error(where, "expected a count of empty records");
+        diag_.Error(where, "records-syntax", "expected a count of empty records");
       } else {
         w.PadTo(w.RecordCount() + n);
       }
@@ -435,13 +558,14 @@ void Builder::BuildRecords(const std::vector<Entry>& entries) {
         if (ok) bytes += static_cast<char>(std::stoi(pair, nullptr, 16));
       }
       if (!ok) {
-        diag_.Error(where, "expected 1 to 255 bytes in hexadecimal, two digits a byte");
+        diag_.Error(where, "records-syntax",
+                    "expected 1 to 255 bytes in hexadecimal, two digits a byte");
       } else {
         w.RawBytes(bytes);
         tail_done = true;
       }
     } else {
-      diag_.Error(where,
+      diag_.Error(where, "records-syntax",
                   "unknown kind \"" + kind + "\" (text, marker, empty, lines, article or tail)");
     }
   }
@@ -466,11 +590,31 @@ bool SplitKeyValue(std::string_view line, std::string& key, std::string& value) 
   return true;
 }
 
-void BuildMagazine(const SourceFiles& files, RecordSink& sink, Diagnostics& diagnostics) {
-  Builder(files, sink, diagnostics).Run();
+BuildCounts BuildMagazine(const SourceFiles& files, RecordSink& sink, Diagnostics& diagnostics,
+                          const BuildOptions& options) {
+  Builder b(files, sink, diagnostics, options);
+  b.Run();
+  return b.counts();
 }
 
-BuildResult BuildMagazine(const SourceFiles& files) {
+const std::vector<std::string>& ManifestKeys() {
+  static const std::vector<std::string> keys = {"label",    "name",    "lang",   "title",
+                                                "header",   "menu",    "help",   "division",
+                                                "language", "article", "layout", "records"};
+  return keys;
+}
+
+std::string ManifestValue(const SourceFiles& files, const std::string& key) {
+  const std::optional<std::string> content = files.Read(kManifestName);
+  if (!content) return {};
+  for (const std::string& line : SplitLines(*content)) {
+    std::string k, v;
+    if (!line.empty() && line[0] != '#' && SplitKeyValue(line, k, v) && k == key) return v;
+  }
+  return {};
+}
+
+BuildResult BuildMagazine(const SourceFiles& files, std::vector<Location>* origins) {
   struct MemorySink : RecordSink {
     MagazineWriter& data;
     explicit MemorySink(MagazineWriter& d) : data(d) {}
@@ -478,7 +622,9 @@ BuildResult BuildMagazine(const SourceFiles& files) {
   };
   BuildResult result;
   MemorySink sink(result.data);
-  BuildMagazine(files, sink, result.diagnostics);
+  BuildOptions options;
+  options.origins = origins;
+  result.counts = BuildMagazine(files, sink, result.diagnostics, options);
   return result;
 }
 
@@ -502,6 +648,7 @@ void FileRecordSink::Open() {
 void FileRecordSink::Write(const std::string& bytes) {
   if (!open_) Open();
   if (error_ == 0) error_ = file_.Write(bytes);
+  bytes_ += static_cast<int64_t>(bytes.size());
 }
 
 int FileRecordSink::Finish(bool keep) {

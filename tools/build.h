@@ -40,10 +40,22 @@ class RecordSink {
   virtual void Write(const std::string& bytes) = 0;
 };
 
-// `velmora-mag build SOURCE_DIR -o FILE`: the messages go to `err`; FILE
-// is replaced only by a build without error.  Status 0 built, 1 errors or
-// a failed write, 2 bad usage.
-int BuildVerb(const std::vector<std::string>& args, std::ostream& err);
+struct BuildOptions {
+  // Replace the usual typographic characters that code page 437 lacks in
+  // the source files themselves (SourceFiles::Replace), before building.
+  bool fix_typography = false;
+  // When set, gets the source line of each record written, in order.
+  std::vector<Location>* origins = nullptr;
+};
+
+// `velmora-mag build SOURCE_DIR (-o FILE | --check-only) [--fix-typography]`:
+// the messages go to `err`, the one-line summary to `out`; FILE is replaced
+// only by a build without error.  Status 0 built, 1 errors or a failed
+// write, 2 bad usage.
+int BuildVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The wording of an errno value, for "cannot write FILE: why".
+std::string Reason(int e);
 
 // One line of a report on `to`; the paths and names it quotes come from
 // outside and are masked, whatever they hold.
@@ -56,15 +68,26 @@ int UsageError(std::ostream& err, const std::string& problem);
 // Builds the data file's records into `sink`, the messages into
 // `diagnostics`.  What the sink got is meaningful only when there is no
 // error.
-void BuildMagazine(const SourceFiles& files, RecordSink& sink, Diagnostics& diagnostics);
+struct BuildCounts {
+  int32_t divisions = 0, articles = 0;
+};
+BuildCounts BuildMagazine(const SourceFiles& files, RecordSink& sink, Diagnostics& diagnostics,
+                          const BuildOptions& options);
+
+// The manifest's keys, for "did you mean".
+const std::vector<std::string>& ManifestKeys();
+// The value of a manifest key given once (name, lang), or empty.
+std::string ManifestValue(const SourceFiles& files, const std::string& key);
 
 struct BuildResult {
   MagazineWriter data;
   Diagnostics diagnostics;
+  BuildCounts counts;
 };
 
-// The same, into memory (unpack's trial builds, the tests).
-BuildResult BuildMagazine(const SourceFiles& files);
+// The same, into memory (unpack's trial builds, check and export of
+// sources, the tests); `origins` as in BuildOptions.
+BuildResult BuildMagazine(const SourceFiles& files, std::vector<Location>* origins = nullptr);
 
 // The records into a file, through a FileReplacer: the hidden file and any
 // directory made for it appear with the first bytes, and the target is
@@ -79,6 +102,7 @@ class FileRecordSink : public RecordSink {
   // `keep`: renames the file into place (made empty when nothing came) and
   // returns 0 or the first error; otherwise removes what was made.
   int Finish(bool keep);
+  int64_t bytes() const { return bytes_; }
 
  private:
   void Open();
@@ -88,6 +112,7 @@ class FileRecordSink : public RecordSink {
   FileReplacer file_;
   bool open_ = false;
   int error_ = 0;
+  int64_t bytes_ = 0;
   std::vector<std::filesystem::path> made_dirs_;  // outermost first
 };
 

@@ -19,5 +19,5 @@ int main(int argc, char** argv) {
                  "Builds a magazine's data file from its sources, as `velmora-mag build`.\n";
     return 0;
   }
-  return velmora::tool::BuildVerb(args, std::cerr);
+  return velmora::tool::BuildVerb(args, std::cout, std::cerr);
 }

@@ -98,13 +98,19 @@ class Spill {
     int32_t number;  // the article of an article's problem
   };
   void Put(const Entry& e) {
-    Head h{e.p.record, e.number, static_cast<uint32_t>(e.p.message.size()), e.stage, e.p.error};
+    // The code and the message, one after the other.
+    const std::string text = e.p.code + e.p.message;
+    Head h{e.p.record,
+           e.number,
+           static_cast<uint32_t>(text.size()),
+           static_cast<uint8_t>(e.p.code.size()),
+           e.stage,
+           static_cast<uint8_t>(e.p.severity)};
     if (!file_) {
       memory_.append(reinterpret_cast<const char*>(&h), sizeof h);
-      memory_ += e.p.message;
+      memory_ += text;
     } else if (std::fwrite(&h, sizeof h, 1, file_) != 1 ||
-               std::fwrite(e.p.message.data(), 1, e.p.message.size(), file_) !=
-                   e.p.message.size()) {
+               std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
       failed_ = true;
     }
   }
@@ -130,8 +136,10 @@ class Spill {
         e.p.message.resize(h.size);
         if (std::fread(e.p.message.data(), 1, h.size, file_) != h.size) return false;
       }
+      e.p.code = e.p.message.substr(0, h.code_size);
+      e.p.message.erase(0, h.code_size);
       e.p.record = h.record;
-      e.p.error = h.error;
+      e.p.severity = static_cast<Severity>(h.severity);
       e.stage = static_cast<Stage>(h.stage);
       e.number = h.number;
       put(e);
@@ -145,8 +153,9 @@ class Spill {
     int32_t record;
     int32_t number;
     uint32_t size;
+    uint8_t code_size;
     uint8_t stage;
-    bool error;
+    uint8_t severity;
   };
   std::FILE* file_;
   std::string memory_;
@@ -167,6 +176,7 @@ struct Checker::State {
 
   int32_t screens = -1;  // the screens marker's record
   int screen_lines = 0;
+  std::vector<Text> screen_text;  // the screen lines, for what the reader draws over
   bool screens_cut = false;
   Section divisions, language;
   std::vector<Text> titles;                     // upper-cased, cut to the menu's 60
@@ -183,18 +193,21 @@ struct Checker::State {
   std::vector<Uncounted> uncounted;
   std::vector<Block> open;  // blocks whose end record is still to come
 
-  void Add(int32_t record, bool error, std::string message) {
-    Put({{record, error, std::move(message)}, finishing ? late_stage : kFed, 0});
+  void Add(int32_t record, Severity severity, std::string code, std::string message) {
+    Put({{record, severity, std::move(code), std::move(message)},
+         finishing ? late_stage : kFed,
+         0});
   }
-  // Errors and warnings given back, counted as they are found; those of
+  // Problems given back, counted by severity as they are found; those of
   // articles not counted yet wait, by article, for the count at the end.
-  int32_t errors = 0, warnings = 0;
-  std::map<int32_t, std::pair<int32_t, int32_t>> waiting;
+  std::array<int32_t, 3> counts = {};
+  std::map<int32_t, std::array<int32_t, 3>> waiting;
   void Put(Spill::Entry e) {
+    const auto k = static_cast<size_t>(e.p.severity);
     if (!OfArticle(e.stage) || e.number <= scan.Count()) {
-      ++(e.p.error ? errors : warnings);
+      ++counts[k];
     } else {
-      ++(e.p.error ? waiting[e.number].first : waiting[e.number].second);
+      ++waiting[e.number][k];
     }
     if (finishing) {
       late.push_back(std::move(e));
@@ -203,10 +216,13 @@ struct Checker::State {
     }
   }
   void AddFindings(int32_t record, const std::string& what, const std::vector<Finding>& fs) {
-    for (const Finding& f : fs) Add(record, f.error, what + f.message);
+    for (const Finding& f : fs) Add(record, f.severity, f.code, what + f.message);
   }
-  void AddArticle(int32_t number, int32_t record, bool error, std::string message) {
-    Put({{record, error, std::move(message)}, finishing ? kLateArticle : kFedArticle, number});
+  void AddArticle(int32_t number, int32_t record, Severity severity, std::string code,
+                  std::string message) {
+    Put({{record, severity, std::move(code), std::move(message)},
+         finishing ? kLateArticle : kFedArticle,
+         number});
   }
 
   void Feed(const Text& t);
@@ -235,7 +251,7 @@ void Checker::State::SectionLine(Section& sec, const Text& t, Kind kind, int num
     effect = first < 0 ? "being the first of its kind, it is where the reader starts that section"
                        : "the section it names starts earlier, so here it only shows as a line";
   }
-  Add(i, true,
+  Add(i, Severity::kError, "marker-text",
       std::string("line ") + std::to_string(sec.lines) + " of the " + name +
           " is the marker text " + Quoted(t) + ", which is reserved: " + effect);
 }
@@ -249,10 +265,11 @@ void Checker::State::Feed(const Text& t) {
   // The screens: the 81 records after the first "-[ ansis ]-".
   if (screens >= 0 && screen_lines < kScreenLines) {
     ++screen_lines;
+    screen_text.push_back(t);
     const ScreenRow where = ScreenOf(screen_lines);
     if (kind != Kind::kNone && !screens_cut) {
       screens_cut = true;
-      Add(i, true,
+      Add(i, Severity::kError, "screens-cut",
           "the screens section has only " + std::to_string(screen_lines - 1) + " of its " +
               std::to_string(kScreenLines) + " lines before the marker text " + Quoted(t) +
               ": the reader draws this record and the " +
@@ -270,7 +287,7 @@ void Checker::State::Feed(const Text& t) {
     SectionLine(divisions, t, kind, number, "divisions");
     if (kind != Kind::kEnd) {
       if (divisions.lines == kMaxDivisionLines + 1) {
-        Add(i, true,
+        Add(i, Severity::kError, "too-many-divisions",
             "more than " + std::to_string(kMaxDivisionLines) +
                 " division lines: the reader's menu holds " + std::to_string(kMaxDivisionLines) +
                 " and leaves out this one and those after it");
@@ -279,7 +296,9 @@ void Checker::State::Feed(const Text& t) {
         titles.push_back(UpperText(t.Cutted(kDivisionNameMax)));
         items.emplace_back(i, t.Cutted(kDivisionNameMax));
         const std::string what = "division " + std::to_string(divisions.lines) + ": ";
-        if (std::optional<Finding> f = DivisionTooLong(t)) Add(i, false, what + f->message);
+        if (std::optional<Finding> f = DivisionTooLong(t)) {
+          Add(i, f->severity, f->code, what + f->message);
+        }
         AddFindings(i, what, MenuItemFindings(t));
       }
     }
@@ -297,7 +316,7 @@ void Checker::State::Feed(const Text& t) {
     if (pos < 0) {
       pos = i;
     } else {
-      Add(i, false,
+      Add(i, Severity::kWarning, "second-section",
           std::string("a second \"-[ ") + name +
               " ]-\": the reader uses only the first, at record " + std::to_string(pos) +
               ", and ignores this one");
@@ -339,7 +358,7 @@ void Checker::State::BlockRecord(const Text& t, Kind kind, int number) {
     if (blk.headers < 4) {
       if (kind != Kind::kNone && !blk.broken) {
         blk.broken = true;
-        AddArticle(blk.number, i, true,
+        AddArticle(blk.number, i, Severity::kError, "article-header",
                    "article " + std::to_string(blk.number) + " has " + std::to_string(blk.headers) +
                        " of its four header lines before the marker text " + Quoted(t) +
                        ": the reader takes that record and those after it for its " +
@@ -354,14 +373,16 @@ void Checker::State::BlockRecord(const Text& t, Kind kind, int number) {
         if (field == 1) fs = AuthorFindings(t);
         if (field == 2) fs = SubjectFindings(t);
         if (field == 3) fs = DateFindings(t);
-        for (const Finding& f : fs) AddArticle(blk.number, i, f.error, what + f.message);
+        for (const Finding& f : fs) {
+          AddArticle(blk.number, i, f.severity, f.code, what + f.message);
+        }
       }
       continue;
     }
     if (kind == Kind::kEnd) continue;
     if (kind == Kind::kArticle && !blk.broken) {
       blk.broken = true;
-      AddArticle(blk.number, i, true,
+      AddArticle(blk.number, i, Severity::kError, "article-end",
                  "article " + std::to_string(blk.number) +
                      " has no \"-[ end ]-\" before the marker "
                      "of article " +
@@ -372,7 +393,7 @@ void Checker::State::BlockRecord(const Text& t, Kind kind, int number) {
     }
     if (innermost && kind == Kind::kNone) {
       for (const Finding& f : BodyLineFindings(t)) {
-        AddArticle(blk.number, i, f.error,
+        AddArticle(blk.number, i, f.severity, f.code,
                    "article " + std::to_string(blk.number) + ": " + f.message);
       }
     }
@@ -386,24 +407,36 @@ void Checker::State::BlockRecord(const Text& t, Kind kind, int number) {
 
 void Checker::State::FinishSections() {
   if (screens < 0) {
-    Add(-1, true,
+    Add(-1, Severity::kError, "no-screens",
         "no screens section (\"-[ ansis ]-\"): the reader stops with error 100 when it draws "
         "the title screen at start-up");
   } else if (screen_lines < kScreenLines) {
     const ScreenRow where = ScreenOf(screen_lines + 1);
-    Add(screens, true,
+    Add(screens, Severity::kError, "screens-cut",
         "the file ends after " + std::to_string(screen_lines) + " of the " +
             std::to_string(kScreenLines) +
             " screen lines: the reader stops with error 100 when it draws the " + where.screen +
             " (" + where.when + ")");
   }
+  if (screen_lines == kScreenLines) {
+    for (const ScreenSpan span : kScreens) {
+      const std::vector<Text> lines(screen_text.begin() + span.skip,
+                                    screen_text.begin() + span.skip + span.lines);
+      for (const RowFinding& f : DrawnOverFindings(lines, span)) {
+        const ScreenRow where = ScreenOf(span.skip + f.row);
+        Add(screens + span.skip + f.row, f.finding.severity, f.finding.code,
+            std::string("screen line ") + std::to_string(span.skip + f.row) + " (" + where.screen +
+                ", row " + std::to_string(f.row) + "): " + f.finding.message);
+      }
+    }
+  }
   auto closing = [&](const Section& sec, const char* marker, const char* what) {
     if (sec.start < 0) {
-      Add(-1, true,
+      Add(-1, Severity::kError, "no-section",
           std::string("no ") + what + " (\"" + marker +
               "\"): the reader stops with error 100 at start-up");
     } else if (!sec.closed) {
-      Add(sec.start, true,
+      Add(sec.start, Severity::kError, "section-end",
           std::string("the ") + what +
               " has no \"-[ end ]-\": the reader stops with error 100 at start-up");
     }
@@ -411,14 +444,14 @@ void Checker::State::FinishSections() {
   closing(divisions, "-[ divisions ]-", "divisions section");
   closing(language, "-[ language ]-", "language section");
   if (language.start >= 0 && language.closed && language.lines == 0) {
-    Add(language.start, true,
+    Add(language.start, Severity::kError, "no-quit-label",
         "the language section has no line: the reader needs its first, the quit label, and "
         "stops with error 100 at start-up");
   }
   // A division item equal to the whole quit label ends the program.
   for (size_t k = 0; language.lines > 0 && k < items.size(); ++k) {
     if (items[k].second == quit_label) {
-      Add(items[k].first, false,
+      Add(items[k].first, Severity::kWarning, "division-is-quit",
           "division " + std::to_string(k + 1) +
               " carries the quit label's text: picking it ends the program");
     }
@@ -431,12 +464,12 @@ void Checker::State::FinishArticles() {
   // Blocks still open at the end of the file.
   for (const Block& b : open) {
     if (b.headers < 4) {
-      AddArticle(b.number, b.start, true,
+      AddArticle(b.number, b.start, Severity::kError, "article-header",
                  "the file ends before article " + std::to_string(b.number) +
                      "'s date line: the reader stops with error 100 when the article list or the "
                      "viewer reads it");
     } else if (!b.broken) {
-      AddArticle(b.number, b.start, true,
+      AddArticle(b.number, b.start, Severity::kError, "article-end",
                  "article " + std::to_string(b.number) +
                      " has no \"-[ end ]-\": the viewer stops with error 100 when it opens the "
                      "article");
@@ -446,14 +479,14 @@ void Checker::State::FinishArticles() {
 
   // Articles before record 132 and articles that the index does not find.
   if (count > 0 && counted_at[0] < kFirstArticleRecord) {
-    Add(counted_at[0], true,
+    Add(counted_at[0], Severity::kError, "article-early",
         "article 1's marker stands at record " + std::to_string(counted_at[0]) +
             ", before record 132: the count includes it, but the article index starts its "
             "search at record 132");
   }
   const int32_t indexed = std::min<int32_t>(count, static_cast<int32_t>(indexed_at.size()));
   if (indexed < count) {
-    Add(indexed < 1 ? counted_at[0] : counted_at[indexed], true,
+    Add(indexed < 1 ? counted_at[0] : counted_at[indexed], Severity::kError, "article-unindexed",
         Range(indexed + 1, count) +
             " cannot be found by the article index (it looks for them in order from record "
             "132): the article lists never show them");
@@ -461,14 +494,14 @@ void Checker::State::FinishArticles() {
   for (int32_t k = 1; k <= indexed; ++k) {
     const int32_t listed = indexed_at[k - 1], viewed = scan.FirstOf(k);
     if (listed != viewed) {
-      Add(listed, false,
+      Add(listed, Severity::kWarning, "article-mismatch",
           "the article list shows the block at record " + std::to_string(listed) + " as article " +
               std::to_string(k) + ", but the viewer opens the one at record " +
               std::to_string(viewed));
     }
     const Text upper = UpperText(indexed_division[k - 1]);
     if (std::find(titles.begin(), titles.end(), upper) == titles.end()) {
-      Add(listed + 1, false,
+      Add(listed + 1, Severity::kWarning, "division-unlisted",
           "article " + std::to_string(k) + "'s division " + Quoted(indexed_division[k - 1]) +
               " matches no division title (letters a-z compared as capitals): the article is "
               "never listed");
@@ -485,12 +518,12 @@ void Checker::State::FinishArticles() {
     }
     const int32_t last = uncounted[v - 1].number;
     if (first.count_then >= kMaxArticles) {
-      Add(first.record, true,
+      Add(first.record, Severity::kError, "too-many-articles",
           "more than " + std::to_string(kMaxArticles) + " articles: the reader counts " +
               std::to_string(kMaxArticles) + "; " + Range(first.number, last) +
               " from here on are never listed nor reached");
     } else if (first.number <= first.count_then) {
-      Add(first.record, false,
+      Add(first.record, Severity::kWarning, "article-repeated",
           "a second marker of " + Range(first.number, last) +
               " (the count took the earlier ones): the reader counts these blocks no more");
     } else {
@@ -499,7 +532,7 @@ void Checker::State::FinishArticles() {
               ? "the numbering starts at " + std::to_string(first.number) + " here, not at 1: "
               : "the numbering jumps from " + std::to_string(first.count_then) + " to " +
                     std::to_string(first.number) + " here: ";
-      Add(first.record, true,
+      Add(first.record, Severity::kError, "article-numbering",
           from + Range(first.number, last) +
               (v - u > 1 ? " (" + std::to_string(v - u) + " blocks from this record on) are"
                          : " is") +
@@ -526,12 +559,12 @@ CheckReport Checker::Finish(int64_t tail_bytes) {
   r.articles = s.scan.Count();
   r.divisions = s.divisions.lines;
   if (s.i == 0) {
-    s.Add(-1, true,
+    s.Add(-1, Severity::kError, "file-short",
           "the file is shorter than one record: the reader stops with error 100 at start-up, "
           "reading the issue label");
   } else {
     if (tail_bytes > 0) {
-      s.Add(-1, true,
+      s.Add(-1, Severity::kError, "file-size",
             "the size, " + std::to_string(r.bytes) +
                 " bytes, is not a multiple of 256: the reader stops with error 100 at start-up, "
                 "when the article count reads the last, partial record");
@@ -544,11 +577,11 @@ CheckReport Checker::Finish(int64_t tail_bytes) {
   });
   for (const auto& [number, n] : s.waiting) {
     if (number > s.scan.Count()) break;
-    s.errors += n.first;
-    s.warnings += n.second;
+    for (size_t k = 0; k < n.size(); ++k) s.counts[k] += n[k];
   }
-  r.error_count = s.errors;
-  r.warning_count = s.warnings;
+  r.error_count = s.counts[0];
+  r.warning_count = s.counts[1];
+  r.note_count = s.counts[2];
   r.lost = s.fed.Failed();
   return r;
 }
@@ -651,7 +684,7 @@ void WriteText(std::ostream& out, const std::string& file, const CheckReport& r,
   each([&](const Problem& p) {
     buf += shown;
     if (p.record >= 0) buf += ":record " + std::to_string(p.record);
-    buf += p.error ? ": error: " : ": warning: ";
+    buf += std::string(": ") + SeverityName(p.severity) + ": ";
     buf += p.message;
     buf += '\n';
     if (buf.size() >= kOutChunk) {
@@ -659,8 +692,9 @@ void WriteText(std::ostream& out, const std::string& file, const CheckReport& r,
       buf.clear();
     }
   });
-  out << buf << shown << ": " << r.errors() << " error(s), " << r.warnings() << " warning(s); "
-      << r.records << " records, " << r.articles << " articles, " << r.divisions << " divisions\n";
+  out << buf << shown << ": " << r.errors() << " error(s), " << r.warnings() << " warning(s), "
+      << r.note_count << " note(s); " << r.records << " records, " << r.articles << " articles, "
+      << r.divisions << " divisions\n";
 }
 
 std::string FormatText(const std::string& file, const CheckReport& r) {
@@ -669,7 +703,6 @@ std::string FormatText(const std::string& file, const CheckReport& r) {
   return s.str();
 }
 
-namespace {
 std::string JsonString(const std::string& s) {
   std::string out = "\"";
   for (unsigned char c : s) {
@@ -686,22 +719,23 @@ std::string JsonString(const std::string& s) {
   }
   return out + "\"";
 }
-}  // namespace
 
 void WriteJson(std::ostream& out, const std::string& file, const CheckReport& r,
                const ProblemList& each) {
   out << "{\"file\": " << JsonString(Printable(file)) << ", \"bytes\": " << r.bytes
       << ", \"records\": " << r.records << ", \"articles\": " << r.articles
       << ", \"divisions\": " << r.divisions << ", \"errors\": " << r.errors()
-      << ", \"warnings\": " << r.warnings() << ", \"problems\": [";
+      << ", \"warnings\": " << r.warnings() << ", \"notes\": " << r.note_count
+      << ", \"problems\": [";
   bool any = false;
   std::string buf;
   each([&](const Problem& p) {
     buf += any ? ",\n  " : "\n  ";
     any = true;
-    buf += "{\"record\": " + (p.record >= 0 ? std::to_string(p.record) : std::string("null")) +
-           ", \"severity\": \"" + (p.error ? "error" : "warning") +
-           "\", \"message\": " + JsonString(p.message) + "}";
+    buf += "{\"file\": " + JsonString(file) + ", \"line\": null, \"column\": null, \"record\": " +
+           (p.record >= 0 ? std::to_string(p.record) : std::string("null")) + ", \"severity\": \"" +
+           SeverityName(p.severity) + "\", \"code\": " + JsonString(p.code) +
+           ", \"message\": " + JsonString(p.message) + "}";
     if (buf.size() >= kOutChunk) {
       out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
       buf.clear();

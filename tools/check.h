@@ -11,13 +11,16 @@
 #include <vector>
 
 #include "base/text.h"
+#include "diagnostics.h"
 
 namespace velmora::tool {
 
 struct Problem {
   int32_t record = -1;  // -1: the file as a whole
-  bool error = false;
+  Severity severity = Severity::kWarning;
+  std::string code;  // stable, as in the build's messages
   std::string message;
+  bool error() const { return severity == Severity::kError; }
 };
 
 struct CheckReport {
@@ -30,6 +33,7 @@ struct CheckReport {
   int32_t divisions = 0;  // division lines
   int32_t error_count = 0;
   int32_t warning_count = 0;
+  int32_t note_count = 0;
   // The problems found while the records were fed could not be kept (the
   // temporary file that holds them failed): the counts and Replay fall short.
   bool lost = false;
@@ -83,6 +87,8 @@ void WriteText(std::ostream& out, const std::string& file, const CheckReport& to
                const ProblemList& each);
 void WriteJson(std::ostream& out, const std::string& file, const CheckReport& totals,
                const ProblemList& each);
+// A JSON string, quoted and escaped.
+std::string JsonString(const std::string& s);
 // The same, of a report that holds its problems.
 std::string FormatText(const std::string& file, const CheckReport& report);
 std::string FormatJson(const std::string& file, const CheckReport& report);

@@ -1,5 +1,6 @@
 #include "cli.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "check.h"
 #include "export.h"
 #include "reader_view.h"
+#include "source_check.h"
 #include "source_files.h"
 #include "unpack.h"
 #include "web_page.h"
@@ -24,6 +26,23 @@ int Usage(std::ostream& err, const std::string& problem) {
   return UsageError(err, problem);
 }
 
+// "cannot read FILE: why", after a stream failed to open or read it.
+std::string CannotRead(const std::filesystem::path& file) {
+  const int e = errno;
+  std::string why = ReadProblemReason(file);
+  if (why.empty()) why = e != 0 ? Reason(e) : "a read failed";
+  return "cannot read " + file.string() + ": " + why;
+}
+
+// A directory that holds a manifest: sources, for check and export.  Any
+// other directory is refused as no regular file.
+bool IsSourceDir(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec) &&
+         std::filesystem::exists(std::filesystem::path(path) / kManifestName, ec);
+}
+}
+
 int UnpackVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 2) return Usage(err, "unpack needs FILE DIR");
   if (const std::string problem = InputProblem(args[0]); !problem.empty()) {
@@ -32,7 +51,7 @@ int UnpackVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
   }
   std::ifstream in(args[0], std::ios::binary);
   if (!in) {
-    Say(err, "velmora-mag: cannot read " + args[0]);
+    Say(err, "velmora-mag: " + CannotRead(args[0]));
     return 1;
   }
   const std::filesystem::path dir(args[1]);
@@ -48,7 +67,7 @@ int UnpackVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
   DirectorySink sink(dir);
   const UnpackOutcome r = UnpackTo(records, sink);
   if (records.Failed()) {
-    Say(err, "velmora-mag: cannot read " + args[0]);
+    Say(err, "velmora-mag: " + CannotRead(args[0]));
     return 1;
   }
   if (!sink.failed.empty()) {
@@ -78,14 +97,23 @@ int CheckVerb(const std::vector<std::string>& args, std::ostream& out, std::ostr
       return Usage(err, "check: unexpected argument \"" + a + "\"");
     }
   }
-  if (file.empty()) return Usage(err, "check needs FILE");
+  if (file.empty()) return Usage(err, "check needs FILE or SOURCE_DIR");
+  if (IsSourceDir(file)) {
+    const SourceCheckReport r = CheckSources(DiskSourceFiles(file));
+    if (json) {
+      WriteSourceJson(out, file, r);
+    } else {
+      WriteSourceText(out, file, r);
+    }
+    return r.ExitStatus();
+  }
   if (const std::string problem = InputProblem(file); !problem.empty()) {
     Say(err, "velmora-mag: " + problem);
     return 2;
   }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    Say(err, "velmora-mag: cannot read " + file);
+    Say(err, "velmora-mag: " + CannotRead(file));
     return 2;
   }
   // The problems are printed as the checker gives them back, never all
@@ -112,8 +140,8 @@ int CheckVerb(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
 bool WritePage(const std::filesystem::path& dir, const std::string& name,
                const std::string& content, std::ostream& err) {
-  if (ReplaceFile(dir / name, content) != 0) {
-    Say(err, "velmora-mag: cannot write " + (dir / name).string());
+  if (const int e = ReplaceFile(dir / name, content); e != 0) {
+    Say(err, "velmora-mag: cannot write " + (dir / name).string() + ": " + Reason(e));
     return false;
   }
   return true;
@@ -133,7 +161,7 @@ int WebExport(const std::string& file, const std::string& page_path, std::ostrea
   std::error_code ec;
   const auto size = std::filesystem::file_size(file, ec);
   if (!in || ec || !tmpl) {
-    Say(err, "velmora-mag: cannot read " + (tmpl ? file : tmpl_path.string()));
+    Say(err, "velmora-mag: " + CannotRead(tmpl ? std::filesystem::path(file) : tmpl_path));
     return 1;
   }
   std::string label;
@@ -145,7 +173,7 @@ int WebExport(const std::string& file, const std::string& page_path, std::ostrea
   const bool embed = static_cast<int64_t>(size) <= kWebEmbedLimit;
   std::optional<std::string> bytes;
   if (embed && !(bytes = ReadWholeFile(file))) {
-    Say(err, "velmora-mag: cannot read " + file);
+    Say(err, "velmora-mag: " + CannotRead(file));
     return 1;
   }
   const std::optional<std::string> page =
@@ -154,8 +182,8 @@ int WebExport(const std::string& file, const std::string& page_path, std::ostrea
     Say(err, "velmora-mag: " + tmpl_path.string() + " is not the reader's web page");
     return 1;
   }
-  if (ReplaceFile(page_path, *page) != 0) {
-    Say(err, "velmora-mag: cannot write " + page_path);
+  if (const int e = ReplaceFile(page_path, *page); e != 0) {
+    Say(err, "velmora-mag: cannot write " + page_path + ": " + Reason(e));
     return 1;
   }
   Say(out, page_path + ": " + std::to_string(page->size() / 1024) + " KB, " +
@@ -178,9 +206,15 @@ int ExportVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
   }
   if (file.empty() || (html.empty() && text.empty() && web.empty())) {
-    return Usage(err, "export needs FILE and --html DIR, --text DIR or --web PAGE.html");
+    return Usage(err,
+                 "export needs FILE (or SOURCE_DIR) and --html DIR, --text DIR or --web PAGE.html");
   }
-  if (const std::string problem = InputProblem(file); !problem.empty()) {
+  std::error_code ec;
+  const bool sources = IsSourceDir(file);
+  if (sources && !web.empty()) {
+    return Usage(err, "export --web takes a data file: build SOURCE_DIR first");
+  }
+  if (const std::string problem = sources ? std::string() : InputProblem(file); !problem.empty()) {
     Say(err, "velmora-mag: " + problem);
     return 1;
   }
@@ -188,17 +222,36 @@ int ExportVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (const int status = WebExport(file, web, out, err); status != 0) return status;
     if (html.empty() && text.empty()) return 0;
   }
-  // The file is read record by record: once for everything but the
-  // bodies, then each body just before its page.
-  FileRecords records;
-  if (!records.Open(file)) {
-    Say(err, "velmora-mag: cannot read " + file);
+  // A data file is read record by record: once for everything but the
+  // bodies, then each body just before its page.  Sources are built in
+  // memory first, and give the magazine's name and language.
+  FileRecords file_records;
+  DataFile built;
+  MemoryRecords memory_records(built.records);
+  RecordSource* records = &file_records;
+  ExportStyle style;
+  if (sources) {
+    const DiskSourceFiles files(file);
+    BuildResult result = BuildMagazine(files);
+    if (result.diagnostics.HasErrors()) {
+      for (const Diagnostic& d : result.diagnostics.items()) {
+        if (d.error()) Say(err, Format(d));
+      }
+      Say(err, "velmora-mag: " + file + " does not build (velmora-mag check " + file +
+                   " tells all)");
+      return 1;
+    }
+    built = SplitRecords(result.data.Bytes());
+    style.name = ManifestValue(files, "name");
+    style.lang = ManifestValue(files, "lang");
+    records = &memory_records;
+  } else if (!file_records.Open(file)) {
+    Say(err, "velmora-mag: " + CannotRead(file));
     return 1;
   }
-  ReaderView view = ViewHeads(records);
-  const BodyLoader load = [&records](ViewedArticle& a) { LoadBody(records, a); };
+  ReaderView view = ViewHeads(*records);
+  const BodyLoader load = [records](ViewedArticle& a) { LoadBody(*records, a); };
   const auto write_to = [&](const std::filesystem::path& dir, const char* what, auto&& stream) {
-    std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     size_t written = 0;
     const PageSink sink = [&](const std::string& name, const std::string& content) {
@@ -206,14 +259,17 @@ int ExportVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
       return WritePage(dir, name, content, err);
     };
     if (!stream(view, load, sink)) return false;
-    if (records.failed()) {
+    if (file_records.failed()) {
       Say(err, "velmora-mag: error reading " + file);
       return false;
     }
     Say(out, dir.string() + ": " + std::to_string(written) + " " + what);
     return true;
   };
-  if (!html.empty() && !write_to(html, "pages", StreamHtml)) return 1;
+  const auto html_pages = [&style](ReaderView& v, const BodyLoader& l, const PageSink& s) {
+    return StreamHtml(v, l, s, style);
+  };
+  if (!html.empty() && !write_to(html, "pages", html_pages)) return 1;
   if (!text.empty() && !write_to(text, "texts", StreamText)) return 1;
   return 0;
 }
@@ -221,39 +277,59 @@ int ExportVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
 }  // namespace
 
 const char* HelpText() {
-  return R"(velmora-mag: makes, checks, unpacks and exports the magazine's data files.
+  return R"HELP(velmora-mag: makes, checks, unpacks and exports the magazine's data files.
 
 Usage:
   velmora-mag build SOURCE_DIR -o FILE   build a data file from its sources
+  velmora-mag build SOURCE_DIR --check-only [--fix-typography]
+  velmora-mag check [--json] SOURCE_DIR  every finding at its source line
   velmora-mag check [--json] FILE        find what the reader will stumble on
   velmora-mag unpack FILE DIR            write the sources of a data file
   velmora-mag export FILE --html DIR     one web page per article and screen
   velmora-mag export FILE --text DIR     one UTF-8 text per article
   velmora-mag export FILE --web PAGE     the reader itself, as one web page
   velmora-mag --help                     this text
+The manual page, velmora-mag(1), holds the same reference at more length.
 
 build
   Reads SOURCE_DIR (the format below), converts every text to code page 437
-  and writes FILE.  Errors and warnings are printed as FILE:LINE: message,
-  or FILE:LINE:COLUMN: message for one character of the line.
-  Errors: every character that code page 437 lacks, a line over 255 bytes, a
-  line equal to a marker text ("-[ end ]-", "-[ 3 ]-", ...), a screen file
-  with more lines than its screen has rows, more than 199 divisions, a
-  division title over 60 characters, more than 5000 articles, no language
-  line, a malformed manifest or article header.  Warnings, for what the
-  reader will show otherwise than meant: an article whose division matches
-  no title (it is never listed), fields longer than the article list or the
-  viewer's header shows, lines of 80 or more columns, colour codes that do
-  not work.  Exit status: 0 built (warnings or not), 1 errors, 2 bad usage.
+  and writes FILE, then says what it wrote in one line ("FILE: 16 articles,
+  6 divisions, 1319 records; 0 warning(s)").  --check-only builds in memory
+  and writes nothing.  --fix-typography first replaces, in the source files
+  themselves (each written anew through a temporary file and a rename), the
+  typographic characters that code page 437 lacks: ' for ’ ‘, " for “ ” „,
+  - for — – ‑ −, ... for …, oe for œ, a blank for thin and narrow blanks.
+  Messages are "FILE:LINE:COLUMN: error|warning|note: message" (the column
+  in characters; no column for a whole line, no line for a whole file).
+  Errors (nothing is written): a character that code page 437 lacks (with
+  what to write instead; each character once a file, with the count of the
+  others), malformed UTF-8, a line over 255 bytes, a line equal to a marker
+  text ("-[ end ]-", "-[ 3 ]-"), a screen file longer than its screen, more
+  than 199 divisions, a division title over 60 characters, more than 5000
+  articles, no language line, an unknown or repeated manifest key ("did you
+  mean"), a malformed article header, a file that cannot be read (and why).
+  Warnings, for what the reader will show otherwise than meant: a bar not
+  followed by two digits, a code that shows as text, a tab, an escape (ANSI
+  art: see import-ans), another control character, art in the parts of the
+  screens that the reader draws over, an author, subject or date that the
+  article list cuts, lines of 80 columns or more, an article whose division
+  matches no title.  Notes: a subject or author of 21 to 45 characters,
+  which the list shows whole and the viewer's header cuts to 20.
+  Exit status: 0 built (warnings or not), 1 errors, 2 bad usage.
 
 check
-  Reads FILE once, from its first record to its last, follows it as the
-  reader does and prints one line a problem, then a summary:
-    FILE:record N: error|warning: message
-  Each message tells what the reader will do there ("stops with error 100
-  at start-up", "articles 7 to 12 are never counted, listed or reached").
-  --json prints the same as one JSON object.  Exit status: 0 clean,
-  1 warnings only, 2 errors (or a file that cannot be read).
+  On SOURCE_DIR: builds in memory, runs the check below on the records and
+  tells every finding, the build's and the check's, at its source file,
+  line and column.  On FILE: reads it once, follows it as the reader does
+  and tells each problem at its record ("FILE:record N: warning: ..."), with
+  what the reader will do there.  Both end with a summary line.  --json
+  prints one JSON object; each of its "problems" has "file", "line",
+  "column" (null where none), "record" (null for sources), "severity"
+  ("error", "warning" or "note"), "code" (stable: "bar-code", "tab",
+  "escape", "control-character", "drawn-over", "not-cp437", "list-cut",
+  "header-cut", "unknown-key", ...) and "message".
+  Exit status: 0 clean (notes allowed), 1 warnings only, 2 errors (or a
+  file that cannot be read).
 
 unpack
   Writes into DIR (new or empty) the sources whose build gives back the
@@ -264,16 +340,21 @@ unpack
   Exit status: 0 written, 1 failure, 2 bad usage.
 
 export
-  --html DIR writes index.html (the issue label, the divisions with their
+  FILE is a data file or a SOURCE_DIR (built in memory first).
+  --html DIR writes index.html (the issue, the divisions with their
   articles, links to the screens), screen-title.html, screen-header.html,
-  screen-menu.html, screen-help.html and article-NNNN.html for each
-  article the reader counts: each drawn as the reader draws it, 80 columns
-  in the VGA colours and code page 437 glyphs, with links from article to
-  article.  The pages hold their style and need nothing else.
+  screen-menu.html (with the division menu and the first division's article
+  list drawn in their windows, as the reader shows them), screen-help.html
+  and article-NNNN.html for each article the reader counts: each drawn as
+  the reader draws it, 80 columns in the VGA colours and code page 437
+  glyphs, with links from article to article.  From SOURCE_DIR the pages
+  take the manifest's "name" for their titles and its "lang" for their
+  lang attribute and the export's own words (French for "fr", English
+  otherwise).
   --text DIR writes article-NNNN.txt for each article: the head lines of a
   saved article ("  [Auteur] ...", "  [Sujet] ...", "  [Date] ...") and the
   body lines, without colour codes, in UTF-8.
-  --web PAGE.html writes one self-contained page that runs the reader on
+  --web PAGE.html (a data file only) writes one self-contained page that runs the reader on
   the issue in a web browser, offline, from a file or a web server (it
   needs "make web" first, which builds the reader for browsers).  An issue
   of up to 8 MB goes inside the page; for a larger one the page asks for
@@ -286,9 +367,9 @@ export
 
 Files
   FILE, for check, unpack and export, must be a regular file (or a link to
-  one); a directory, a device or a pipe is refused with a message.  Every
-  file the tool writes is written whole under a temporary name beside it
-  and then renamed into place: a failure leaves the previous file as it
+  one); a directory that is no SOURCE_DIR, a device or a pipe is refused.
+  Every file the tool writes is written whole under a temporary name beside
+  it and then renamed into place: a failure leaves the previous file as it
   was, and a link standing at the name is replaced, never written through.
 
 THE SOURCE FORMAT
@@ -302,6 +383,9 @@ THE SOURCE FORMAT
   ignored.  Paths are relative to the source directory.
     label: V01                    the issue label (record 0); the status
                                   bar shows 3 characters
+    name: My Magazine             the magazine's name, for the HTML export
+                                  (not in the data file)
+    lang: en                      its language, for the HTML export
     title: screens/title.txt      title screen, at most 25 lines
     header: screens/header.txt    article header, at most 6 lines
     menu: screens/menu.txt        main menu screen, at most 25 lines
@@ -309,18 +393,39 @@ THE SOURCE FORMAT
     division: News                repeated, in menu order (at most 199, each
                                   at most 60 characters)
     language: Quit                repeated, in order; the first is the quit
-                                  item's text; at least one
+                                  item's text; at least one; the reader
+                                  uses no other
     article: articles/01-a.txt    repeated; the order numbers the articles
-  A screen file gives one row a line; rows missing at its end are empty.
+  A screen file gives one row a line, drawn from column 1 after the screen
+  is cleared to black; rows missing at its end are empty.  A line without
+  a colour code at its start goes on in the colours the line before left.
+  Keep lines within 79 columns: a character in column 80 runs on into the
+  next row (on row 25 it scrolls the whole screen up).
+
+  Where the reader draws over the screens (leave these blank, labels and
+  frames outside them):
+    screen      columns  rows    what the reader draws there
+    main menu   48-76    4-7     the division menu: cleared to black, four
+                                 items centred, the chosen one white on blue
+    main menu   5-76     20-23   the article list: cleared to black; author
+                                 from column 5, subject from 20, date from 67
+                                 (a caption goes on row 19)
+    header      49-68    4       the article's subject, light grey on black
+    header      49-68    5       the article's author, light grey on black
+  The header screen is rows 1-6 of the viewer; the page is rows 7-24 and
+  the status bar row 25.
 
   An article file: four header lines in any order, an empty line, then the
   body: every following line is one body line, empty lines included.
     division: News                the division title it is filed under
+                                  (letters a-z compared as capitals)
     author: Ann                   (the article list shows 15 characters)
     subject: Hello                (the list 45, the viewer's header 20)
     date: 01/02/24                (the list 8)
 
     First body line.
+  Each body line starts afresh in light grey on black; the page is 80
+  columns wide, so keep body lines within 79 columns.
 
   Texts: each character is the code page 437 glyph it looks like (box and
   block characters included).  A line holds at most 255 bytes in code page
@@ -328,11 +433,31 @@ THE SOURCE FORMAT
   bytes 0 to 31: U+2400 "␀" is byte 0, U+2407 "␇" byte 7 (a beep),
   U+2408 "␈" byte 8 (backspace), U+240A "␊" byte 10 (line feed), U+240D
   "␍" byte 13 (carriage return), and so on; unpack writes those five so.
-  Colour codes, as the reader reads them: a backtick, a background 0-7 and
-  a foreground 0-9 or A-F ("`1F" white on blue, "`07" light grey on
-  black), or a bar and two characters read as a number 0-15, for that
-  foreground on black ("|14" yellow; 0, or characters that spell no
-  number, give dark grey).
+
+  Colour codes, as the reader reads them; they take no column and stay in
+  force until the next code:
+    `BF   a backtick, a background 0-7 and a foreground 0-9 or A-F
+          (capitals): "`1F" white on blue, "`07" light grey on black
+    |NN   a bar and the two characters after it, read as a number: 1-15
+          that foreground on black, 0 dark grey; "|14" yellow, "|02" green
+  The number after a bar is read as the reader reads numbers: blanks first,
+  then a sign, digits, or "$" and hexadecimal digits; characters that spell
+  no number read as 0.  So a bar always takes two characters:
+    "| 1.9"   "| 1" is blue: the text shows ".9" in blue
+    "|+1"     blue;  "|$F" white;  "|-1" and "|16" are no code and show
+    "|ab"     dark grey, and "ab" vanishes;  "a | b" loses " b"
+    "end|"    a bar at the end of a line sets dark grey
+  To show a bar, write "│" (a box line).  Black on black is "`00".
+  Colours: 0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown,
+  7 light grey, 8 dark grey, 9 light blue, 10 light green, 11 light cyan,
+  12 light red, 13 light magenta, 14 yellow, 15 white; backgrounds 0-7.
+  Codes count in every length limit (the 255 bytes of a line; the 15, 45,
+  8 and 20 characters of the fields), not in the visible width.
+
+  What the producer cannot change: the reader's own texts (the status bar,
+  the save prompt, the head lines of a saved article, the messages) are in
+  French whatever the issue's language; the quit item is the only language
+  line used; the layout of the menus, the list and the viewer is fixed.
 
   The data file is laid out as: record 0 the label; "-[ ansis ]-" and the
   81 screen lines (title, header, menu, help); "-[ divisions ]-", the
@@ -356,11 +481,11 @@ THE RECORD LAYOUT (written by unpack for files laid out otherwise)
   Texts are written as in the plain sources, control pictures included.
 
 Example:
-  velmora-mag build examples/sample -o VELMORA.DAT
-  velmora-mag check VELMORA.DAT
+  velmora-mag check my-issue
+  velmora-mag build my-issue -o VELMORA.DAT
   velmora-mag unpack OLD.DAT old-issue && velmora-mag build old-issue -o NEW.DAT
-  velmora-mag export VELMORA.DAT --html site --text texts
-)";
+  velmora-mag export my-issue --html site --text texts
+)HELP";
 }
 
 int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -371,7 +496,7 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     out << HelpText();
     return 0;
   }
-  if (verb == "build") return BuildVerb(rest, err);
+  if (verb == "build") return BuildVerb(rest, out, err);
   if (verb == "check") return CheckVerb(rest, out, err);
   if (verb == "export") return ExportVerb(rest, out, err);
   if (verb == "unpack") return UnpackVerb(rest, out, err);

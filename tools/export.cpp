@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "base/cp437.h"
+#include "menus/article_list.h"
+#include "menus/division_menu.h"
 #include "platform/headless.h"
 #include "screen/codes.h"
 #include "screen/console.h"
@@ -12,16 +14,82 @@
 namespace velmora::tool {
 namespace {
 
+// The export's own words, in the issue's language.
+struct Words {
+  const char* lang;  // the language tag's first part
+  const char* issue;
+  const char* contents;
+  const char* screens;
+  const char* screen_titles[4];  // title, header, menu, help
+  const char* article_of;        // "Article" N "of" M
+  const char* of;
+  const char* by;
+  const char* previous;
+  const char* next;
+  const char *number, *author, *subject, *date;
+  const char* no_article;
+  const char* unlisted;
+};
+constexpr Words kWords[] = {
+    {"en",
+     "Issue",
+     "Contents",
+     "Screens:",
+     {"Title screen", "Article header", "Main menu screen", "Help screen"},
+     "Article",
+     "of",
+     "by",
+     "[ previous",
+     "next ]",
+     "No.",
+     "Author",
+     "Subject",
+     "Date",
+     "No article.",
+     "Articles under no division (the reader never lists them)"},
+    {"fr",
+     "Numéro",
+     "Sommaire",
+     "Écrans :",
+     {"Écran titre", "En-tête d'article", "Menu principal", "Écran d'aide"},
+     "Article",
+     "sur",
+     "par",
+     "[ précédent",
+     "suivant ]",
+     "N°",
+     "Auteur",
+     "Sujet",
+     "Date",
+     "Aucun article.",
+     "Articles hors rubrique (le lecteur ne les liste jamais)"},
+};
+
+const Words& WordsFor(const std::string& lang) {
+  const std::string first = lang.substr(0, lang.find_first_of("-_"));
+  for (const Words& w : kWords) {
+    if (first == w.lang) return w;
+  }
+  return kWords[0];
+}
+
 struct ScreenPage {
-  const char* name;   // file name part
-  const char* title;  // for people
+  const char* name;  // file name part
+  int word;          // its title in Words::screen_titles
   ScreenSpan span;
 };
 constexpr ScreenPage kScreenPages[] = {
-    {"title", "Title screen", kTitleScreen},
-    {"header", "Article header", kHeaderScreen},
-    {"menu", "Main menu screen", kMainMenuScreen},
-    {"help", "Help screen", kHelpScreen},
+    {"title", 0, kTitleScreen},
+    {"header", 1, kHeaderScreen},
+    {"menu", 2, kMainMenuScreen},
+    {"help", 3, kHelpScreen},
+};
+
+// What the pages are written with: the view and the style.
+struct Pen {
+  const ReaderView& v;
+  const ExportStyle& style;
+  const Words& words;
 };
 
 Rows Capture(const ScreenModel& m, int first, int last) {
@@ -66,9 +134,11 @@ std::string Style() {
   return s;
 }
 
-std::string Page(const std::string& title, const std::string& body) {
-  return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + HtmlEscape(title) +
-         "</title>\n<style>" + Style() + "</style>\n</head>\n<body>\n" + body +
+std::string Page(const Pen& p, const std::string& title, const std::string& body) {
+  const std::string lang =
+      p.style.lang.empty() ? std::string() : " lang=\"" + HtmlEscape(p.style.lang) + "\"";
+  return "<!DOCTYPE html>\n<html" + lang + ">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+         HtmlEscape(title) + "</title>\n<style>" + Style() + "</style>\n</head>\n<body>\n" + body +
          "</body>\n</html>\n";
 }
 
@@ -85,24 +155,27 @@ std::vector<Text> ScreenLines(const ReaderView& v, ScreenSpan screen) {
   return lines;
 }
 
-std::string IssueName(const ReaderView& v) {
-  return "Issue " + Plain(v.label);
+// "Phosphène, Numéro 001", or "Issue 001" without a name.
+std::string IssueName(const Pen& p) {
+  const std::string issue = std::string(p.words.issue) + " " + Plain(p.v.label);
+  return p.style.name.empty() ? issue : p.style.name + ", " + issue;
 }
 
-std::string ArticlePage(const ReaderView& v, size_t k) {
+std::string ArticlePage(const Pen& p, size_t k) {
+  const ReaderView& v = p.v;
   const ViewedArticle& a = v.articles[k];
-  std::string nav = "<nav>" + Link("index.html", "Contents");
-  if (k > 0) nav += " · " + Link(ArticlePageName(a.number - 1), "[ previous");
-  if (k + 1 < v.articles.size()) nav += " · " + Link(ArticlePageName(a.number + 1), "next ]");
+  std::string nav = "<nav>" + Link("index.html", p.words.contents);
+  if (k > 0) nav += " · " + Link(ArticlePageName(a.number - 1), p.words.previous);
+  if (k + 1 < v.articles.size()) nav += " · " + Link(ArticlePageName(a.number + 1), p.words.next);
   nav += "</nav>\n";
-  std::string head = "<p>Article " + std::to_string(a.number) + " of " +
-                     std::to_string(v.articles.size()) + ": <strong>" +
-                     HtmlEscape(Plain(a.subject)) + "</strong> by " + HtmlEscape(Plain(a.author)) +
-                     ", " + HtmlEscape(Plain(a.date)) + "</p>\n";
+  std::string head = "<p>" + std::string(p.words.article_of) + " " + std::to_string(a.number) +
+                     " " + p.words.of + " " + std::to_string(v.articles.size()) + ": <strong>" +
+                     HtmlEscape(Plain(a.subject)) + "</strong> " + p.words.by + " " +
+                     HtmlEscape(Plain(a.author)) + ", " + HtmlEscape(Plain(a.date)) + "</p>\n";
   const std::string screens =
       RowsHtml(DrawArticleHeader(ScreenLines(v, kHeaderScreen), a.subject, a.author), "header") +
       "<br>\n" + RowsHtml(DrawBody(a.body), "body") + "\n";
-  return Page(Plain(a.subject) + " · " + IssueName(v), nav + head + screens + nav);
+  return Page(p, Plain(a.subject) + " · " + IssueName(p), nav + head + screens + nav);
 }
 
 std::string ArticleRow(const ViewedArticle& a) {
@@ -112,13 +185,16 @@ std::string ArticleRow(const ViewedArticle& a) {
          HtmlEscape(Plain(a.date)) + "</td></tr>\n";
 }
 
-std::string IndexPage(const ReaderView& v) {
-  std::string b = "<h1>" + HtmlEscape(IssueName(v)) + "</h1>\n<nav>Screens:";
+std::string IndexPage(const Pen& p) {
+  const ReaderView& v = p.v;
+  std::string b = "<h1>" + HtmlEscape(IssueName(p)) + "</h1>\n<nav>" + p.words.screens;
   for (const ScreenPage& s : kScreenPages) {
-    b += " " + Link(std::string("screen-") + s.name + ".html", s.title);
+    b += " " + Link(std::string("screen-") + s.name + ".html", p.words.screen_titles[s.word]);
   }
   b += "</nav>\n";
-  const std::string head = "<tr><th>No.</th><th>Author</th><th>Subject</th><th>Date</th></tr>\n";
+  const std::string head = std::string("<tr><th>") + p.words.number + "</th><th>" + p.words.author +
+                           "</th><th>" + p.words.subject + "</th><th>" + p.words.date +
+                           "</th></tr>\n";
   std::vector<std::string> tables(v.divisions.size() + 1);
   for (const ViewedArticle& a : v.articles) {
     const int d = v.DivisionOf(a);
@@ -126,13 +202,14 @@ std::string IndexPage(const ReaderView& v) {
   }
   for (size_t d = 0; d < v.divisions.size(); ++d) {
     b += "<h2>" + HtmlEscape(Plain(v.divisions[d])) + "</h2>\n";
-    b += tables[d].empty() ? "<p>No article.</p>\n" : "<table>\n" + head + tables[d] + "</table>\n";
+    b += tables[d].empty() ? "<p>" + std::string(p.words.no_article) + "</p>\n"
+                           : "<table>\n" + head + tables[d] + "</table>\n";
   }
   if (!tables.back().empty()) {
-    b += "<h2>Articles under no division (the reader never lists them)</h2>\n<table>\n" + head +
-         tables.back() + "</table>\n";
+    b += "<h2>" + std::string(p.words.unlisted) + "</h2>\n<table>\n" + head + tables.back() +
+         "</table>\n";
   }
-  return Page(IssueName(v), b);
+  return Page(p, IssueName(p), b);
 }
 
 }  // namespace
@@ -146,6 +223,43 @@ Rows DrawScreen(const std::vector<Text>& lines, int rows) {
     WriteCodes(con, lines[i - 1]);
   }
   return Capture(con.model(), 1, rows);
+}
+
+Rows DrawMainMenu(const ReaderView& v, const std::vector<Text>& lines) {
+  Headless h;
+  Console con(h.platform());
+  Fader fader(con);
+  Magazine mag{std::filesystem::path()};
+  mag.Divisions = v.divisions;
+  mag.Divisions.push_back(v.quit_label);
+  mag.DivisionCount = static_cast<int32_t>(mag.Divisions.size());
+  Reading reading{con, fader, mag};
+  con.ClearWindow();
+  for (int i = 1; i <= kMainMenuScreen.lines && i <= static_cast<int>(lines.size()); ++i) {
+    con.MoveCursor(1, i);
+    WriteCodes(con, lines[i - 1]);
+  }
+  // The menu as the reader opens it, and the list of its first division as
+  // picking it shows: the entries as the list collects them.
+  DivisionMenu menu;
+  menu.Draw(reading);
+  if (!v.divisions.empty()) {
+    ArticleList list;
+    list.Division = v.divisions[0];
+    for (const ViewedArticle& a : v.articles) {
+      if (v.DivisionOf(a) != 0) continue;
+      list.Entries.push_back({a.number, a.author.Cutted(kAuthorMax), a.subject.Cutted(kSubjectMax),
+                              a.date.Cutted(kDateMax)});
+    }
+    list.EntryCount = static_cast<int32_t>(list.Entries.size());
+    con.SetWindow(kArticleListArea.left, kArticleListArea.top, kArticleListArea.right,
+                  kArticleListArea.bottom);
+    SetColors(con, kNormalColors);
+    con.ClearWindow();
+    DrawArticleList(reading, list);
+  }
+  con.UseWholeScreen();
+  return Capture(con.model(), 1, kMainMenuScreen.lines);
 }
 
 Rows DrawArticleHeader(const std::vector<Text>& header_lines, const Text& subject,
@@ -245,20 +359,24 @@ std::string ArticleTextName(int32_t number) {
   return b;
 }
 
-bool StreamHtml(ReaderView& v, const BodyLoader& load, const PageSink& sink) {
-  if (!sink("index.html", IndexPage(v))) return false;
+bool StreamHtml(ReaderView& v, const BodyLoader& load, const PageSink& sink,
+                const ExportStyle& style) {
+  const Pen p{v, style, WordsFor(style.lang)};
+  if (!sink("index.html", IndexPage(p))) return false;
   for (const ScreenPage& s : kScreenPages) {
-    const std::string body = "<nav>" + Link("index.html", "Contents") + "</nav>\n" +
-                             RowsHtml(DrawScreen(ScreenLines(v, s.span), s.span.lines), "screen") +
-                             "\n";
+    const Rows rows = s.span.skip == kMainMenuScreen.skip
+                          ? DrawMainMenu(v, ScreenLines(v, s.span))
+                          : DrawScreen(ScreenLines(v, s.span), s.span.lines);
+    const std::string body = "<nav>" + Link("index.html", p.words.contents) + "</nav>\n" +
+                             RowsHtml(rows, "screen") + "\n";
     if (!sink(std::string("screen-") + s.name + ".html",
-              Page(s.title + std::string(" · ") + IssueName(v), body))) {
+              Page(p, p.words.screen_titles[s.word] + std::string(" · ") + IssueName(p), body))) {
       return false;
     }
   }
   for (size_t k = 0; k < v.articles.size(); ++k) {
     load(v.articles[k]);
-    const std::string page = ArticlePage(v, k);
+    const std::string page = ArticlePage(p, k);
     std::vector<Text>().swap(v.articles[k].body);
     if (!sink(ArticlePageName(v.articles[k].number), page)) return false;
   }
@@ -283,7 +401,7 @@ bool StreamText(ReaderView& v, const BodyLoader& load, const PageSink& sink) {
 
 namespace {
 
-Pages Collect(const ReaderView& view, bool html) {
+Pages Collect(const ReaderView& view, bool html, const ExportStyle& style = {}) {
   ReaderView copy = view;
   Pages pages;
   // The bodies are in the view already: each is put back before its page.
@@ -295,7 +413,7 @@ Pages Collect(const ReaderView& view, bool html) {
     return true;
   };
   if (html) {
-    StreamHtml(copy, keep, into);
+    StreamHtml(copy, keep, into, style);
   } else {
     StreamText(copy, keep, into);
   }
@@ -304,8 +422,8 @@ Pages Collect(const ReaderView& view, bool html) {
 
 }  // namespace
 
-Pages ExportHtml(const ReaderView& v) {
-  return Collect(v, true);
+Pages ExportHtml(const ReaderView& v, const ExportStyle& style) {
+  return Collect(v, true, style);
 }
 
 Pages ExportText(const ReaderView& v) {

@@ -21,6 +21,9 @@ using Rows = std::vector<std::array<Cell, kScreenCols>>;
 // cleared, line i written from column 1 of row i, the colours carried from
 // line to line.
 Rows DrawScreen(const std::vector<Text>& lines, int rows);
+// The main menu screen with the division menu drawn over it as the reader
+// opens it, and the article list of the first division as picking it shows.
+Rows DrawMainMenu(const ReaderView& view, const std::vector<Text>& lines);
 // The viewer's header: the header screen with the subject and author.
 Rows DrawArticleHeader(const std::vector<Text>& header_lines, const Text& subject,
                        const Text& author);
@@ -35,9 +38,17 @@ std::string RowsHtml(const Rows& rows, const std::string& id);
 // Escapes &, <, > and quotes.
 std::string HtmlEscape(std::string_view utf8);
 
+// What the manifest says of the magazine, for the pages: its name (in the
+// titles) and its language (the pages' lang, and the export's own words:
+// French for "fr", English otherwise).  Empty when not given.
+struct ExportStyle {
+  std::string name;  // UTF-8
+  std::string lang;
+};
+
 // File name -> content.
 using Pages = std::map<std::string, std::string>;
-Pages ExportHtml(const ReaderView& view);
+Pages ExportHtml(const ReaderView& view, const ExportStyle& style = {});
 Pages ExportText(const ReaderView& view);
 
 // The same, one page at a time: each goes to `sink` as soon as it is made
@@ -46,7 +57,8 @@ Pages ExportText(const ReaderView& view);
 // it, so no more than one body is held at once.
 using PageSink = std::function<bool(const std::string& name, const std::string& content)>;
 using BodyLoader = std::function<void(ViewedArticle& article)>;
-bool StreamHtml(ReaderView& view, const BodyLoader& load, const PageSink& sink);
+bool StreamHtml(ReaderView& view, const BodyLoader& load, const PageSink& sink,
+                const ExportStyle& style = {});
 bool StreamText(ReaderView& view, const BodyLoader& load, const PageSink& sink);
 
 std::string ArticlePageName(int32_t number);

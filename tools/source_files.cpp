@@ -3,13 +3,31 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/file_replacer.h"
 #include "os/file.h"
 
 namespace velmora::tool {
 
+std::string ReadProblemReason(const std::filesystem::path& file) {
+  // Asked first: Windows opens no directory as a file.
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) return "it is a directory";
+  os::File f;
+  if (const int e = os::Open(file, os::Mode::kProbe, f); e != 0) {
+    return std::generic_category().message(e);
+  }
+  os::Info info;
+  if (os::Stat(f, info) != 0) return "cannot tell what it is";
+  if (info.kind == os::Kind::kDirectory) return "it is a directory";
+  if (info.kind != os::Kind::kRegular) return "it is not a regular file (a pipe, a device...)";
+  return {};
+}
+
 std::string InputProblem(const std::filesystem::path& file) {
   os::File f;
-  if (os::Open(file, os::Mode::kProbe, f) != 0) return "cannot read " + file.string();
+  if (const int e = os::Open(file, os::Mode::kProbe, f); e != 0) {
+    return "cannot read " + file.string() + ": " + std::generic_category().message(e);
+  }
   os::Info info;
   const bool regular = os::Stat(f, info) == 0 && info.kind == os::Kind::kRegular;
   return regular ? std::string() : file.string() + " is not a regular file";
@@ -30,6 +48,15 @@ std::optional<std::string> DiskSourceFiles::Read(const std::string& relative) co
   std::error_code ec;
   if (!std::filesystem::is_regular_file(p, ec)) return std::nullopt;
   return ReadWholeFile(p);
+}
+
+std::string DiskSourceFiles::WhyUnreadable(const std::string& relative) const {
+  const std::string why = ReadProblemReason(root_ / relative);
+  return why.empty() ? "a read failed" : why;
+}
+
+int DiskSourceFiles::Replace(const std::string& relative, const std::string& content) const {
+  return ReplaceFile(root_ / relative, content);
 }
 
 std::string DiskSourceFiles::Shown(const std::string& relative) const {

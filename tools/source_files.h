@@ -25,6 +25,11 @@ class SourceFiles {
   virtual std::optional<std::string> Read(const std::string& relative) const = 0;
   // The name to show in messages.
   virtual std::string Shown(const std::string& relative) const = 0;
+  // Why Read gave nothing ("No such file or directory", "a directory").
+  virtual std::string WhyUnreadable(const std::string& relative) const = 0;
+  // Writes a file anew (through a temporary file and a rename); 0 or an
+  // errno value.
+  virtual int Replace(const std::string& relative, const std::string& content) const = 0;
 };
 
 class DiskSourceFiles : public SourceFiles {
@@ -32,6 +37,8 @@ class DiskSourceFiles : public SourceFiles {
   explicit DiskSourceFiles(std::filesystem::path root) : root_(std::move(root)) {}
   std::optional<std::string> Read(const std::string& relative) const override;
   std::string Shown(const std::string& relative) const override;
+  std::string WhyUnreadable(const std::string& relative) const override;
+  int Replace(const std::string& relative, const std::string& content) const override;
 
  private:
   std::filesystem::path root_;
@@ -40,9 +47,18 @@ class DiskSourceFiles : public SourceFiles {
 // Relative path -> content.
 class MemorySourceFiles : public SourceFiles {
  public:
-  std::map<std::string, std::string> files;
+  mutable std::map<std::string, std::string> files;
   std::optional<std::string> Read(const std::string& relative) const override;
   std::string Shown(const std::string& relative) const override { return relative; }
+  std::string WhyUnreadable(const std::string&) const override { return "no such file"; }
+  int Replace(const std::string& relative, const std::string& content) const override {
+    files[relative] = content;
+    return 0;
+  }
 };
+
+// Why the tool cannot read `file` (a missing file, no permission, a
+// directory...), in words, or empty when it can.
+std::string ReadProblemReason(const std::filesystem::path& file);
 
 }  // namespace velmora::tool

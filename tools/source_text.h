@@ -10,6 +10,7 @@
 // that did not use it.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,8 @@ std::vector<std::string> SplitLines(std::string_view content);
 struct SourceError {
   int column = 0;
   std::string message;
+  char32_t character = 0;  // the character that code page 437 lacks, if that is the fault
+  std::string code = "not-cp437";
 };
 
 // UTF-8 source text to code page 437.  Every character that code page 437
@@ -33,6 +36,25 @@ struct SourceError {
 // conversion, since nothing after it can be trusted.  False when anything
 // was reported.
 bool SourceToCp437(std::string_view utf8, std::string& out, std::vector<SourceError>& errors);
+
+// What to write for a character that code page 437 lacks, or nullptr when
+// there is no usual stand-in.  `typographic`: it is one of the usual
+// typographic characters (quotes, apostrophes, dashes, the ellipsis, the
+// ligatures, thin and narrow blanks) that --fix-typography replaces.
+const char* StandIn(char32_t character, bool* typographic = nullptr);
+
+// How often each character that code page 437 lacks occurs in a file.
+std::map<char32_t, int> MissingCharacters(std::string_view utf8);
+
+// The file with every typographic character replaced by its stand-in; the
+// count of each replaced character in `replaced`.
+std::string FixTypography(std::string_view utf8, std::map<char32_t, int>& replaced);
+
+// Control characters written as they are (a tab, an escape, ...), which the
+// screen shows as glyphs: one warning a kind, at the first, with the count
+// of the others.  Control pictures ("␇") are the way to write them on
+// purpose and are not reported.
+std::vector<SourceError> ControlCharacters(std::string_view utf8);
 
 // Code page 437 to source text: every byte as its glyph, except the bytes
 // 0, 7, 8, 10 and 13, which are written as control pictures.

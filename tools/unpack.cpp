@@ -462,8 +462,8 @@ bool DirectorySink::Prepare(const std::filesystem::path& p) {
 bool DirectorySink::Put(const std::string& relative, const std::string& content) {
   const std::filesystem::path p = dir_ / relative;
   Prepare(p);
-  if (ReplaceFile(p, content) != 0) {
-    failed = p.string();
+  if (const int e = ReplaceFile(p, content); e != 0) {
+    failed = p.string() + ": " + std::generic_category().message(e);
     return false;
   }
   ++files_;
@@ -480,13 +480,13 @@ bool DirectorySink::Append(const std::string& relative, std::string_view content
     Prepare(p);
     open_.emplace_back(relative, std::make_unique<FileReplacer>());
     f = open_.back().second.get();
-    if (f->Begin(p) != 0) {
-      failed = p.string();
+    if (const int e = f->Begin(p); e != 0) {
+      failed = p.string() + ": " + std::generic_category().message(e);
       return false;
     }
   }
-  if (f->Write(content) != 0) {
-    failed = p.string();
+  if (const int e = f->Write(content); e != 0) {
+    failed = p.string() + ": " + std::generic_category().message(e);
     return false;
   }
   return true;
@@ -494,8 +494,8 @@ bool DirectorySink::Append(const std::string& relative, std::string_view content
 
 bool DirectorySink::Finish() {
   for (auto& [rel, f] : open_) {
-    if (f->Commit() != 0) {
-      failed = (dir_ / rel).string();
+    if (const int e = f->Commit(); e != 0) {
+      failed = (dir_ / rel).string() + ": " + std::generic_category().message(e);
       return false;
     }
     ++files_;

@@ -89,7 +89,7 @@ class MemorySink : public SourceSink {
 };
 
 // Writes each file under a directory as it comes, through a hidden file
-// renamed into place.  `failed` names the file that could not be written.
+// renamed into place.  `failed` names the file that could not be written, and why.
 class DirectorySink : public SourceSink {
  public:
   explicit DirectorySink(std::filesystem::path dir);

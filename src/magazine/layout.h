@@ -62,6 +62,12 @@ inline constexpr int kHeaderTextMax = 20;
 inline constexpr int kHeaderTextColumn = 49;
 inline constexpr int kHeaderSubjectRow = 4;
 inline constexpr int kHeaderAuthorRow = 5;
+// The two fields as areas of the header screen.
+inline constexpr ScreenArea kHeaderSubjectArea{kHeaderTextColumn, kHeaderSubjectRow,
+                                               kHeaderTextColumn + kHeaderTextMax - 1,
+                                               kHeaderSubjectRow};
+inline constexpr ScreenArea kHeaderAuthorArea{
+    kHeaderTextColumn, kHeaderAuthorRow, kHeaderTextColumn + kHeaderTextMax - 1, kHeaderAuthorRow};
 inline constexpr ScreenArea kPageArea{1, 7, 80, 24};
 inline constexpr int kStatusRow = 25;
 inline constexpr int kLabelColumn = 77;

@@ -180,10 +180,10 @@ TEST(Build, ReportsEveryMissingCharacterWithItsColumn) {
   s.files["magazine.txt"] = std::string("label: ‹1›\n") + s.files["magazine.txt"].substr(10);
   const std::string m = Messages(BuildMagazine(s));
   for (const char* want : {
-           "articles/03-empty.txt:3:11: error: the character \"’\" (U+2019)",
-           "articles/03-empty.txt:3:16: error: the character \"—\" (U+2014)",
-           "articles/03-empty.txt:6:4: error: the character \"’\" (U+2019)",
-           "articles/03-empty.txt:6:8: error: the character \"—\" (U+2014)",
+           "articles/03-empty.txt:3:11: error: the character \"’\" (U+2019) is not in code page "
+           "437: write \"'\" (and 1 more in this file)",
+           "articles/03-empty.txt:3:16: error: the character \"—\" (U+2014) is not in code page "
+           "437: write \"-\" (and 1 more in this file)",
            "articles/03-empty.txt:8:1: error: the character \"“\" (U+201C)",
            "articles/03-empty.txt:8:5: error: the character \"”\" (U+201D)",
            "magazine.txt:1:8: error: the character \"‹\" (U+2039)",
@@ -191,7 +191,9 @@ TEST(Build, ReportsEveryMissingCharacterWithItsColumn) {
        }) {
     EXPECT_NE(m.find(want), std::string::npos) << want << "\n" << m;
   }
+  // A character once a file: the repeats on line 6 are counted, not told.
   EXPECT_EQ(m.find(":7:"), std::string::npos) << m;
+  EXPECT_EQ(m.find(":6:"), std::string::npos) << m;
 }
 
 TEST(Build, MoreThanTheReaderHoldsIsAnError) {
@@ -221,7 +223,8 @@ TEST(Build, WarnsOfWhatTheReaderWillNotShowButBuilds) {
             std::string::npos);
   EXPECT_NE(m.find("articles/02-letter.txt:6: warning: the line takes 80 columns"),
             std::string::npos);
-  EXPECT_NE(m.find("articles/02-letter.txt:7: warning: 1 colour code is not valid"),
+  EXPECT_NE(m.find("articles/02-letter.txt:7:5: warning: \"`8F\" is no colour code and shows as "
+                   "text"),
             std::string::npos);
   EXPECT_GT(r.data.RecordCount(), kFirstArticleRecord);
 }

@@ -17,7 +17,8 @@ namespace {
 MagazineSource Clean() {
   MagazineSource s;
   s.issue_label = "V01";
-  for (int i = 1; i <= 81; ++i) s.screen_lines.push_back("`1Fscreen line " + std::to_string(i));
+  // Short lines, clear of the parts that the reader draws over.
+  for (int i = 1; i <= 81; ++i) s.screen_lines.push_back("`1F" + std::to_string(i));
   s.divisions = {"News", "`0BLetters"};
   s.language = {"Quit"};
   s.articles = {{"news", "Ann", "First", "01/02/24", {"one", "|14two"}},
@@ -207,9 +208,10 @@ std::vector<Case> LimitCases() {
     s.articles[1].subject = std::string(46, 's');
     s.articles[1].date = "2024-02-02";
     add("author over 15", s, 142, false,
-        "article 2, author: the author has 19 characters: the article list shows its first 15");
+        "article 2, author: the author has 19 characters: the article list shows only its first "
+        "15; shorten it to 15");
     add("subject over 45 and 20", s, 143, false,
-        "the article list shows its first 45 and the viewer's header its first 20");
+        "the article list shows only its first 45 and the viewer's header its first 20");
     add("date over 8", s, 144, false, "the date has 10 characters");
   }
   {
@@ -235,9 +237,18 @@ std::vector<Case> LimitCases() {
     MagazineSource s = c;
     s.articles[0].body[1] = "a `8Fbad code, a ` sign and |20 and |xy";
     add("invalid colour codes", s, 138, false,
-        "article 1: 2 colour codes are not valid and show as text (first \"`8F\"");
+        "article 1: \"`8F\" is no colour code and shows as text (a code is ` with a background "
+        "0-7 and a foreground 0-9 or A-F, or | with two digits 00-15) (and 1 more on this line)");
     add("a bar that hides text", s, 138, false,
-        "article 1: 1 bar is followed by characters that spell no number (first \"|xy\")");
+        "article 1: \"|xy\" is read as the colour code for dark grey, which hides \"xy\"; a bar "
+        "takes the two characters after it as a number");
+  }
+  {
+    MagazineSource s = c;
+    s.screen_lines[kMainMenuScreen.skip + 4] = "`1F" + std::string(50, ' ') + "x";
+    add("art in the division menu's window", s, 2 + kMainMenuScreen.skip + 4, false,
+        "screen line 36 (main menu screen, row 5): 4 cells of row 5 from screen column 48 lie "
+        "in the division menu's window");
   }
   {
     MagazineSource s = c;
@@ -254,7 +265,7 @@ void ExpectCases(const std::vector<Case>& cases) {
     const CheckReport r = CheckBytes(c.bytes);
     bool found = false;
     for (const Problem& p : r.problems) {
-      found = found || (p.record == c.record && p.error == c.error &&
+      found = found || (p.record == c.record && p.error() == c.error &&
                         p.message.find(c.message) != std::string::npos);
     }
     EXPECT_TRUE(found) << "wanted record " << c.record << (c.error ? " error: " : " warning: ")
@@ -293,7 +304,9 @@ TEST(CheckCli, PrintsOneLineAProblemOrJsonAndExitsByTheWorst) {
   ASSERT_TRUE(LayOut(s).WriteTo(file));
   std::string out;
   EXPECT_EQ(testing::RunCli({"check", file}, &out), 0);
-  EXPECT_EQ(out, file + ": 0 error(s), 0 warning(s); 153 records, 3 articles, 2 divisions\n");
+  EXPECT_EQ(out, file +
+                     ": 0 error(s), 0 warning(s), 0 note(s); 153 records, 3 articles, 2 "
+                     "divisions\n");
 
   s.issue_label = "V\"01";
   ASSERT_TRUE(LayOut(s).WriteTo(file));
@@ -303,8 +316,11 @@ TEST(CheckCli, PrintsOneLineAProblemOrJsonAndExitsByTheWorst) {
                 ":record 0: warning: the issue label takes 4 columns; the status bar has room "
                 "for 3 from column 77: the reader shows only the first 3");
   EXPECT_EQ(testing::RunCli({"check", "--json", file}, &out), 1);
-  EXPECT_NE(out.find("\"warnings\": 1, \"problems\": [\n  {\"record\": 0, \"severity\": "
-                     "\"warning\", \"message\": \"the issue label"),
+  std::string json_file;  // the name as a JSON string holds it
+  for (const char c : file) json_file += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  EXPECT_NE(out.find("\"warnings\": 1, \"notes\": 0, \"problems\": [\n  {\"file\": \"" + json_file +
+                     "\", \"line\": null, \"column\": null, \"record\": 0, \"severity\": "
+                     "\"warning\", \"code\": \"label-width\", \"message\": \"the issue label"),
             std::string::npos)
       << out;
 
@@ -334,7 +350,7 @@ TEST(CheckCli, StreamsTheSameOutputAsTheWholeReport) {
     }
     const CheckReport r = CheckBytes(c.bytes);
     const auto errors = std::count_if(r.problems.begin(), r.problems.end(),
-                                      [](const Problem& p) { return p.error; });
+                                      [](const Problem& p) { return p.error(); });
     EXPECT_EQ(r.errors(), errors);
     EXPECT_EQ(r.warnings(), static_cast<int>(r.problems.size()) - errors);
     std::string out;
