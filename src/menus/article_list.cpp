@@ -25,6 +25,13 @@ void PadTo(Text& line, int columns) {
   while (StripCodes(line).size() < columns) line += ' ';
 }
 
+void ClearListWindow(Console& con) {
+  con.SetWindow(kArticleListArea.left, kArticleListArea.top, kArticleListArea.right,
+                kArticleListArea.bottom);
+  SetColors(con, kNormalColors);
+  con.ClearWindow();
+}
+
 }  // namespace
 
 void CollectArticles(Reading& reading, ArticleList& list) {
@@ -66,14 +73,12 @@ void EntryUp(Reading& reading, ArticleList& list) {
   List(reading, list).Up(list.pos);
 }
 
-int32_t ArticleListMenu(Reading& reading, const Text& division) {
+int32_t ArticleListMenu(Reading& reading, const Text& division,
+                        const std::function<bool(uint8_t key)>& other_keys) {
   Console& con = reading.con;
   ArticleList list;
   list.Division = division;
-  con.SetWindow(kArticleListArea.left, kArticleListArea.top, kArticleListArea.right,
-                kArticleListArea.bottom);
-  SetColors(con, kNormalColors);
-  con.ClearWindow();
+  ClearListWindow(con);
   CollectArticles(reading, list);
   DrawArticleList(reading, list);
   for (;;) {
@@ -94,6 +99,9 @@ int32_t ArticleListMenu(Reading& reading, const Text& division) {
       SetColors(con, kNormalColors);
       con.ClearWindow();
       return 0;
+    } else if (other_keys && other_keys(code)) {
+      ClearListWindow(con);
+      DrawArticleList(reading, list);
     }
   }
 }

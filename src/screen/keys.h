@@ -18,6 +18,10 @@ inline constexpr uint8_t kEnter = 13;
 inline constexpr uint8_t kEscape = 27;
 inline constexpr uint8_t kPrevious = '[';  // the viewer's previous and next article
 inline constexpr uint8_t kNext = ']';
+inline constexpr uint8_t kFind = '/';  // a word in the article, or across the issue
+inline constexpr uint8_t kFindNext = 'n';
+inline constexpr uint8_t kFindPrevious = 'N';
+inline constexpr uint8_t kResume = '\'';  // the division menu: back to the place last read
 }  // namespace key
 
 // Scan codes of the extended keys.

@@ -137,3 +137,24 @@ void DrawProgress(Reading& reading, ViewerState& s) {
 }
 
 }  // namespace velmora
+
+namespace velmora {
+
+int64_t DayMillis(const ViewerState& s) {
+  return ((static_cast<int64_t>(s.Hour) * 60 + s.Minute) * 60 + s.Second) * 1000 + s.Sec100 * 10;
+}
+
+void DrawNote(Reading& reading, ViewerState& s, const Text& note, int millis) {
+  Console& con = reading.con;
+  StatusWindow(reading);
+  con.MoveCursor(1, 1);
+  SetColors(con, kStatusColors);
+  con.ClearLineEnd();
+  WriteCodes(con, note);
+  SetColors(con, kNormalColors);
+  PageWindow(reading);
+  ReadTime(reading, s);
+  s.NoteUntil = DayMillis(s) + millis;
+}
+
+}  // namespace velmora

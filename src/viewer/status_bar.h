@@ -39,6 +39,12 @@ void DrawStatusBar(Reading& reading, ViewerState& s);
 void DrawClock(Reading& reading, ViewerState& s);
 void DrawProgress(Reading& reading, ViewerState& s);
 
+// A note over the whole status bar, standing `millis` from now (NoteUntil)
+// before the bar comes back.
+void DrawNote(Reading& reading, ViewerState& s, const Text& note, int millis);
+// The time last read (ReadTime) in milliseconds from midnight.
+int64_t DayMillis(const ViewerState& s);
+
 // Makes the page window active.
 void PageWindow(Reading& reading);
 
