@@ -14,7 +14,8 @@ namespace velmora {
 namespace {
 
 constexpr int kSubjectColumns = 20;  // of the subject, after the author's 15
-constexpr int kContextColumns = kArticleListArea.width() - kColumnsBeforeSubject - kSubjectColumns - 2;
+constexpr int kContextColumns =
+    kArticleListArea.width() - kColumnsBeforeSubject - kSubjectColumns - 2;
 constexpr int kContextBefore = 12;  // characters shown before the match, where the line has them
 
 // The list of results as it stands: the hits, then a note (no result, or
@@ -113,7 +114,8 @@ Text FormatHit(const Text& author, const Text& subject, const Text& line, TextMa
   row += "`07";
   row += StripCodes(subject).Cutted(kSubjectColumns);
   while (StripCodes(row).size() < kColumnsBeforeSubject + kSubjectColumns + 2) row += ' ';
-  const int from = std::max(0, std::min(match.start - kContextBefore, line.size() - kContextColumns));
+  const int from =
+      std::max(0, std::min(match.start - kContextBefore, line.size() - kContextColumns));
   row += line.view().substr(static_cast<size_t>(from), kContextColumns);
   return row;
 }

@@ -64,9 +64,8 @@ int main(int argc, char** argv) {
   options.resume = cl.resume;
   std::optional<velmora::PlaceFile> places;
   if (!cl.no_history) {
-    if (const auto dir = velmora::StateDir([](const char* name) -> const char* {
-          return std::getenv(name);
-        }))
+    if (const auto dir =
+            velmora::StateDir([](const char* name) -> const char* { return std::getenv(name); }))
       places.emplace(*dir);
   }
   options.places = places ? &*places : nullptr;

@@ -43,9 +43,9 @@ PlacesText ParsePlaces(std::string_view text, std::vector<KeptPlace>& out) {
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end + 1);
     KeptPlace p;
-    if (!Number(line, p.issue, 16) || !Number(line, p.division_top) ||
-        !Number(line, p.division) || !Number(line, p.article) || !Number(line, p.line) ||
-        !line.empty() || p.division_top < 1 || p.division < 1 || p.article < 0 || p.line < 1) {
+    if (!Number(line, p.issue, 16) || !Number(line, p.division_top) || !Number(line, p.division) ||
+        !Number(line, p.article) || !Number(line, p.line) || !line.empty() || p.division_top < 1 ||
+        p.division < 1 || p.article < 0 || p.line < 1) {
       out.clear();
       return PlacesText::kDamaged;
     }

@@ -21,10 +21,10 @@ void Find(Reading& reading, ViewerState& s, FindDirection direction) {
   }
   ShowLine(reading, s, found->line, found->match);
   if (found->wrapped) {
-    DrawNote(reading, s,
-             Text(direction == FindDirection::kForward ? kWrappedForwardNote
-                                                       : kWrappedBackwardNote),
-             kNoteMillis);
+    DrawNote(
+        reading, s,
+        Text(direction == FindDirection::kForward ? kWrappedForwardNote : kWrappedBackwardNote),
+        kNoteMillis);
   }
 }
 

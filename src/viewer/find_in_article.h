@@ -23,7 +23,9 @@ inline constexpr const char* kFindPrompt = " `18[`17rechercher`18] ";
 inline constexpr int kFindWordMax = 40;
 // The notes on the status bar, and how long they stand.
 inline constexpr const char* kNotFoundNote = " `1Fintrouvable";
-inline constexpr const char* kWrappedForwardNote = " `1Frecherche reprise au d\x82" "but";
+inline constexpr const char* kWrappedForwardNote =
+    " `1Frecherche reprise au d\x82"
+    "but";
 inline constexpr const char* kWrappedBackwardNote = " `1Frecherche reprise \x85 la fin";
 inline constexpr int kNoteMillis = 2000;
 

@@ -34,7 +34,8 @@ RowWriter PageRows(Reading& reading, ViewerState& s) {
   return [&reading, &s](int32_t line, RowForm form) {
     const Text text = ReadViewLine(s, line);
     const bool highlighted = form == RowForm::kDrawnCurrent || form == RowForm::kCurrent;
-    if (highlighted && line == s.MarkLine) return WriteMarked(reading.con, StripCodes(text), s.Mark);
+    if (highlighted && line == s.MarkLine)
+      return WriteMarked(reading.con, StripCodes(text), s.Mark);
     WriteCodes(reading.con, highlighted ? Text("`0F") + StripCodes(text) : Text("`07") + text);
   };
 }

@@ -71,16 +71,22 @@ TEST_F(FindInArticleTest, FindsMarksAndGoesOnWithNAndShiftN) {
   const ScreenModel& found = h().SnapshotOf("found");
   // Line 20 is highlighted, with four lines above it.
   const int row = HighlightedLine(found);
-  EXPECT_EQ(Row(found, row), "un \xC3\x89" "CRan vert");
+  EXPECT_EQ(Row(found, row),
+            "un \xC3\x89"
+            "CRan vert");
   EXPECT_EQ(Row(found, kPageArea.top), "line 16");
   EXPECT_EQ(Colors(found, row, 1, 5), "0F0F0F3030");  // "ECRan" marked
   EXPECT_EQ(Colors(found, row, 4, 6), "30303030300F");
 
   // "n" without the word typed again: "mot" was not the word, "ecran" is.
   const ScreenModel& last = h().SnapshotOf("last");
-  EXPECT_EQ(Row(last, HighlightedLine(last)), "un \xC3\x89" "CRan vert");  // the only ecran
+  EXPECT_EQ(Row(last, HighlightedLine(last)),
+            "un \xC3\x89"
+            "CRan vert");  // the only ecran
   const ScreenModel& wrapped = h().SnapshotOf("wrapped");
-  EXPECT_EQ(Row(wrapped, kStatusRow), " recherche reprise au d\xC3\xA9" "but");
+  EXPECT_EQ(Row(wrapped, kStatusRow),
+            " recherche reprise au d\xC3\xA9"
+            "but");
   EXPECT_NE(Row(h().SnapshotOf("later"), kStatusRow).find("velmora v2.0b"), std::string::npos);
   const ScreenModel& moved = h().SnapshotOf("moved");
   EXPECT_EQ(Colors(moved, HighlightedLine(moved), 4, 1), "0F");  // the mark is gone
