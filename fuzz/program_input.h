@@ -10,8 +10,9 @@
 //            file of the user's in it
 //   FF 04 s  (anywhere) hostile things placed before the start, inside the
 //            run's directory; s is a set of bits (see PlaceBit)
-// ('/' and '\' are dropped: a file name typed in the save prompt stays in
-// the run's own directory.)  When the script runs out the headless back end
+// ('\' is dropped, and '/' from F2 to the next Enter or Escape: a file name
+// typed in the save prompt stays in the run's own directory; elsewhere '/'
+// is the search key.)  When the script runs out the headless back end
 // ends the run as a break would.
 #pragma once
 
