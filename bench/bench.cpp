@@ -26,6 +26,7 @@
 #include "issues.h"
 #include "platform/headless.h"
 #include "screen/reading.h"
+#include "search_bench.h"
 #include "shell/program.h"
 #include "terminal_bench.h"
 #include "viewer/viewer.h"
@@ -280,6 +281,15 @@ int Main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--rss") == 0) return RssChild(argv[2], std::atoi(argv[3]));
   if (argc == 3 && std::strcmp(argv[1], "--rss-archive") == 0) return RssArchiveChild(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "--zip") == 0) return ZipOnly(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--rss-search") == 0) return SearchRssChild(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--search") == 0) {
+    // Only the search's figures, for work on them alone.
+    MakeIssue(fs::path(argv[2]) / "capacity", kCapacity);
+    for (const SearchRow& r : SearchRows(fs::path(argv[2]) / "capacity", argv[2]))
+      std::printf("| %s | %s | %s | %s |\n", r.figure.c_str(), r.measured.c_str(), r.goal.c_str(),
+                  r.verdict.c_str());
+    return 0;
+  }
   const fs::path data = argc > 1 ? fs::path(argv[1]) : fs::path("build/bench-data");
   const fs::path cap = data / "capacity", small = data / "small";
   std::fprintf(stderr, "bench: generating the magazines in %s (once)...\n", data.c_str());
@@ -332,6 +342,10 @@ int Main(int argc, char** argv) {
   rows.push_back({"opening the last article", Ms(last),
                   "at most 2 x the first (" + Ms(2 * first) + ")",
                   last <= 2 * first ? "met" : Fmt("missed: %.2f x the first", last / first)});
+
+  std::fprintf(stderr, "bench: finding a word...\n");
+  for (const SearchRow& r : SearchRows(cap, data))
+    rows.push_back({r.figure, r.measured, r.goal, r.verdict});
 
   std::fprintf(stderr, "bench: memory...\n");
   const int64_t rss_small = PeakRssOfRun(small, kSmall.articles);

@@ -78,11 +78,10 @@ int main(int argc, char** argv) {
   // A search across the issue, a result opened, the word again both ways,
   // a search in the article, back to the results and the menu, then the
   // way back to the article last read.
-  Put(program / "search",
-      JoinInput(Keys({ScriptKey(' '), ScriptKey('/'), "line", enter, down, enter, ScriptKey('n'),
-                      ScriptKey('N'), ScriptKey('/'), "2", enter, esc, esc, ScriptKey('\''),
-                      down, esc}),
-                issue));
+  Put(program / "search", JoinInput(Keys({ScriptKey(' '), ScriptKey('/'), "line", enter, down,
+                                          enter, ScriptKey('n'), ScriptKey('N'), ScriptKey('/'),
+                                          "2", enter, esc, esc, ScriptKey('\''), down, esc}),
+                                    issue));
   // TEMP already there with a file of the user's; into an article and out.
   Put(program / "temp-before",
       JoinInput(Keys({ScriptTempBefore(), ScriptKey(' '), enter, enter, down, esc, esc}), issue));

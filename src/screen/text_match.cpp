@@ -1,5 +1,6 @@
 #include "screen/text_match.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "screen/codes.h"
@@ -52,12 +53,31 @@ TextMatcher::TextMatcher(const Text& word) : typed_(word) {
 
 std::optional<TextMatch> TextMatcher::Find(const Text& line, int from) const {
   if (word_.empty()) return std::nullopt;
-  const Text shown = StripCodes(line);
-  const int n = shown.size(), m = static_cast<int>(word_.size());
-  for (int i = std::max(from, 0); i + m <= n; ++i) {
-    int j = 0;
-    while (j < m && FoldCp437(shown[i + j]) == static_cast<uint8_t>(word_[j])) ++j;
-    if (j == m) return TextMatch{i, m};
+  // The shown characters, folded, in one pass: a code starts only at a
+  // backtick or a bar, so the rest is a table look-up.
+  uint8_t shown[Text::kMax];
+  int n = 0;
+  for (int i = 0; i < line.size();) {
+    const uint8_t c = line[i];
+    if (c == '`' || c == '|') {
+      const ColorCode code = CodeAt(line, i);
+      if (code.length > 0) {
+        i += code.length;
+        continue;
+      }
+    }
+    shown[n++] = FoldCp437(c);
+    ++i;
+  }
+  const int m = static_cast<int>(word_.size());
+  const uint8_t* at = shown + std::clamp(from, 0, n);
+  const uint8_t* const end = shown + n;
+  while (end - at >= m) {
+    at = static_cast<const uint8_t*>(
+        std::memchr(at, static_cast<uint8_t>(word_[0]), end - at - m + 1));
+    if (at == nullptr) break;
+    if (std::memcmp(at, word_.data(), m) == 0) return TextMatch{static_cast<int>(at - shown), m};
+    ++at;
   }
   return std::nullopt;
 }
