@@ -1,5 +1,6 @@
 #include "shell/program.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -58,7 +59,13 @@ struct Run {
   }
   void KeepPlace() {
     if (!book) return;
-    const ListPos& at = divisions.pos();
+    // The quit item is where a reader leaves from, not where to come back
+    // to: the division above it is kept instead.
+    ListPos at = divisions.pos();
+    if (at.cur == mag.DivisionCount && at.cur > 1) {
+      --at.cur;
+      at.top = std::min(at.top, at.cur);
+    }
     book->Keep(KeptPlace{0, at.top, at.cur, place.article, place.line});
   }
   // The article last read, at its line, from a black screen; false when
