@@ -134,6 +134,7 @@ void SearchIssue(Reading& reading, const std::function<void()>& behind) {
   int32_t drawn = 0;  // rows of results on the screen
   for (;;) {
     if (!r.over) {
+      con.PollBreak();
       r.over = !search.Step();
       // New rows are drawn while they fall in the window, and once at the end.
       const int32_t visible = std::min(r.Count(), r.pos.top + kArticleListArea.height() - 1);
@@ -151,7 +152,7 @@ void SearchIssue(Reading& reading, const std::function<void()>& behind) {
       ListWindow(con);
       if (scan_code == scan::kUp) List(reading, r).Up(r.pos);
       if (scan_code == scan::kDown) List(reading, r).Down(r.pos, r.Count());
-      drawn = std::max(drawn, r.pos.top + kArticleListArea.height() - 1);
+      drawn = std::min(r.Count(), r.pos.top + kArticleListArea.height() - 1);
     } else if (code == key::kEnter) {
       const SearchHit* hit = r.Hit(r.pos.cur);
       if (hit == nullptr) continue;
