@@ -14,8 +14,10 @@ namespace velmora {
 namespace {
 
 constexpr int kSubjectColumns = 20;  // of the subject, after the author's 15
+// The row stops one column short of the window's edge: a character in the
+// last column would take the cursor to the next row.
 constexpr int kContextColumns =
-    kArticleListArea.width() - kColumnsBeforeSubject - kSubjectColumns - 2;
+    kArticleListArea.width() - 1 - kColumnsBeforeSubject - kSubjectColumns - 2;
 constexpr int kContextBefore = 12;  // characters shown before the match, where the line has them
 
 // The list of results as it stands: the hits, then a note (no result, or

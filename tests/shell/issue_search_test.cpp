@@ -66,7 +66,7 @@ TEST(IssueSearch, RowShowsAuthorSubjectAndTheTextAroundTheMatch) {
   EXPECT_EQ(shown.substr(0, 15), "ann            ");
   EXPECT_EQ(shown.substr(15, 11), "a subject  ");
   EXPECT_EQ(shown.substr(37, 16), "............word");
-  EXPECT_EQ(StripCodes(row).size(), kArticleListArea.width());
+  EXPECT_EQ(StripCodes(row).size(), kArticleListArea.width() - 1);  // no wrap to the next row
 }
 
 class IssueSearchRun : public ::testing::Test {
