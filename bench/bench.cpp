@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_common.h"
 #include "issues.h"
 #include "platform/headless.h"
 #include "screen/reading.h"
@@ -33,21 +34,9 @@
 #include "workdir/workdir.h"
 
 namespace fs = std::filesystem;
-using SteadyClock = std::chrono::steady_clock;
 
 namespace velmora::bench {
 namespace {
-
-double Since(SteadyClock::time_point t0) {
-  return std::chrono::duration<double>(SteadyClock::now() - t0).count();
-}
-
-template <typename F>
-double BestOf(int runs, F&& f) {
-  double best = 1e9;
-  for (int i = 0; i < runs; ++i) best = std::min(best, f());
-  return best;
-}
 
 // `PROGRAM ARG... > /dev/null`, timed from the fork to the end of the
 // child; -1 when it fails.
@@ -73,20 +62,6 @@ double CommandSeconds(const std::vector<const char*>& argv) {
 double CatSeconds(const fs::path& file) {
   return CommandSeconds({"cat", file.c_str()});
 }
-
-// The headless back end with the wall-clock times of what the program did.
-class Probe : public Headless {
- public:
-  void Present(const ScreenModel& model) override {
-    if (!title_ && RowText(model, 1).rfind(kTitleFirstLine, 0) == 0) title_ = SteadyClock::now();
-    Headless::Present(model);
-  }
-  bool WaitKey(int timeout_ms) override {
-    if (!first_wait_) first_wait_ = SteadyClock::now();
-    return Headless::WaitKey(timeout_ms);
-  }
-  std::optional<SteadyClock::time_point> title_, first_wait_;
-};
 
 // From the program's start to the title screen standing in the screen (the
 // fades cost no time on the headless back end).
@@ -122,46 +97,6 @@ bool MakeZip(const fs::path& dir, const fs::path& archive) {
                           archive.string() + ".tmp' VELMORA.DAT && mv '" + archive.string() +
                           ".tmp' '" + archive.string() + "'";
   return std::system(cmd.c_str()) == 0;
-}
-
-// A magazine loaded as start-up loads it, for opening articles directly.
-struct Open {
-  explicit Open(const fs::path& dir) : con(p.platform()), fader(con), mag(dir) {
-    mag.work_dir.OpenBeside(dir);
-    mag.Load(FindDataFile(dir));
-  }
-  ~Open() {
-    mag.CloseFilesQuietly();
-    try {
-      mag.work_dir.Clear();
-    } catch (...) {
-    }
-  }
-  // From the call to the viewer's first wait for a key: the article copied
-  // to its work file and the screen drawn.
-  double View(int32_t number) {
-    p.first_wait_.reset();
-    const auto t0 = SteadyClock::now();
-    try {
-      ViewArticle(reading, number);  // the script is empty: a break ends the view
-    } catch (const ProgramEnd&) {
-    }
-    if (!p.first_wait_) throw std::runtime_error("the viewer never waited for a key");
-    return std::chrono::duration<double>(*p.first_wait_ - t0).count();
-  }
-  Probe p;
-  Console con;
-  Fader fader;
-  Magazine mag;
-  Reading reading{con, fader, mag};
-};
-
-int64_t PeakRssKb() {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6);
-  return -1;
 }
 
 // The child's part of the archive's memory figure: the program from its
@@ -242,18 +177,6 @@ std::optional<ToolRun> RunTool(const std::vector<std::string>& args) {
 struct Row {
   std::string figure, measured, goal, verdict;
 };
-
-std::string Ms(double s) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%.1f ms", s * 1000);
-  return b;
-}
-
-std::string Fmt(const char* f, double v) {
-  char b[64];
-  std::snprintf(b, sizeof b, f, v);
-  return b;
-}
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "bench_common.h"
 #include "issues.h"
 #include "platform/headless.h"
 #include "screen/reading.h"
@@ -22,7 +23,6 @@
 #include "workdir/workdir.h"
 
 namespace fs = std::filesystem;
-using SteadyClock = std::chrono::steady_clock;
 
 namespace velmora::bench {
 namespace {
@@ -31,59 +31,6 @@ namespace {
 // every line of the first.
 constexpr const char* kLastOnly = "article 5000:";
 constexpr const char* kEverywhere = "some words";
-
-double Since(SteadyClock::time_point t0) {
-  return std::chrono::duration<double>(SteadyClock::now() - t0).count();
-}
-
-template <typename F>
-double BestOf(int runs, F&& f) {
-  double best = 1e9;
-  for (int i = 0; i < runs; ++i) best = std::min(best, f());
-  return best;
-}
-
-std::string Ms(double s) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%.1f ms", s * 1000);
-  return b;
-}
-
-std::string Fmt(const char* f, double v) {
-  char b[64];
-  std::snprintf(b, sizeof b, f, v);
-  return b;
-}
-
-// The headless back end that notes when the results' first row is shown.
-class Probe : public Headless {
- public:
-  void Present(const ScreenModel& model) override {
-    if (!shown_ && RowText(model, kArticleListArea.top).find_first_not_of(' ') != std::string::npos)
-      shown_ = SteadyClock::now();
-    Headless::Present(model);
-  }
-  std::optional<SteadyClock::time_point> shown_;
-};
-
-struct Open {
-  explicit Open(const fs::path& dir) : con(p.platform()), fader(con), mag(dir) {
-    mag.work_dir.OpenBeside(dir);
-    mag.Load(FindDataFile(dir));
-  }
-  ~Open() {
-    mag.CloseFilesQuietly();
-    try {
-      mag.work_dir.Clear();
-    } catch (...) {
-    }
-  }
-  Probe p;
-  Console con;
-  Fader fader;
-  Magazine mag;
-  Reading reading{con, fader, mag};
-};
 
 // `LC_ALL=C grep -c -i -F WORD FILE > /dev/null`; -1 when it fails.
 double GrepSeconds(const char* word, const fs::path& file) {
@@ -113,12 +60,12 @@ double WholeSearch(Open& o, const char* word, size_t* hits = nullptr) {
 
 // From the Enter that starts the search to its first row on the screen.
 double FirstScreenful(Open& o) {
-  o.p.shown_.reset();
+  o.p.listed_.reset();
   o.p.Keys(kEverywhere).Enter().Escape();
   const auto t0 = SteadyClock::now();
   SearchIssue(o.reading, {});
-  if (!o.p.shown_) throw std::runtime_error("no results shown");
-  return std::chrono::duration<double>(*o.p.shown_ - t0).count();
+  if (!o.p.listed_) throw std::runtime_error("no results shown");
+  return std::chrono::duration<double>(*o.p.listed_ - t0).count();
 }
 
 // From the line after the first to a word on the last line of article n.
@@ -135,14 +82,6 @@ double InArticle(Open& o, int32_t n) {
   const double t = Since(t0);
   s.WorkFile.Close();
   return t;
-}
-
-int64_t PeakRssKb() {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6);
-  return -1;
 }
 
 int64_t SearchRss(const fs::path& dir) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "editor/edit_line.h"
 #include "screen/codes.h"
 #include "viewer/page.h"
 #include "viewer/status_bar.h"
@@ -57,15 +56,7 @@ void ShowLine(Reading& reading, ViewerState& s, int32_t line, TextMatch match) {
 }
 
 Text AskForWord(Reading& reading) {
-  Console& con = reading.con;
-  con.SetWindow(1, kStatusRow, kScreenCols, kStatusRow);
-  con.MoveCursor(1, 1);
-  SetColors(con, kStatusColors);
-  con.ClearLineEnd();
-  reading.fader.ShowCursor();
-  const Text word = EditLine(con, Text(kFindPrompt), Text(), Text(), Text(), kFindWordMax, 15, 1);
-  reading.fader.HideCursor();
-  return word;
+  return AskOnStatusRow(reading, Text(kFindPrompt), Text(), Text(), kFindWordMax);
 }
 
 void AskAndFind(Reading& reading, ViewerState& s) {
