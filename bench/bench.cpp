@@ -120,27 +120,8 @@ int RssChild(const fs::path& dir, int32_t n) {
 // Peak resident memory of a fresh process that loads the magazine in `dir`
 // and opens article n (n 0: starts the program on the archive `dir`), in kB.
 int64_t PeakRssOfRun(const fs::path& dir, int32_t n) {
-  int fds[2];
-  if (::pipe(fds) != 0) return -1;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(fds[1], 1);
-    const std::string arg = std::to_string(n);
-    if (n == 0) {
-      ::execl("/proc/self/exe", "velmora_bench", "--rss-archive", dir.c_str(),
-              static_cast<char*>(nullptr));
-    }
-    ::execl("/proc/self/exe", "velmora_bench", "--rss", dir.c_str(), arg.c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  char buf[64] = {};
-  const ssize_t got = ::read(fds[0], buf, sizeof buf - 1);
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return got > 0 ? std::atoll(buf) : -1;
+  if (n == 0) return NumberFromChild({"--rss-archive", dir.string()});
+  return NumberFromChild({"--rss", dir.string(), std::to_string(n)});
 }
 
 // The magazine tool run as its user runs it: seconds and peak resident

@@ -3,6 +3,9 @@
 // notes when things happened.
 #pragma once
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -13,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "base/failure.h"
 #include "issues.h"
@@ -56,6 +60,29 @@ inline int64_t PeakRssKb() {
   while (std::getline(in, line))
     if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6);
   return -1;
+}
+
+// This benchmark program run again with `args` (an internal mode that
+// measures one thing in a fresh process): the number it prints, or -1.
+inline int64_t NumberFromChild(const std::vector<std::string>& args) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(fds[1], 1);
+    std::vector<char*> argv{const_cast<char*>("velmora_bench")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv("/proc/self/exe", argv.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  char buf[64] = {};
+  const ssize_t got = ::read(fds[0], buf, sizeof buf - 1);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return got > 0 ? std::atoll(buf) : -1;
 }
 
 // The headless back end with the wall-clock times of what the program did:

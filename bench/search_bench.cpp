@@ -85,22 +85,7 @@ double InArticle(Open& o, int32_t n) {
 }
 
 int64_t SearchRss(const fs::path& dir) {
-  int fds[2];
-  if (::pipe(fds) != 0) return -1;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(fds[1], 1);
-    ::execl("/proc/self/exe", "velmora_bench", "--rss-search", dir.c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  char buf[64] = {};
-  const ssize_t got = ::read(fds[0], buf, sizeof buf - 1);
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return got > 0 ? std::atoll(buf) : -1;
+  return NumberFromChild({"--rss-search", dir.string()});
 }
 
 }  // namespace
