@@ -22,6 +22,9 @@ struct FoldTable {
 };
 
 constexpr FoldTable kFold;
+// How many of the word's bytes a line is looked at for before the match is
+// looked for in earnest.
+constexpr size_t kKeyBytes = 4;
 
 // How many bytes fold to `folded`: the fewer, the fewer lines pass the
 // first look.
@@ -40,15 +43,22 @@ uint8_t FoldCp437(uint8_t byte) {
 TextMatcher::TextMatcher(const Text& word) : typed_(word) {
   for (int i = 0; i < word.size(); ++i) word_ += static_cast<char>(FoldCp437(word[i]));
   if (word_.empty()) return;
-  // Among the word's bytes other than blanks (the commonest of all), the
-  // one with the fewest spellings, the last of equals.
-  uint8_t key = static_cast<uint8_t>(word_[0]);
-  for (char c : word_) {
-    const uint8_t f = static_cast<uint8_t>(c);
-    if (key == ' ' || (f != ' ' && Variants(f) <= Variants(key))) key = f;
+  // The word's distinct bytes other than blanks (the commonest of all),
+  // those with the fewest spellings first: most lines lack one of the first
+  // few, and a look for a byte is one memchr a spelling.
+  std::string distinct;
+  for (char c : word_)
+    if (c != ' ' && distinct.find(c) == std::string::npos) distinct += c;
+  std::stable_sort(distinct.begin(), distinct.end(), [](char a, char b) {
+    return Variants(static_cast<uint8_t>(a)) < Variants(static_cast<uint8_t>(b));
+  });
+  if (distinct.size() > kKeyBytes) distinct.resize(kKeyBytes);
+  for (char key : distinct) {
+    std::string spellings;
+    for (int b = 0; b < 256; ++b)
+      if (kFold.to[b] == static_cast<uint8_t>(key)) spellings += static_cast<char>(b);
+    key_bytes_.push_back(spellings);
   }
-  for (int b = 0; b < 256; ++b)
-    if (kFold.to[b] == key) key_bytes_ += static_cast<char>(b);
 }
 
 std::optional<TextMatch> TextMatcher::Find(const Text& line, int from) const {
@@ -86,14 +96,17 @@ bool TextMatcher::Matches(const Text& line) const {
   if (word_.empty()) return false;
   const void* bytes = line.data();
   const size_t size = static_cast<size_t>(line.size());
-  bool maybe = false;
-  for (char b : key_bytes_) {
-    if (std::memchr(bytes, static_cast<unsigned char>(b), size) != nullptr) {
-      maybe = true;
-      break;
+  for (const std::string& spellings : key_bytes_) {
+    bool there = false;
+    for (char b : spellings) {
+      if (std::memchr(bytes, static_cast<unsigned char>(b), size) != nullptr) {
+        there = true;
+        break;
+      }
     }
+    if (!there) return false;
   }
-  return maybe && Find(line).has_value();
+  return Find(line).has_value();
 }
 
 }  // namespace velmora

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/text.h"
 
@@ -48,9 +49,9 @@ class TextMatcher {
  private:
   Text typed_;
   std::string word_;  // folded
-  // The bytes whose folding is the word's least common folded byte: a line
-  // that holds none of them holds no match.
-  std::string key_bytes_;
+  // For a few of the word's folded bytes, the bytes that fold to it: a line
+  // that lacks every spelling of one of them holds no match.
+  std::vector<std::string> key_bytes_;
 };
 
 }  // namespace velmora
