@@ -1,7 +1,7 @@
 // The terminal key decoder: any bytes, split at any points.  The keys that
 // come out do not depend on how the bytes were split, an extended key is
-// always 0 and a known scan code, and the decoder keeps no more than a
-// sequence's worth of bytes whatever it is fed.
+// always 0 and a known scan code or a whole pointer event, and the decoder
+// keeps no more than a sequence's worth of bytes whatever it is fed.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
@@ -22,6 +22,14 @@ void CheckKeys(const std::string& keys) {
   for (size_t i = 0; i < keys.size(); ++i) {
     if (keys[i] != '\0') continue;
     if (i + 1 == keys.size()) Die("an extended key without its scan code");
+    if (static_cast<uint8_t>(keys[i + 1]) == velmora::scan::kPointer) {
+      if (keys.size() - i < velmora::kPointerBytes) Die("a pointer event cut short");
+      const velmora::PointerEvent e = velmora::PointerInKeys(keys, i);
+      if (e.kind > velmora::PointerEvent::Kind::kWheelDown || e.col < 1 || e.row < 1)
+        Die("a pointer event out of range");
+      i += velmora::kPointerBytes - 1;
+      continue;
+    }
     if (!velmora::scan::IsKnown(static_cast<uint8_t>(keys[++i]))) Die("an unknown scan code");
   }
 }

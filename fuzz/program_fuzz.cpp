@@ -22,85 +22,23 @@
 #include <sstream>
 #include <string>
 
+#include "harness.h"
 #include "platform/headless.h"
 #include "program_input.h"
 #include "shell/program.h"
 #include "workdir/workdir.h"
 
 namespace fs = std::filesystem;
+using velmora::fuzz::CheckEnd;
+using velmora::fuzz::Die;
+using velmora::fuzz::PrivateRoot;
 using velmora::fuzz::ProgramInput;
+using velmora::fuzz::ReadAll;
+using velmora::fuzz::Root;
+using velmora::fuzz::Snapshot;
+using velmora::fuzz::Trimmed;
 
 namespace {
-
-const fs::path& Root();
-
-[[noreturn]] void Die(const std::string& what) {
-  std::fprintf(stderr, "program_fuzz: %s\n", what.c_str());
-  std::fflush(stderr);
-  std::error_code ec;
-  fs::remove_all(Root(), ec);  // the input itself is kept by the fuzzer
-  std::abort();
-}
-
-// The scratch directory of this process, removed at its exit.
-const fs::path& Root() {
-  static const fs::path* root = [] {
-    std::string templ = (fs::temp_directory_path() / "velmora-fuzz-XXXXXX").string();
-    if (!::mkdtemp(templ.data())) {
-      std::perror("program_fuzz: cannot make a scratch directory");
-      std::abort();
-    }
-    // The run's private work directories go in here, where the checks can
-    // see them.
-    const fs::path tmp = fs::path(templ) / "tmp";
-    std::error_code ec;
-    if (!fs::create_directory(tmp, ec) || ::setenv("TMPDIR", tmp.c_str(), 1) != 0) {
-      std::perror("program_fuzz: cannot make a temporary directory");
-      std::abort();
-    }
-    return new fs::path(templ);  // kept until after the exit hook below
-  }();
-  static const bool hooked = std::atexit([] {
-                               std::error_code ec;
-                               fs::remove_all(*root, ec);
-                             }) == 0;
-  (void)hooked;
-  return *root;
-}
-
-// Where the runs' private work directories go ($TMPDIR).
-fs::path PrivateRoot() {
-  return Root() / "tmp";
-}
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// Everything under `dir` without following links: kind and content (a
-// link's target, a regular file's bytes).
-std::map<std::string, std::string> Snapshot(const fs::path& dir) {
-  std::map<std::string, std::string> out;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::path& p = it->path();
-    const std::string rel = p.lexically_relative(dir).string();
-    const fs::file_status st = fs::symlink_status(p, ec);
-    if (fs::is_symlink(st)) {
-      out[rel] = "link " + fs::read_symlink(p, ec).string();
-    } else if (fs::is_regular_file(st)) {
-      out[rel] = "file " + ReadAll(p);
-    } else if (fs::is_directory(st)) {
-      out[rel] = "dir";
-    } else {
-      out[rel] = "other " + std::to_string(static_cast<int>(st.type()));
-    }
-  }
-  return out;
-}
 
 // Places what the bits of FF 04 ask for.
 void Place(const fs::path& dir, uint8_t bits) {
@@ -133,16 +71,6 @@ void Place(const fs::path& dir, uint8_t bits) {
     ::mkfifo((dir / "PIPE").c_str(), 0644);
     fs::create_directory(dir / "DIR");
   }
-}
-
-bool Documented(int status) {
-  static const std::set<int> kStatuses = {0, 2, 3, 4, 5, 100, 101, 103, 150, 162, 255};
-  return kStatuses.count(status) > 0;
-}
-
-std::string Trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
 }
 
 bool IsRealDirectory(const fs::path& p) {
@@ -237,16 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     Die("the run escaped with an unknown exception");
   }
 
-  if (!Documented(r.status)) Die("undocumented status " + std::to_string(r.status));
-  const bool failed = r.status != 0 && r.status != 255;
-  if (failed) {
-    char want[32];
-    std::snprintf(want, sizeof want, "Runtime error %03d at ", r.status);
-    if (r.report.rfind(want, 0) != 0 || r.report.size() != 32 || r.report.back() != '\n')
-      Die("malformed report for status " + std::to_string(r.status) + ": " + r.report);
-  } else if (!r.report.empty()) {
-    Die("a report for status " + std::to_string(r.status) + ": " + r.report);
-  }
+  CheckEnd(r.status, r.report, false);
   if (ReadAll(data) != in.data) Die("the data file was changed");
   // What was there before the start is there still, as it was: the victims,
   // TEMP and what it held, the links and FIFOs.  Only a link or a regular

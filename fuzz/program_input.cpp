@@ -98,6 +98,12 @@ void Feed(Headless& h, std::string_view script) {
       ++i;  // TEMP before the start: the harness's business
     } else if (op == 0x04 && i + 2 < script.size()) {
       i += 2;  // things placed before the start: the harness's too
+    } else if (op == 0x05 && i + 4 < script.size()) {
+      // A pointer event: its kind (taken modulo 4), column and row, which
+      // may lie off the screen as a back end never sends them.
+      const auto at = [&](size_t k) { return static_cast<uint8_t>(script[i + k]); };
+      h.Pointer(static_cast<PointerEvent::Kind>(at(2) % 4), at(3), at(4));
+      i += 4;
     } else if (op == kEscape) {
       save.Typed(kEscape);
       h.Key(kEscape);
@@ -126,6 +132,10 @@ std::string ScriptTempBefore() {
 }
 std::string ScriptPlace(uint8_t bits) {
   return std::string("\xFF\x04", 2) + static_cast<char>(bits);
+}
+std::string ScriptPointer(PointerEvent::Kind kind, uint8_t col, uint8_t row) {
+  return std::string("\xFF\x05", 2) + static_cast<char>(kind) + static_cast<char>(col) +
+         static_cast<char>(row);
 }
 std::string ScriptIdle(uint8_t quarters) {
   return std::string("\xFF\x02", 2) + static_cast<char>(quarters);

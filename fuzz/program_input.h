@@ -6,6 +6,8 @@
 // except for the escape 0xFF:
 //   FF 00    a keyboard break        FF 01    a signal to end
 //   FF 02 n  n quarter-seconds idle  FF FF    the key byte FF
+//   FF 05 k c r  a pointer event: kind k % 4 (press, release, wheel up,
+//            wheel down) on column c, row r
 //   FF 03    (first in the script) TEMP is there before the start, with a
 //            file of the user's in it
 //   FF 04 s  (anywhere) hostile things placed before the start, inside the
@@ -60,6 +62,7 @@ std::string ScriptExtended(uint8_t scan);
 std::string ScriptBreak();
 std::string ScriptTerminate();
 std::string ScriptIdle(uint8_t quarters);
+std::string ScriptPointer(PointerEvent::Kind kind, uint8_t col, uint8_t row);
 std::string ScriptTempBefore();
 std::string ScriptPlace(uint8_t bits);
 

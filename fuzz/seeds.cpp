@@ -1,6 +1,7 @@
 // Writes the seed corpora of the fuzz targets into the directory given as
 // the argument (fuzz/corpus): whole runs on the test issue and on malformed
 // files for the program target, a few coloured texts for the writer.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +83,22 @@ int main(int argc, char** argv) {
                                           enter, ScriptKey('n'), ScriptKey('N'), ScriptKey('/'),
                                           "2", enter, esc, esc, ScriptKey('\''), down, esc}),
                                     issue));
+  // The same walk with the mouse: clicks, the wheel, the help field, and
+  // clicks off the screen.
+  {
+    using Kind = velmora::PointerEvent::Kind;
+    const auto click = [](uint8_t col, uint8_t row) {
+      return velmora::fuzz::ScriptPointer(Kind::kPress, col, row) +
+             velmora::fuzz::ScriptPointer(Kind::kRelease, col, row);
+    };
+    Put(program / "pointer",
+        JoinInput(
+            Keys({velmora::fuzz::ScriptPointer(Kind::kWheelDown, 40, 13), click(40, 13),
+                  click(60, 5), click(30, 20), velmora::fuzz::ScriptPointer(Kind::kWheelDown, 1, 1),
+                  velmora::fuzz::ScriptPointer(Kind::kWheelUp, 80, 25), click(1, 10), click(66, 25),
+                  click(0, 0), click(1, 1), click(200, 99), esc, click(60, 7)}),
+            issue));
+  }
   // TEMP already there with a file of the user's; into an article and out.
   Put(program / "temp-before",
       JoinInput(Keys({ScriptTempBefore(), ScriptKey(' '), enter, enter, down, esc, esc}), issue));
@@ -130,6 +147,43 @@ int main(int argc, char** argv) {
   Put(program / "short", JoinInput(ScriptKey(' '), issue.substr(0, 200)));
   Put(program / "ragged", JoinInput(ScriptKey(' '), issue + "xyz"));
 
+  // Archives (see archive_fuzz.cpp): the format, the damage and where, the
+  // members, each with its kind (bits 0-1; its name, bits 2-4), its size
+  // byte (the sparse kind's hole and declared size), its length and bytes.
+  const fs::path archive = out / "archive";
+  const auto member = [](uint8_t kind, uint8_t size, const std::string& bytes) {
+    const size_t n = std::min<size_t>(bytes.size(), 0xFFFF);
+    return std::string{static_cast<char>(kind), static_cast<char>(size),
+                       static_cast<char>(n & 0xFF), static_cast<char>(n >> 8)} +
+           bytes.substr(0, n);
+  };
+  const auto made = [&](uint8_t format, uint8_t damage, uint16_t where, uint8_t keys,
+                        const std::vector<std::string>& members) {
+    std::string s{static_cast<char>(format), static_cast<char>(damage),
+                  static_cast<char>(where & 0xFF), static_cast<char>(where >> 8),
+                  static_cast<char>(members.size() - 1)};
+    for (const std::string& m : members) s += m;
+    return s + static_cast<char>(keys);
+  };
+  // Each format whole, into an article and out on a break.
+  const char* const format_names[] = {"tar",           "sparse", "zip",    "zip-stored",
+                                      "zip-encrypted", "cpio",   "tar-gz", "7zip"};
+  for (uint8_t f = 0; f < 8; ++f)
+    Put(archive / format_names[f], made(f, 0, 0, 3, {member(0, 0, issue)}));
+  // A hole of 200 GB after the magazine; a size of 2^62 declared; a piece
+  // past the size declared.
+  Put(archive / "sparse-hole", made(1, 0, 0, 1, {member(0, 6, issue)}));
+  Put(archive / "sparse-declared", made(1, 0, 0, 1, {member(0, 0x40 | (7 << 3), issue)}));
+  Put(archive / "sparse-lying", made(1, 0, 0, 1, {member(0, 0x40 | 5, issue)}));
+  // Hostile members beside a good one; two of one name.
+  Put(archive / "hostile-names", made(0, 0, 0, 2,
+                                      {member(1, 0, ""), member(2 << 2, 0, issue),
+                                       member(3 << 2 | 2, 0, ""), member(1 << 2, 0, issue)}));
+  Put(archive / "same-name", made(2, 0, 0, 1, {member(0, 0, issue), member(0, 0, issue)}));
+  // Damaged: a byte changed in a ZIP's stored member, a tar.gz's trailer;
+  // cut short.
+  Put(archive / "zip-changed", made(3, 0x41, 700, 1, {member(0, 0, issue)}));
+  Put(archive / "tar-gz-cut", made(6, 2, 900, 1, {member(0, 0, issue)}));
   const fs::path codes = out / "codes";
   Put(codes / "codes", std::string("\x50") + "`08[`0Fvelmora`08] `07text|12x|0|");
   Put(codes / "controls", std::string("\x0A") + "ab\r\ncd\bef\a`1Fg\th|9");
@@ -141,5 +195,7 @@ int main(int argc, char** argv) {
   Put(keys / "arrows", "\x1b[A\x1b[B\x1b[C\x1b[D\x1bOA\x1b[1;5B\x03\x02");
   Put(keys / "functions", "\x1bOP\x1bOQ\x1b[15~\x1b[24~\x1b[[A\x1b[5~\x1b[6~\x1b[H\x1b[F\x05");
   Put(keys / "text", "abc\r\n\x7f\x08\xc3\xa9\xe2\x96\x91\x1b\x1bx\x1b[?1;2c\x01");
+  Put(keys / "mouse",
+      std::string("\x1b[<0;10;5M\x1b[<0;10;5m\x1b[<65;300;40M\x1b[<35;1;1M\x1b[M !\"\x05"));
   return 0;
 }

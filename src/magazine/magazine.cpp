@@ -10,8 +10,8 @@ void Magazine::CreateWorkFile(RecordFile& file, const char* name) {
   file.Adopt(work_dir.CreateFile(name, workdir_place::kWorkFile));
 }
 
-void Magazine::Load(const std::filesystem::path& data) {
-  mag_file_.Open(data);
+void Magazine::Load(const std::filesystem::path& data, os::File opened) {
+  mag_file_.Open(data, std::move(opened));
   data_path_ = data;
   LoadOpen();
 }

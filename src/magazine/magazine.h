@@ -53,7 +53,8 @@ class Magazine {
   // Start-up's loading: opens the data file, reads the label, counts the
   // articles, copies the language section to its work file (the work
   // directory must be open), builds the index and loads the divisions.
-  void Load(const std::filesystem::path& data);
+  // `opened`, when open, is `data` as the look-up opened and checked it.
+  void Load(const std::filesystem::path& data, os::File opened = {});
   // The same with the work file `name` as the data file (a magazine
   // unpacked from an archive).  `written`, when given, scanned the file's
   // bytes as they were written: when it saw as many as the file holds, in

@@ -30,7 +30,7 @@ void RecordFile::FailWith(int code, Op op) const {
   Fail(code, Place{subsystem_, op});
 }
 
-void RecordFile::Open(const std::filesystem::path& name) {
+void RecordFile::Open(const std::filesystem::path& name, os::File opened) {
   CloseQuietly();
   if ((source_ = OpenByteSource(name))) {
     pos_ = 0;
@@ -39,9 +39,13 @@ void RecordFile::Open(const std::filesystem::path& name) {
     write_buf_.clear();
     return;
   }
+  if (opened.is_open()) return Adopt(std::move(opened));
   os::File file;
-  if (const os::Error e = os::Open(name, os::Mode::kRead, file))
+  if (const os::Error e = os::Open(name, os::Mode::kProbe, file))
     FailWith(ErrorForPath(e, name), kOpOpen);
+  os::Info info;
+  if (os::Stat(file, info) == 0 && info.kind == os::Kind::kOther)
+    FailWith(err::kAccessDenied, kOpOpen);
   Adopt(std::move(file));
 }
 

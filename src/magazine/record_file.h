@@ -38,8 +38,10 @@ class RecordFile {
   RecordFile& operator=(const RecordFile&) = delete;
 
   // Opens an existing file for reading; position 0.  A file that a
-  // ByteSource serves is read through it.
-  void Open(const std::filesystem::path& name);
+  // ByteSource serves is read through it; otherwise `opened`, when open, is
+  // the file, already opened under that name.  A name is opened without
+  // waiting (a pipe) and must be a regular file.
+  void Open(const std::filesystem::path& name, os::File opened = {});
   // Creates the file, or empties an existing one; read and write; position 0.
   void Create(const std::filesystem::path& name);
   // Takes over a file opened elsewhere (a work file); position 0.

@@ -73,6 +73,10 @@ void EntryUp(Reading& reading, ArticleList& list) {
   List(reading, list).Up(list.pos);
 }
 
+bool EntryPoint(Reading& reading, ArticleList& list, const PointerEvent& event) {
+  return List(reading, list).Point(list.pos, list.EntryCount, event);
+}
+
 int32_t ArticleListMenu(Reading& reading, const Text& division,
                         const std::function<bool(uint8_t key)>& other_keys) {
   Console& con = reading.con;
@@ -83,11 +87,14 @@ int32_t ArticleListMenu(Reading& reading, const Text& division,
   DrawArticleList(reading, list);
   for (;;) {
     const uint8_t code = con.GetKey();
+    bool open = code == key::kEnter;
     if (code == key::kExtended) {
       const uint8_t scan_code = con.GetKey();
       if (scan_code == scan::kUp) EntryUp(reading, list);
       if (scan_code == scan::kDown) EntryDown(reading, list);
-    } else if (code == key::kEnter) {
+      if (const std::optional<PointerEvent> p = con.Pointer()) open = EntryPoint(reading, list, *p);
+    }
+    if (open) {
       // An empty list has no article to give: the key is dropped.
       if (list.EntryCount == 0) continue;
       SetColors(con, kNormalColors);
@@ -95,7 +102,8 @@ int32_t ArticleListMenu(Reading& reading, const Text& division,
       con.UseWholeScreen();
       con.ClearWindow();
       return EntryAt(list, list.pos.cur).Number;
-    } else if (code == key::kEscape) {
+    }
+    if (code == key::kEscape) {
       SetColors(con, kNormalColors);
       con.ClearWindow();
       return 0;

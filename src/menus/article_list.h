@@ -55,5 +55,8 @@ void DrawArticleList(Reading& reading, const ArticleList& list);
 // when the entry lies outside it; the new row shows plain white on blue.
 void EntryDown(Reading& reading, ArticleList& list);
 void EntryUp(Reading& reading, ArticleList& list);
+// The pointer: the wheel moves the highlight as Up and Down; a press on an
+// entry highlights it and is true (the entry opens, as with Enter).
+bool EntryPoint(Reading& reading, ArticleList& list, const PointerEvent& event);
 
 }  // namespace velmora

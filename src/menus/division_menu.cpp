@@ -42,15 +42,22 @@ void DivisionMenu::SetPos(ListPos pos, int32_t count) {
   pos_.top = std::clamp(pos.top, std::max(pos_.cur - rows + 1, 1), pos_.cur);
 }
 
+bool DivisionMenu::Point(Reading& reading, const PointerEvent& event) {
+  return List(reading).Point(pos_, reading.mag.DivisionCount, event);
+}
+
 std::optional<Text> DivisionMenu::Pick(Reading& reading) {
   Draw(reading);
   for (;;) {
     const uint8_t code = reading.con.GetKey();
+    bool open = code == key::kEnter;
     if (code == key::kExtended) {
       const uint8_t scan_code = reading.con.GetKey();
       if (scan_code == scan::kUp) Up(reading);
       if (scan_code == scan::kDown) Down(reading);
-    } else if (code == key::kEnter) {
+      if (const std::optional<PointerEvent> p = reading.con.Pointer()) open = Point(reading, *p);
+    }
+    if (open) {
       if (pos_.cur == reading.mag.DivisionCount) return std::nullopt;
       return reading.mag.Division(pos_.cur);
     } else if (other_keys && other_keys(code)) {

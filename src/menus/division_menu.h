@@ -32,6 +32,9 @@ class DivisionMenu {
   // when the item lies outside it; the new row shows plain white on blue.
   void Down(Reading& reading);
   void Up(Reading& reading);
+  // The pointer: the wheel moves the highlight as Up and Down; a press on
+  // an item highlights it and is true (the item opens, as with Enter).
+  bool Point(Reading& reading, const PointerEvent& event);
 
   const ListPos& pos() const { return pos_; }
   // Places the menu where a run left it (kept between runs), within its

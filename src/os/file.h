@@ -7,7 +7,9 @@
 // lock on its directory.  Every failure comes back as an errno value of the
 // C library (ENOENT, EACCES, ENOSPC, ...), the Windows side translating its
 // own codes, so that a failure gets the same report number on both systems.
-// Interrupted calls are retried here; callers never see EINTR.  Files are
+// Interrupted calls are retried here, unless the process has been told to
+// end (SetEndPending): then they fail with EINTR, and the caller's end
+// comes at once rather than after a call that may never return.  Files are
 // always binary: no system in this layer rewrites line ends.
 #pragma once
 
@@ -21,6 +23,10 @@ namespace velmora::os {
 
 // 0, or the errno value of a failure.
 using Error = int;
+
+// Says whether the process has been told to end (null: never).  Set by the
+// terminal back end while its signal handlers are in place.
+void SetEndPending(bool (*pending)());
 
 // An open file or directory, closed with the object.  `native` is a POSIX
 // descriptor or a Windows handle.
@@ -162,6 +168,8 @@ Error RemoveAt(const Dir& parent, const std::string& name, bool directory);
 // What `name` in `dir` is, the link itself when it is one.
 Error StatAt(const Dir& dir, const std::string& name, Info& out);
 
+// Every open is made without waiting: a pipe or a device in a file's place
+// is never waited on (its kind is for the caller to check).
 enum class AtMode {
   kRead,       // an existing file, for reading
   kReadWrite,  // an existing file, for reading and writing
@@ -179,6 +187,29 @@ Error ListDir(const std::filesystem::path& path, std::vector<std::string>& names
 // Where the user's temporary files go: $TMPDIR or /tmp; on Windows the
 // system's answer (TMP, TEMP, the profile's own).
 std::filesystem::path TempDir();
+// Where they go when the user named nowhere usable: /tmp; on Windows the
+// system's answer again.
+std::filesystem::path SystemTempDir();
+
+// True when the directory and every entry in it belong to this process's
+// user, and nobody else may write in it (POSIX: its owner is the effective
+// user, it is not writable by group or others).  Always true on Windows,
+// whose directories take their access list from where they are.
+bool IsOwnOnly(const Dir& dir);
+
+// What a crash removes (a fault's signal handler, which cannot wait for the
+// program's own end): the files the reader made in its work directory,
+// each only while its name still holds that very file, then the directory
+// itself when it is then empty and still the one that was opened.  The
+// descriptors of `parent` and `dir` must stay open while it is armed.
+// `owner` tells one work directory from another: only its owner disarms it.
+void ArmCrashCleanup(const void* owner, const Dir& parent, const std::string& dir_name,
+                     FileId dir_id, const Dir& dir);
+void AddCrashCleanupFile(const void* owner, const std::string& name, FileId id);
+void DisarmCrashCleanup(const void* owner);
+// Runs the clean-up when armed, once, with async-signal-safe calls only
+// (fstatat, unlinkat); nothing on Windows.
+void CrashCleanup() noexcept;
 
 // The environment variable that names the temporary directory first: TMPDIR;
 // TMP on Windows.

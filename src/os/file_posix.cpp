@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "os/file.h"
 
@@ -18,6 +20,16 @@ namespace {
 // full disk.
 Error LastError() {
   return errno == EDQUOT ? ENOSPC : errno;
+}
+
+std::atomic<bool (*)()> g_end_pending{nullptr};
+
+// True when a call that failed should be made again: it was interrupted by
+// a signal, and that signal did not ask the process to end.
+bool Retry() {
+  if (errno != EINTR) return false;
+  bool (*pending)() = g_end_pending.load();
+  return !(pending && pending());
 }
 
 int Fd(const File& f) {
@@ -39,6 +51,10 @@ Info InfoOf(const struct stat& st) {
 }
 
 }  // namespace
+
+void SetEndPending(bool (*pending)()) {
+  g_end_pending.store(pending);
+}
 
 Error File::Close() noexcept {
   if (native_ == kNone) return 0;
@@ -70,7 +86,7 @@ Error Open(const std::filesystem::path& path, Mode mode, File& out) {
   }
   int fd;
   do fd = ::open(path.c_str(), flags, mode == Mode::kCreateNew ? 0666 : 0644);
-  while (fd < 0 && errno == EINTR);
+  while (fd < 0 && Retry());
   if (fd < 0) return LastError();
   out = File(fd);
   return 0;
@@ -101,7 +117,7 @@ int64_t ReadAt(const File& file, void* buf, size_t size, int64_t offset, Error& 
   for (;;) {
     const ssize_t n = ::pread(Fd(file), buf, size, offset);
     if (n >= 0) return n;
-    if (errno != EINTR) {
+    if (!Retry()) {
       error = LastError();
       return -1;
     }
@@ -112,7 +128,7 @@ int64_t WriteAt(const File& file, const void* buf, size_t size, int64_t offset, 
   for (;;) {
     const ssize_t n = ::pwrite(Fd(file), buf, size, offset);
     if (n >= 0) return n;
-    if (errno != EINTR) {
+    if (!Retry()) {
       error = LastError();
       return -1;
     }
@@ -123,7 +139,7 @@ int64_t Write(const File& file, const void* buf, size_t size, Error& error) {
   for (;;) {
     const ssize_t n = ::write(Fd(file), buf, size);
     if (n >= 0) return n;
-    if (errno != EINTR) {
+    if (!Retry()) {
       error = LastError();
       return -1;
     }
@@ -137,7 +153,7 @@ Error SetMode(const File& file, uint32_t mode) {
 Error Sync(const File& file) {
   int r;
   do r = ::fsync(Fd(file));
-  while (r != 0 && errno == EINTR);
+  while (r != 0 && Retry());
   return r == 0 ? 0 : LastError();
 }
 
@@ -166,14 +182,14 @@ Error RemoveDir(const std::filesystem::path& path) {
 Error Truncate(const File& file, int64_t length) {
   int r;
   do r = ::ftruncate(Fd(file), length);
-  while (r != 0 && errno == EINTR);
+  while (r != 0 && Retry());
   return r == 0 ? 0 : LastError();
 }
 
 Error OpenDir(const std::filesystem::path& path, Dir& out) {
   int fd;
   do fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
+  while (fd < 0 && Retry());
   if (fd < 0) return LastError();
   out.handle_ = File(fd);
   out.path_ = path.empty() ? std::filesystem::path(".") : path;
@@ -185,7 +201,7 @@ Error OpenDirAt(const Dir& parent, const std::string& name, Dir& out) {
   do
     fd = ::openat(Fd(parent.handle()), name.c_str(),
                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
+  while (fd < 0 && Retry());
   if (fd < 0) return LastError();
   out.handle_ = File(fd);
   out.path_ = parent.path() / name;
@@ -209,7 +225,7 @@ Error StatAt(const Dir& dir, const std::string& name, Info& out) {
 }
 
 Error OpenAt(const Dir& dir, const std::string& name, AtMode mode, File& out) {
-  int flags = O_NOFOLLOW | O_CLOEXEC;
+  int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
   switch (mode) {
     case AtMode::kRead:
       flags |= O_RDONLY;
@@ -223,7 +239,7 @@ Error OpenAt(const Dir& dir, const std::string& name, AtMode mode, File& out) {
   }
   int fd;
   do fd = ::openat(Fd(dir.handle()), name.c_str(), flags, 0600);
-  while (fd < 0 && errno == EINTR);
+  while (fd < 0 && Retry());
   if (fd < 0) return LastError();
   out = File(fd);
   return 0;
@@ -261,6 +277,110 @@ std::filesystem::path TempDir() {
   return env && *env ? std::filesystem::path(env) : std::filesystem::path("/tmp");
 }
 
+std::filesystem::path SystemTempDir() {
+  return "/tmp";
+}
+
+bool IsOwnOnly(const Dir& dir) {
+  struct stat st {};
+  const uid_t me = ::geteuid();
+  if (::fstat(Fd(dir.handle()), &st) != 0 || st.st_uid != me || (st.st_mode & 022) != 0)
+    return false;
+  const int fd = ::openat(Fd(dir.handle()), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    ::close(fd);
+    return false;
+  }
+  bool own = true;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat entry {};
+    if (::fstatat(::dirfd(d), e->d_name, &entry, AT_SYMLINK_NOFOLLOW) != 0 || entry.st_uid != me) {
+      own = false;
+      break;
+    }
+  }
+  ::closedir(d);
+  return own;
+}
+
+namespace {
+
+// The crash clean-up's state: fixed storage, written before it is armed (or
+// a file before it is counted), read by the handler only.
+struct CrashFile {
+  char name[64];
+  FileId id;
+};
+constexpr int kCrashFiles = 8;
+std::atomic<bool> g_cleanup_armed{false};
+std::atomic<const void*> g_cleanup_owner{nullptr};
+int g_cleanup_parent = -1, g_cleanup_dir = -1;
+char g_cleanup_dir_name[256];
+FileId g_cleanup_dir_id;
+CrashFile g_cleanup_files[kCrashFiles];
+std::atomic<int> g_cleanup_count{0};
+
+bool CopyName(char* to, size_t room, const std::string& name) {
+  if (name.size() >= room) return false;
+  std::memcpy(to, name.c_str(), name.size() + 1);
+  return true;
+}
+
+bool StillThere(int dir_fd, const char* name, FileId id, bool directory) {
+  struct stat st {};
+  if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (directory ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return false;
+  return static_cast<uint64_t>(st.st_dev) == id.device &&
+         static_cast<uint64_t>(st.st_ino) == id.number;
+}
+
+}  // namespace
+
+void ArmCrashCleanup(const void* owner, const Dir& parent, const std::string& dir_name,
+                     FileId dir_id, const Dir& dir) {
+  g_cleanup_armed.store(false);
+  g_cleanup_count.store(0);
+  if (!CopyName(g_cleanup_dir_name, sizeof g_cleanup_dir_name, dir_name)) return;
+  g_cleanup_parent = Fd(parent.handle());
+  g_cleanup_dir = Fd(dir.handle());
+  g_cleanup_dir_id = dir_id;
+  g_cleanup_owner.store(owner);
+  g_cleanup_armed.store(true);
+}
+
+void AddCrashCleanupFile(const void* owner, const std::string& name, FileId id) {
+  if (g_cleanup_owner.load() != owner || !g_cleanup_armed.load()) return;
+  const int n = g_cleanup_count.load();
+  if (n >= kCrashFiles || !CopyName(g_cleanup_files[n].name, sizeof g_cleanup_files[n].name, name))
+    return;
+  g_cleanup_files[n].id = id;
+  g_cleanup_count.store(n + 1);
+}
+
+void DisarmCrashCleanup(const void* owner) {
+  if (g_cleanup_owner.load() != owner) return;
+  g_cleanup_armed.store(false);
+  g_cleanup_owner.store(nullptr);
+}
+
+void CrashCleanup() noexcept {
+  if (!g_cleanup_armed.exchange(false)) return;
+  const int saved_errno = errno;
+  const int n = g_cleanup_count.load();
+  for (int i = 0; i < n; ++i) {
+    const CrashFile& f = g_cleanup_files[i];
+    if (StillThere(g_cleanup_dir, f.name, f.id, false)) ::unlinkat(g_cleanup_dir, f.name, 0);
+  }
+  // Only when empty: a TEMP that holds the user's own files stays.
+  if (StillThere(g_cleanup_parent, g_cleanup_dir_name, g_cleanup_dir_id, true))
+    ::unlinkat(g_cleanup_parent, g_cleanup_dir_name, AT_REMOVEDIR);
+  errno = saved_errno;
+}
+
 std::filesystem::path MakeUniqueDir(const std::filesystem::path& parent,
                                     const std::string& prefix) {
   std::string templ = (parent / (prefix + "XXXXXX")).string();
@@ -273,12 +393,12 @@ DirLock::Result DirLock::TryLock(const std::filesystem::path& dir) {
   File f;
   int fd;
   do fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
+  while (fd < 0 && Retry());
   if (fd < 0) return kUnavailable;
   f = File(fd);
   int r;
   do r = ::flock(fd, LOCK_EX | LOCK_NB);
-  while (r != 0 && errno == EINTR);
+  while (r != 0 && Retry());
   if (r != 0) return errno == EWOULDBLOCK ? kHeldByAnother : kUnavailable;
   handle_ = f.Release();
   held_ = true;

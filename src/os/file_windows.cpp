@@ -127,6 +127,9 @@ Error File::Close() noexcept {
   return ::CloseHandle(h) ? 0 : LastError();
 }
 
+// No call here is interrupted by a signal: nothing to stop retrying.
+void SetEndPending(bool (*)()) {}
+
 Error Open(const std::filesystem::path& path, Mode mode, File& out) {
   DWORD access = GENERIC_READ, disposition = OPEN_EXISTING;
   switch (mode) {
@@ -356,6 +359,19 @@ std::filesystem::path TempDir() {
   std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
   return ec ? std::filesystem::path(L".") : dir;
 }
+
+std::filesystem::path SystemTempDir() {
+  return TempDir();
+}
+
+bool IsOwnOnly(const Dir&) {
+  return true;
+}
+
+void ArmCrashCleanup(const void*, const Dir&, const std::string&, FileId, const Dir&) {}
+void AddCrashCleanupFile(const void*, const std::string&, FileId) {}
+void DisarmCrashCleanup(const void*) {}
+void CrashCleanup() noexcept {}
 
 std::filesystem::path MakeUniqueDir(const std::filesystem::path& parent,
                                     const std::string& prefix) {

@@ -75,6 +75,26 @@ void ConsoleKeyReader::Feed(const ConsoleKeyEvent& e, std::string& out) {
   for (int i = 0; i < (e.repeat == 0 ? 1 : e.repeat); ++i) out += key;
 }
 
+void ConsoleMouseReader::Feed(const ConsoleMouseEvent& event, std::vector<PointerEvent>& out) {
+  const int col = event.x + 1, row = event.y + 1;
+  const bool on_screen = col >= 1 && col <= kScreenCols && row >= 1 && row <= kScreenRows;
+  if (event.flags & kConsoleMouseHWheeled) return;
+  if (event.flags & kConsoleMouseWheeled) {
+    constexpr int kNotch = 120;
+    wheel_ += static_cast<int16_t>(event.buttons >> 16);
+    for (; wheel_ >= kNotch; wheel_ -= kNotch)
+      if (on_screen) out.push_back({PointerEvent::Kind::kWheelUp, col, row});
+    for (; wheel_ <= -kNotch; wheel_ += kNotch)
+      if (on_screen) out.push_back({PointerEvent::Kind::kWheelDown, col, row});
+    return;
+  }
+  const bool left = (event.buttons & kConsoleLeftButton) != 0;
+  if (left == left_down_) return;
+  left_down_ = left;
+  if (on_screen)
+    out.push_back({left ? PointerEvent::Kind::kPress : PointerEvent::Kind::kRelease, col, row});
+}
+
 ConsoleCells CellsOf(const ScreenModel& model) {
   ConsoleCells cells;
   for (size_t i = 0; i < cells.size(); ++i) {

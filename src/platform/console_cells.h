@@ -14,7 +14,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "screen/backend.h"
 #include "screen/screen_model.h"
 
 namespace velmora {
@@ -47,6 +49,32 @@ class ConsoleKeyReader {
 
  private:
   char16_t high_surrogate_ = 0;
+};
+
+// A mouse event as ReadConsoleInputW reports it: the cell (from 0), the
+// buttons held (the wheel's turn in the high word, signed, 120 a notch) and
+// what kind of event it is.
+struct ConsoleMouseEvent {
+  int x = 0, y = 0;
+  uint32_t buttons = 0;
+  uint32_t flags = 0;
+};
+
+inline constexpr uint32_t kConsoleLeftButton = 0x0001;
+inline constexpr uint32_t kConsoleMouseWheeled = 0x0004;
+inline constexpr uint32_t kConsoleMouseHWheeled = 0x0008;
+
+// Turns console mouse events into pointer events on the screen's cells: a
+// change of the left button into a press or a release, the wheel into a
+// notch for every 120 of its turn (finer wheels add up).  Off the screen, a
+// side wheel, other buttons and mere motion: nothing.
+class ConsoleMouseReader {
+ public:
+  void Feed(const ConsoleMouseEvent& event, std::vector<PointerEvent>& out);
+
+ private:
+  bool left_down_ = false;
+  int wheel_ = 0;  // the turn not yet a notch
 };
 
 // One console cell: the character (UTF-16) and its attribute.

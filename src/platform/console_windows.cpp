@@ -25,15 +25,17 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "base/cp437.h"
 #include "platform/console_cells.h"
 #include "platform/frame_schedule.h"
 #include "platform/host.h"
 #include "platform/renderer.h"
+#include "screen/key_queue.h"
 
 namespace velmora {
 namespace {
@@ -91,7 +93,8 @@ void SetColorTable(HANDLE out, const uint32_t* table) {
 
 class WinConsole : public HostScreen, public Display, public KeySource, public Clock {
  public:
-  WinConsole(HANDLE in, HANDLE out, bool vt) : in_(in), out_(out), vt_(vt) {
+  WinConsole(HANDLE in, HANDLE out, bool vt, bool pointer)
+      : in_(in), out_(out), vt_(vt), pointer_(pointer) {
     wake_ = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
     ended_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     // A high-resolution timer where the system has one (Windows 10 1803
@@ -158,26 +161,25 @@ class WinConsole : public HostScreen, public Display, public KeySource, public C
 
   // ---- KeySource ----
   bool KeyReady() override {
-    if (keys_.empty()) WaitInput(0, nullptr);
-    return !keys_.empty();
+    if (keys_.Empty()) WaitInput(0, nullptr);
+    return !keys_.Empty();
   }
 
   bool WaitKey(int timeout_ms) override {
     const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
       WaitInput(timeout_ms < 0 ? -1 : MillisUntil(deadline), nullptr);
-      if (!keys_.empty()) return true;
+      if (!keys_.Empty()) return true;
       if (pending_break_ != BreakKind::kNone || g_flags.load() != 0) return false;
       if (timeout_ms >= 0 && SteadyClock::now() >= deadline) return false;
     }
   }
 
   uint8_t ReadKey() override {
-    if (keys_.empty() && !KeyReady()) throw std::logic_error("ReadKey without a key");
-    const uint8_t b = keys_.front();
-    keys_.pop_front();
-    return b;
+    if (keys_.Empty() && !KeyReady()) throw std::logic_error("ReadKey without a key");
+    return keys_.Pop();
   }
+  std::optional<PointerEvent> LastPointer() const override { return keys_.LastPointer(); }
 
   BreakKind TakeBreak() override {
     if (gone_) return BreakKind::kTerminate;
@@ -196,7 +198,7 @@ class WinConsole : public HostScreen, public Display, public KeySource, public C
 
   void FlushKeys() override {
     WaitInput(0, nullptr);
-    keys_.clear();
+    keys_.Clear();
   }
 
   // ---- Clock ----
@@ -225,8 +227,10 @@ class WinConsole : public HostScreen, public Display, public KeySource, public C
     saved_output_cp_ = ::GetConsoleOutputCP();
     have_saved_info_ = GetInfo(out_, saved_info_);
     have_saved_cursor_ = ::GetConsoleCursorInfo(out_, &saved_cursor_);
-    // Keys one by one, Ctrl-C as a control event, no mouse selection.
-    ::SetConsoleMode(in_, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
+    // Keys one by one, Ctrl-C as a control event, no mouse selection; the
+    // mouse's records unless the user keeps the mouse for the console.
+    ::SetConsoleMode(in_, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS |
+                              (pointer_ ? ENABLE_MOUSE_INPUT : 0));
     if (vt_) {
       ::SetConsoleMode(out_, saved_out_mode_ | ENABLE_PROCESSED_OUTPUT |
                                  ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN);
@@ -416,6 +420,14 @@ class WinConsole : public HostScreen, public Display, public KeySource, public C
           term_.Invalidate();
           Draw();
         }
+        if (rec.EventType == MOUSE_EVENT) {
+          const MOUSE_EVENT_RECORD& m = rec.Event.MouseEvent;
+          std::vector<PointerEvent> events;
+          mouse_.Feed({m.dwMousePosition.X, m.dwMousePosition.Y, m.dwButtonState, m.dwEventFlags},
+                      events);
+          for (const PointerEvent& e : events) keys_.PushPointer(e);
+          continue;
+        }
         if (rec.EventType != KEY_EVENT) continue;
         const KEY_EVENT_RECORD& k = rec.Event.KeyEvent;
         ConsoleKeyEvent e;
@@ -433,7 +445,7 @@ class WinConsole : public HostScreen, public Display, public KeySource, public C
             // event): the keyboard break all the same.
             if (pending_break_ == BreakKind::kNone) pending_break_ = BreakKind::kBreak;
           } else {
-            keys_.push_back(static_cast<uint8_t>(b));
+            keys_.Push(static_cast<uint8_t>(b));
           }
         }
       }
@@ -442,6 +454,7 @@ class WinConsole : public HostScreen, public Display, public KeySource, public C
 
   HANDLE in_, out_;
   bool vt_;
+  bool pointer_;
   HANDLE screen_ = nullptr;
   HANDLE wake_ = nullptr, ended_ = nullptr, timer_ = nullptr;
 
@@ -466,7 +479,8 @@ class WinConsole : public HostScreen, public Display, public KeySource, public C
   bool have_last_ = false;
 
   ConsoleKeyReader reader_;
-  std::deque<uint8_t> keys_;
+  ConsoleMouseReader mouse_;
+  KeyQueue keys_;
   BreakKind pending_break_ = BreakKind::kNone;
 
   FrameSchedule frames_;
@@ -503,7 +517,7 @@ void PrepareProcess() {
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 }
 
-std::unique_ptr<HostScreen> OpenHostScreen(std::string* error) {
+std::unique_ptr<HostScreen> OpenHostScreen(std::string* error, bool pointer) {
   HANDLE in = OpenConsoleFile(L"CONIN$");
   HANDLE out = OpenConsoleFile(L"CONOUT$");
   DWORD mode = 0;
@@ -513,7 +527,7 @@ std::unique_ptr<HostScreen> OpenHostScreen(std::string* error) {
     if (out) ::CloseHandle(out);
     return nullptr;
   }
-  return std::make_unique<WinConsole>(in, out, WantVt(out));
+  return std::make_unique<WinConsole>(in, out, WantVt(out), pointer);
 }
 
 void RestoreHostScreen() noexcept {

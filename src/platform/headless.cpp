@@ -17,24 +17,39 @@ Headless& Headless::Keys(std::string_view bytes) {
   return *this;
 }
 Headless& Headless::Key(uint8_t byte) {
-  script_.push_back({Item::kKey, byte, 0, {}});
+  script_.push_back({Item::kKey, byte, 0, {}, std::nullopt});
   return *this;
 }
 Headless& Headless::Extended(uint8_t code) { return Key(key::kExtended).Key(code); }
+Headless& Headless::Pointer(PointerEvent::Kind kind, int col, int row) {
+  const PointerEvent event{kind, col, row};
+  script_.push_back({Item::kKey, key::kExtended, 0, {}, event});
+  script_.push_back({Item::kKey, scan::kPointer, 0, {}, event});
+  return *this;
+}
+Headless& Headless::Click(int col, int row) {
+  return Pointer(PointerEvent::Kind::kPress, col, row)
+      .Pointer(PointerEvent::Kind::kRelease, col, row);
+}
+Headless& Headless::Wheel(int notches, int col, int row) {
+  const auto kind = notches > 0 ? PointerEvent::Kind::kWheelDown : PointerEvent::Kind::kWheelUp;
+  for (int i = 0; i < (notches > 0 ? notches : -notches); ++i) Pointer(kind, col, row);
+  return *this;
+}
 Headless& Headless::Idle(int64_t ms) {
-  script_.push_back({Item::kIdle, 0, ms, {}});
+  script_.push_back({Item::kIdle, 0, ms, {}, std::nullopt});
   return *this;
 }
 Headless& Headless::Break() {
-  script_.push_back({Item::kBreak, 0, 0, {}});
+  script_.push_back({Item::kBreak, 0, 0, {}, std::nullopt});
   return *this;
 }
 Headless& Headless::Terminate() {
-  script_.push_back({Item::kTerminate, 0, 0, {}});
+  script_.push_back({Item::kTerminate, 0, 0, {}, std::nullopt});
   return *this;
 }
 Headless& Headless::Snapshot(const std::string& name) {
-  script_.push_back({Item::kSnapshot, 0, 0, name});
+  script_.push_back({Item::kSnapshot, 0, 0, name, std::nullopt});
   return *this;
 }
 
@@ -102,7 +117,8 @@ bool Headless::WaitKey(int timeout_ms) {
 
 uint8_t Headless::ReadKey() {
   if (!KeyReady()) throw std::logic_error("ReadKey without a key");
-  uint8_t b = script_.front().byte;
+  const uint8_t b = script_.front().byte;
+  last_pointer_ = script_.front().pointer;
   script_.pop_front();
   return b;
 }

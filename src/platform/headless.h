@@ -28,6 +28,13 @@ class Headless : public Display, public KeySource, public Clock {
   Headless& Down() { return Extended(scan::kDown); }
   Headless& Enter() { return Key(key::kEnter); }
   Headless& Escape() { return Key(key::kEscape); }
+  // Pointer events on a cell of the screen (1-80, 1-25), among the keys.
+  Headless& Pointer(PointerEvent::Kind kind, int col, int row);
+  // A click (or a tap): a press, then a release on the same cell.
+  Headless& Click(int col, int row);
+  // Notches of the wheel over a cell: towards the reader (down) for n > 0,
+  // away (up) for n < 0.
+  Headless& Wheel(int notches, int col = 40, int row = 13);
   // The program waits this long without a key (its time-outs run out).
   Headless& Idle(int64_t ms);
   // A keyboard break (Ctrl-C) at this point.
@@ -51,6 +58,7 @@ class Headless : public Display, public KeySource, public Clock {
   bool KeyReady() override;
   bool WaitKey(int timeout_ms) override;
   uint8_t ReadKey() override;
+  std::optional<PointerEvent> LastPointer() const override { return last_pointer_; }
   BreakKind TakeBreak() override;
   void FlushKeys() override;
 
@@ -77,6 +85,7 @@ class Headless : public Display, public KeySource, public Clock {
     uint8_t byte = 0;
     int64_t ms = 0;
     std::string name;
+    std::optional<PointerEvent> pointer;  // kKey: the byte is a pointer event's
   };
   void TakeSnapshots();
 
@@ -84,6 +93,7 @@ class Headless : public Display, public KeySource, public Clock {
   std::map<std::string, ScreenModel> snapshots_;
   ScreenModel last_;
   BreakKind pending_break_ = BreakKind::kNone;
+  std::optional<PointerEvent> last_pointer_;
   int64_t frames_ = 0, presents_ = 0;
   int beeps_ = 0;
   int64_t elapsed_us_ = 0;

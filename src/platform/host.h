@@ -27,8 +27,10 @@ class HostScreen {
 void PrepareProcess();
 
 // Null, with the reason in `error`, when the process has no screen of its
-// own (no terminal, no console).
-std::unique_ptr<HostScreen> OpenHostScreen(std::string* error);
+// own (no terminal, no console).  With `pointer`, the screen reports the
+// mouse to the program (which then has it rather than the terminal's own
+// selection, save with Shift in most terminals).
+std::unique_ptr<HostScreen> OpenHostScreen(std::string* error, bool pointer = true);
 
 // Gives back the screen that is held, if any (std::terminate).
 void RestoreHostScreen() noexcept;

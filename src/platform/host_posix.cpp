@@ -22,8 +22,8 @@ void PrepareProcess() {
   signals::IgnoreWriteSignals();
 }
 
-std::unique_ptr<HostScreen> OpenHostScreen(std::string* error) {
-  std::unique_ptr<Terminal> terminal = Terminal::Open(error);
+std::unique_ptr<HostScreen> OpenHostScreen(std::string* error, bool pointer) {
+  std::unique_ptr<Terminal> terminal = Terminal::Open(error, "/dev/tty", pointer);
   if (!terminal) return nullptr;
   return std::make_unique<TerminalHost>(std::move(terminal));
 }

@@ -1,5 +1,6 @@
 #include "platform/key_decoder.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -98,7 +99,43 @@ std::vector<int> Params(const std::string& s) {
   return p;
 }
 
+// A mouse report's button byte, as xterm sends it: the button in the low
+// two bits, 4, 8, 16 for Shift, Alt, Ctrl, 32 for motion, 64 for the wheel.
+void Mouse(int button, int col, int row, bool release, std::string& out) {
+  if (col < 1 || row < 1 || (button & (32 | 128))) return;
+  PointerEvent::Kind kind;
+  if (button & 64) {
+    if ((button & 3) > 1) return;  // the wheel sideways
+    kind = (button & 3) == 0 ? PointerEvent::Kind::kWheelUp : PointerEvent::Kind::kWheelDown;
+  } else if (release || (button & 3) == 3) {
+    // The older report says 3 for a release of whichever button.
+    if ((button & 3) != 0 && (button & 3) != 3) return;
+    kind = PointerEvent::Kind::kRelease;
+  } else if ((button & 3) == 0) {
+    kind = PointerEvent::Kind::kPress;
+  } else {
+    return;  // the middle or the right button
+  }
+  col = std::min(col, 0xFFFF);
+  row = std::min(row, 0xFFFF);
+  Extended(out, scan::kPointer);
+  out += static_cast<char>(kind);
+  out += static_cast<char>(col >> 8);
+  out += static_cast<char>(col & 0xFF);
+  out += static_cast<char>(row >> 8);
+  out += static_cast<char>(row & 0xFF);
+}
+
 }  // namespace
+
+PointerEvent PointerInKeys(std::string_view keys, size_t at) {
+  const auto byte = [&](size_t i) { return static_cast<uint8_t>(keys[at + i]); };
+  PointerEvent e;
+  e.kind = static_cast<PointerEvent::Kind>(byte(2));
+  e.col = byte(3) << 8 | byte(4);
+  e.row = byte(5) << 8 | byte(6);
+  return e;
+}
 
 void KeyDecoder::Reset() {
   state_ = State::kGround;
@@ -161,6 +198,10 @@ void KeyDecoder::Byte(uint8_t b, std::string& out) {
     case State::kCsi:
       if (b == '[' && seq_.empty() && !seq_private_) {
         state_ = State::kCsiBracket;  // the Linux console's F1-F5
+      } else if (b == '<' && seq_.empty() && !seq_private_) {
+        state_ = State::kMouseSgr;
+      } else if (b == 'M' && seq_.empty() && !seq_private_) {
+        state_ = State::kMouseX10;  // three bytes follow, whatever they are
       } else if (b >= 0x30 && b <= 0x3F) {
         if (!(b <= '9' || b == ';')) seq_private_ = true;
         if (seq_.size() < kMaxSequence) {
@@ -198,6 +239,33 @@ void KeyDecoder::Byte(uint8_t b, std::string& out) {
       } else {
         Reset();
         Ground(b, out);
+      }
+      return;
+
+    case State::kMouseSgr:
+      if ((b >= '0' && b <= '9') || b == ';') {
+        if (seq_.size() < kMaxSequence) {
+          seq_ += static_cast<char>(b);
+        } else {
+          seq_private_ = true;
+        }
+      } else if (b >= 0x20 && b <= 0x3F) {
+        seq_private_ = true;
+      } else if (b >= 0x40 && b <= 0x7E) {
+        FinishMouseSgr(b, out);
+      } else {
+        Reset();
+        Ground(b, out);
+      }
+      return;
+
+    case State::kMouseX10:
+      seq_ += static_cast<char>(b);
+      if (seq_.size() == 3) {
+        const auto at = [this](int i) { return static_cast<uint8_t>(seq_[i]) - 32; };
+        const int button = at(0), col = at(1), row = at(2);
+        Reset();
+        Mouse(button, col, row, false, out);
       }
       return;
 
@@ -240,6 +308,13 @@ void KeyDecoder::FinishCsi(uint8_t final_byte, std::string& out) {
     key = LetterKey(final_byte);
   }
   if (key) Extended(out, *key);
+}
+
+void KeyDecoder::FinishMouseSgr(uint8_t final_byte, std::string& out) {
+  const bool known = !seq_private_ && (final_byte == 'M' || final_byte == 'm');
+  const std::vector<int> p = Params(seq_);
+  Reset();
+  if (known && p.size() == 3) Mouse(p[0], p[1], p[2], final_byte == 'm', out);
 }
 
 void KeyDecoder::FinishSs3(uint8_t final_byte, std::string& out) {

@@ -28,6 +28,7 @@ class LineDisplay : public Display, public KeySource, public Clock {
   // to that, as the screen is never taken over).
   bool WaitKey(int timeout_ms) override;
   uint8_t ReadKey() override;
+  std::optional<PointerEvent> LastPointer() const override { return std::nullopt; }
   BreakKind TakeBreak() override { return BreakKind::kNone; }
   void FlushKeys() override {}
 

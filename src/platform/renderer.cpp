@@ -258,6 +258,7 @@ std::string TakeOverBytes(const RenderOptions& options, TermState& term) {
   // cursor is an underline already.
   std::string out = "\x1b[?1049h\x1b[?7l\x1b[0m";
   if (options.cursor_shape) out += "\x1b[3 q";
+  if (options.mouse) out += kMouseOnBytes;
   const ScreenModel start;
   out += PaletteBytes(term.palette, start, options.palette);
   // Cleared in black where the terminal clears in the colour in force.
@@ -273,7 +274,8 @@ std::string TakeOverBytes(const RenderOptions& options) {
 }
 
 std::string RestoreBytes(const RenderOptions& options) {
-  std::string out = PaletteResetBytes(options.palette);
+  std::string out = options.mouse ? kMouseOffBytes : "";
+  out += PaletteResetBytes(options.palette);
   out += "\x1b[0m\x1b[?25h";
   if (options.cursor_shape) out += "\x1b[0 q";
   out += "\x1b[?7h\x1b[?1049l";

@@ -23,6 +23,9 @@ struct RenderOptions {
   // Set when the terminal's palette can be set: cells are then drawn in the
   // 16 indexed colours and the fades change only the palette.
   PaletteControl palette = PaletteControl::kNone;
+  // The terminal reports the mouse (SGR reports of presses, releases and
+  // the wheel) while it is taken over.
+  bool mouse = false;
 };
 
 // How cell colours are sent: in the 16 indexed colours when they go through
@@ -73,14 +76,22 @@ inline int To8Bit(int v) {
 // `term` to what the terminal shows once the bytes are written.
 std::string RenderFrame(TermState& term, const ScreenModel& model, const RenderOptions& options);
 
+// Mouse reports on: presses and releases (1000), in the SGR form (1006),
+// which has no limit on columns and tells which button was let go.  Off:
+// the same, in the reverse order.
+inline constexpr const char* kMouseOnBytes = "\x1b[?1000h\x1b[?1006h";
+inline constexpr const char* kMouseOffBytes = "\x1b[?1006l\x1b[?1000l";
+
 // Taking the terminal over: the alternate screen, no automatic wrap (so the
 // bottom-right cell never scrolls), the cursor's shape, the palette set to
-// the text screen's colours when the program sets it, a cleared screen.
+// the text screen's colours when the program sets it, mouse reports when
+// asked for, a cleared screen.
 // `term` is forgotten, then knows the palette sent.
 std::string TakeOverBytes(const RenderOptions& options, TermState& term);
 std::string TakeOverBytes(const RenderOptions& options);
-// Giving it back: the palette as the user configured it, colours, cursor and
-// wrap as the terminal had them by default, the normal screen.
+// Giving it back: no mouse reports, the palette as the user configured it,
+// colours, cursor and wrap as the terminal had them by default, the normal
+// screen.
 std::string RestoreBytes(const RenderOptions& options);
 
 // RenderOptions::left and top that centre the screen in a terminal of

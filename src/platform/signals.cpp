@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "os/file.h"
+
 namespace velmora::signals {
 namespace {
 
@@ -69,7 +71,8 @@ extern "C" void OnSignal(int signo) {
 }
 
 extern "C" void OnFault(int signo) {
-  // write, tcsetattr, sigaction, sigprocmask and raise are async-signal-safe.
+  // write, tcsetattr, fstatat, unlinkat, sigaction, sigprocmask and raise
+  // are async-signal-safe.
   if (g_crash_armed.exchange(false)) {
     size_t done = 0;
     while (done < g_crash_size) {
@@ -79,6 +82,8 @@ extern "C" void OnFault(int signo) {
     }
     ::tcsetattr(g_crash_fd, TCSAFLUSH, &g_crash_modes);
   }
+  // The work directory's files, which may hold an unpacked magazine.
+  os::CrashCleanup();
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -112,8 +117,17 @@ void IgnoreWriteSignals() {
   ::sigaction(SIGXFSZ, &ign, nullptr);
 }
 
+namespace {
+// For the file layer: a call interrupted by a signal is not made again once
+// a break or a signal to end is pending.
+bool EndPending() {
+  return (g_pending.load() & (kInterrupt | kTerminate)) != 0;
+}
+}  // namespace
+
 void Install(int wake_fd) {
   g_wake_fd.store(wake_fd);
+  os::SetEndPending(EndPending);
   if (!g_installed.empty()) return;
   for (const Handled& h : kHandled) SetHandler(h.signo, OnSignal);
   g_rt_min = SIGRTMIN;
@@ -127,6 +141,7 @@ void Uninstall() {
   for (const Installed& i : g_installed) ::sigaction(i.signo, &i.previous, nullptr);
   g_installed.clear();
   g_wake_fd.store(-1);
+  os::SetEndPending(nullptr);
 }
 
 void ArmCrashRestore(int fd, const termios& saved, const char* bytes, size_t size) {

@@ -6,8 +6,9 @@
 // handler instead (kTerminate), so the terminal, the palette and the work
 // directory are always given back.  The signals of a fault in the program
 // itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP) cannot
-// wait for the main thread: their handler gives the terminal back with
-// async-signal-safe calls only and lets the process die of the signal.
+// wait for the main thread: their handler gives the terminal back and
+// removes the work directory's files (os::CrashCleanup) with
+// async-signal-safe calls only, and lets the process die of the signal.
 #pragma once
 
 #include <termios.h>

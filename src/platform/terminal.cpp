@@ -58,7 +58,7 @@ TimeOfDay LocalTimeOfDay() {
   return t;
 }
 
-std::unique_ptr<Terminal> Terminal::Open(std::string* error, const char* device) {
+std::unique_ptr<Terminal> Terminal::Open(std::string* error, const char* device, bool mouse) {
   const int fd = ::open(device, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (error) *error = std::string("cannot open ") + device + ": " + std::strerror(errno);
@@ -84,6 +84,7 @@ std::unique_ptr<Terminal> Terminal::Open(std::string* error, const char* device)
   options.depth = DetectColorDepth();
   const bool linux_term = StartsWith(std::getenv("TERM"), "linux");
   options.cursor_shape = !linux_term;
+  options.mouse = mouse;
   // The Linux console prints a question it does not know, so it is never
   // asked; TERM=linux elsewhere (a console's session over SSH) is left as
   // it is.
@@ -334,11 +335,22 @@ void Terminal::TakeKeys(const std::string& keys) {
   for (size_t i = 0; i < keys.size(); ++i) {
     // An extended key is 0 and its scan code: the scan code 3 (Ctrl-@) is
     // no Ctrl-C.
-    const size_t length = keys[i] == 0 && i + 1 < keys.size() ? 2 : 1;
+    const bool extended = keys[i] == 0 && i + 1 < keys.size();
+    if (extended && static_cast<uint8_t>(keys[i + 1]) == scan::kPointer) {
+      PointerEvent e = PointerInKeys(keys, i);
+      e.col -= options_.left;
+      e.row -= options_.top;
+      const bool on_screen =
+          e.col >= 1 && e.col <= kScreenCols && e.row >= 1 && e.row <= kScreenRows;
+      if (on_screen && !(held_ && Hidden())) keys_.PushPointer(e);
+      i += kPointerBytes - 1;
+      continue;
+    }
+    const size_t length = extended ? 2 : 1;
     if (length == 1 && keys[i] == 3) {
       if (pending_break_ == BreakKind::kNone) pending_break_ = BreakKind::kBreak;
     } else if (!(held_ && Hidden())) {
-      for (size_t j = i; j < i + length; ++j) keys_.push_back(static_cast<uint8_t>(keys[j]));
+      keys_.Push(std::string_view(keys).substr(i, length));
     }
     i += length - 1;
   }
@@ -370,11 +382,11 @@ void Terminal::Service() {
 }
 
 bool Terminal::KeyReady() {
-  if (keys_.empty()) {
+  if (keys_.Empty()) {
     WaitIo(0);
     Service();
   }
-  return !keys_.empty();
+  return !keys_.Empty();
 }
 
 bool Terminal::WaitKey(int timeout_ms) {
@@ -383,7 +395,7 @@ bool Terminal::WaitKey(int timeout_ms) {
   for (;;) {
     WaitIo(wait);
     Service();
-    if (!keys_.empty()) return true;
+    if (!keys_.Empty()) return true;
     if (pending_break_ != BreakKind::kNone ||
         (signals::Pending() & (signals::kInterrupt | signals::kTerminate))) {
       return false;
@@ -398,10 +410,8 @@ bool Terminal::WaitKey(int timeout_ms) {
 }
 
 uint8_t Terminal::ReadKey() {
-  if (keys_.empty() && !KeyReady()) throw std::logic_error("ReadKey without a key");
-  const uint8_t b = keys_.front();
-  keys_.pop_front();
-  return b;
+  if (keys_.Empty() && !KeyReady()) throw std::logic_error("ReadKey without a key");
+  return keys_.Pop();
 }
 
 BreakKind Terminal::TakeBreak() {
@@ -421,7 +431,7 @@ BreakKind Terminal::TakeBreak() {
 
 void Terminal::FlushKeys() {
   WaitIo(0);  // what the terminal has sent so far goes too
-  keys_.clear();
+  keys_.Clear();
   decoder_.Reset();
 }
 

@@ -18,7 +18,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 
@@ -27,6 +26,7 @@
 #include "platform/palette_control.h"
 #include "platform/renderer.h"
 #include "screen/backend.h"
+#include "screen/key_queue.h"
 
 namespace velmora {
 
@@ -36,8 +36,10 @@ class Terminal : public Display, public KeySource, public Clock {
   static constexpr int kPaletteAnswerMs = 500;
 
   // Opens /dev/tty (tests: another terminal device).  Null, with the reason
-  // in `error`, when the process has no terminal.
-  static std::unique_ptr<Terminal> Open(std::string* error, const char* device = "/dev/tty");
+  // in `error`, when the process has no terminal.  With `mouse`, the
+  // terminal reports the mouse while it is taken over.
+  static std::unique_ptr<Terminal> Open(std::string* error, const char* device = "/dev/tty",
+                                        bool mouse = true);
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -55,6 +57,7 @@ class Terminal : public Display, public KeySource, public Clock {
   bool KeyReady() override;
   bool WaitKey(int timeout_ms) override;
   uint8_t ReadKey() override;
+  std::optional<PointerEvent> LastPointer() const override { return keys_.LastPointer(); }
   BreakKind TakeBreak() override;
   void FlushKeys() override;
 
@@ -83,7 +86,8 @@ class Terminal : public Display, public KeySource, public Clock {
   void Draw();
   // Keys from the decoder (and the wait for an Escape's sequence to go on):
   // Ctrl-C becomes the break; the others are queued, or dropped while the
-  // screen is hidden, so no key acts unseen.
+  // screen is hidden, so no key acts unseen.  A pointer event is queued
+  // with the screen's cell under it; off the screen it is dropped.
   void TakeKeys(const std::string& keys);
   // Waits for input or a signal at most timeout_ms (-1: no limit), then
   // reads what came.
@@ -116,7 +120,7 @@ class Terminal : public Display, public KeySource, public Clock {
 
   KeyDecoder decoder_;
   SteadyClock::time_point escape_deadline_{};
-  std::deque<uint8_t> keys_;
+  KeyQueue keys_;
   BreakKind pending_break_ = BreakKind::kNone;
 
   FrameSchedule frames_;

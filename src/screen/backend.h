@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "screen/screen_model.h"
 
@@ -29,6 +30,19 @@ enum class BreakKind {
   kTerminate,  // a signal to end: status 255, nothing drawn
 };
 
+// The pointer (a mouse, a touch) over a cell of the screen: the main
+// button pressed or let go, or one notch of the wheel.  Every back end that
+// has a pointer reports these four, whatever its platform calls them.
+struct PointerEvent {
+  enum class Kind : uint8_t { kPress, kRelease, kWheelUp, kWheelDown };
+  Kind kind = Kind::kPress;
+  int col = 1, row = 1;  // the screen's cell, from 1
+  friend bool operator==(const PointerEvent&, const PointerEvent&) = default;
+};
+
+// A pointer event comes in among the keys, in its turn, as an extended key
+// of its own: 0, then scan::kPointer (screen/keys.h).  Code that knows
+// nothing of pointers takes it as a key that does nothing.
 class KeySource {
  public:
   virtual ~KeySource() = default;
@@ -40,6 +54,9 @@ class KeySource {
   // The next key byte; only after KeyReady() or WaitKey() said so.  An
   // extended key arrives as 0, then its scan code.
   virtual uint8_t ReadKey() = 0;
+  // The pointer event that the byte last read belongs to; nothing when it
+  // was a key's.
+  virtual std::optional<PointerEvent> LastPointer() const = 0;
   // A break that has come in since the last call, taken once.  Cheap: it is
   // asked at every character written.
   virtual BreakKind TakeBreak() = 0;

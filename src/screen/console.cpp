@@ -131,4 +131,14 @@ uint8_t Console::GetKey() {
   return platform_.keys.ReadKey();
 }
 
+void Console::GetAnyKey() {
+  for (;;) {
+    GetKey();
+    const std::optional<PointerEvent> pointer = Pointer();
+    if (!pointer) return;
+    GetKey();  // its scan::kPointer
+    if (pointer->kind == PointerEvent::Kind::kPress) return;
+  }
+}
+
 }  // namespace velmora

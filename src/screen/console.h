@@ -3,6 +3,7 @@
 // relative to the active window.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "base/text.h"
@@ -38,6 +39,13 @@ class Console {
 
   bool KeyWaiting();
   uint8_t GetKey();
+  // The pointer event that the key last read stands for (its 0 or its
+  // scan::kPointer); nothing after a key.
+  std::optional<PointerEvent> Pointer() const { return platform_.keys.LastPointer(); }
+  // The key that leaves a screen which any key leaves (the title, the
+  // help): of an extended key only its 0 is taken; a pointer event is taken
+  // whole, and of those only a press counts (a click, a tap).
+  void GetAnyKey();
   // Shows the screen and waits for a key at most timeout_ms milliseconds
   // (-1: no limit).  True when a key is waiting.  A break ends the program.
   bool WaitForKey(int timeout_ms);

@@ -43,8 +43,11 @@ inline constexpr uint8_t kInsert = 82;
 inline constexpr uint8_t kDelete = 83;
 inline constexpr uint8_t kF11 = 133;
 inline constexpr uint8_t kF12 = 134;
+// No key: a pointer event stands here (screen/backend.h), which
+// Console::Pointer() gives.  No keyboard sends it.
+inline constexpr uint8_t kPointer = 255;
 
-// True for the scan codes above: the only ones a back end sends.
+// True for the keys' scan codes above: the only ones a keyboard sends.
 constexpr bool IsKnown(uint8_t code) {
   return code == kCtrl2 || code == kShiftTab || (code >= kF1 && code <= kF10) || code == kHome ||
          code == kUp || code == kPageUp || code == kLeft || code == kRight || code == kEnd ||

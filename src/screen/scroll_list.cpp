@@ -47,6 +47,45 @@ void ScrollList::Up(ListPos& pos) {
   write_(pos.cur, RowForm::kCurrent);
 }
 
+std::optional<int32_t> ScrollList::ItemAt(const ListPos& pos, int32_t count, int col,
+                                          int row) const {
+  if (col < con_.WindowLeft() || col > con_.WindowRight()) return std::nullopt;
+  const int window_row = row - con_.WindowTop() + 1;
+  if (window_row < 1 || window_row > rows_) return std::nullopt;
+  const int32_t item = pos.top + window_row - 1;
+  if (item > count) return std::nullopt;
+  return item;
+}
+
+void ScrollList::Select(ListPos& pos, int32_t item) {
+  if (item == pos.cur) return;
+  con_.MoveCursor(1, pos.Row());
+  write_(pos.cur, RowForm::kLeft);
+  pos.cur = item;
+  con_.MoveCursor(1, pos.Row());
+  write_(pos.cur, RowForm::kCurrent);
+}
+
+bool ScrollList::Point(ListPos& pos, int32_t count, const PointerEvent& event, int notch) {
+  switch (event.kind) {
+    case PointerEvent::Kind::kWheelUp:
+      for (int i = 0; i < notch; ++i) Up(pos);
+      return false;
+    case PointerEvent::Kind::kWheelDown:
+      for (int i = 0; i < notch; ++i) Down(pos, count);
+      return false;
+    case PointerEvent::Kind::kPress:
+      if (const std::optional<int32_t> item = ItemAt(pos, count, event.col, event.row)) {
+        Select(pos, *item);
+        return true;
+      }
+      return false;
+    case PointerEvent::Kind::kRelease:
+      return false;
+  }
+  return false;
+}
+
 RowWriter BarRows(Console& con, std::function<Text(int32_t item, bool plain)> line) {
   return [&con, line = std::move(line)](int32_t item, RowForm form) {
     switch (form) {

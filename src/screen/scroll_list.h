@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "base/text.h"
 #include "screen/console.h"
@@ -54,6 +55,16 @@ class ScrollList {
   // item 1); nothing at all at either end.
   void Down(ListPos& pos, int32_t count);
   void Up(ListPos& pos);
+
+  // The item shown on the screen's cell (col, row), if one is: the cell
+  // lies in the active window, on a row that holds an item.
+  std::optional<int32_t> ItemAt(const ListPos& pos, int32_t count, int col, int row) const;
+  // The highlight to `item`, which is in view: the two rows are redrawn.
+  void Select(ListPos& pos, int32_t item);
+  // What the pointer does to a list: a notch of the wheel moves the
+  // highlight `notch` items, as that many Ups or Downs; a press on an item
+  // highlights it.  True when an item was pressed (the menus open it).
+  bool Point(ListPos& pos, int32_t count, const PointerEvent& event, int notch = 1);
 
  private:
   void LineEnd();

@@ -29,6 +29,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         cl.resume = true;
       } else if (a == "--no-history") {
         cl.no_history = true;
+      } else if (a == "--no-mouse") {
+        cl.no_mouse = true;
       } else {
         cl.action = CommandLine::Action::kUsageError;
         cl.error = "velmora: unknown option '" + Printable(a) + "' (velmora --help lists them)";
@@ -76,6 +78,7 @@ std::string HelpText() {
          "  --no-history  the place read in each issue (the division, the last\n"
          "              article, its line), kept in $XDG_STATE_HOME/velmora/places\n"
          "              (~/.local/state/velmora/places), is not read or written\n"
+         "  --no-mouse  the mouse is left to the terminal, to select text with\n"
          "\n"
          "Keys:\n"
          "  title screen    any key: the main menu\n"
@@ -89,6 +92,7 @@ std::string HelpText() {
          "                  directory; /: search the article for a word; n, N:\n"
          "                  the next, previous match; Escape: back to the main menu\n"
          "  anywhere        Ctrl-C: end (status 255)\n"
+         "  mouse           the wheel: Up, Down (viewer: 3 lines); a click: picks\n"
          "\n"
          "Exit status: 0 normal end, 2 usage error or no magazine at PATH (or an\n"
          "archive with several, which are listed), 255 Ctrl-C or a signal to end,\n"

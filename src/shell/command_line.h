@@ -20,6 +20,7 @@ struct CommandLine {
   bool no_fades = false;
   bool resume = false;                // --resume: the title's key opens the article last read
   bool no_history = false;            // --no-history: no place kept, read or written
+  bool no_mouse = false;
   std::optional<std::string> path;    // the magazine: a file, a directory or an archive
   std::optional<std::string> member;  // which VELMORA.DAT of an archive
   std::string error;                  // kUsageError: one line for standard error, no line end

@@ -17,37 +17,41 @@ Lookup Found(Lookup l, bool unreadable_is_missing) {
   return l;
 }
 
-Located FileOrMissing(const fs::path& file) {
+Located FileOrMissing(Lookup found) {
   Located at;
-  if (!file.empty()) {
+  if (!found.file.empty()) {
     at.kind = Located::Kind::kFile;
-    at.file = file;
+    at.file = std::move(found.file);
+    at.opened = std::move(found.opened);
   }
   return at;
 }
 
-Located InArchive(const fs::path& file, const ArchiveListing& listing,
+// A member is picked by its label: its name, with "#2"... for the later
+// ones of a name that several members share.
+Located InArchive(Lookup found, const ArchiveListing& listing,
                   const std::optional<std::string>& member) {
   Located at;
-  at.file = file;
   for (const ArchiveMember& m : listing.magazines) {
-    if (member && m.name != *member) continue;
-    if (at.names.empty()) at.member = m;  // MEMBER named twice: the first
-    at.names.push_back(m.name);
+    if (member && m.label != *member) continue;
+    if (at.names.empty()) at.member = m;
+    at.names.push_back(m.label);
     if (member) break;
   }
   if (at.names.size() == 1) {
     at.kind = Located::Kind::kMember;
+    at.opened = std::move(found.opened);
   } else if (at.names.size() > 1) {
     at.kind = Located::Kind::kSeveral;
   }
+  at.file = std::move(found.file);
   return at;
 }
 
 }  // namespace
 
 Located LocateMagazine(const RunOptions& o) {
-  if (!o.path) return FileOrMissing(Found(LookForDataFile(o.base_dir), false).file);
+  if (!o.path) return FileOrMissing(Found(LookForDataFile(o.base_dir), false));
   if (o.path->empty()) return Located{};
   const fs::path path = o.base_dir / fs::path(*o.path);  // an absolute PATH stays itself
   const PathKind kind = KindOf(path);
@@ -59,13 +63,15 @@ Located LocateMagazine(const RunOptions& o) {
   }
   if (kind.kind == PathKind::kDirectory) {
     if (o.member) return Located{};
-    return FileOrMissing(Found(LookForDataFile(path), true).file);
+    return FileOrMissing(Found(LookForDataFile(path), true));
   }
-  if (kind.kind != PathKind::kFile || Found(LookAt(path), true).file.empty()) return Located{};
-  const ArchiveListing listing = ListMagazines(path);
-  if (listing.is_archive) return InArchive(path, listing, o.member);
+  if (kind.kind != PathKind::kFile) return Located{};
+  Lookup found = Found(LookAt(path), true);
+  if (found.file.empty()) return Located{};
+  const ArchiveListing listing = ListMagazines(found.opened);
+  if (listing.is_archive) return InArchive(std::move(found), listing, o.member);
   if (o.member) return Located{};
-  return FileOrMissing(path);
+  return FileOrMissing(std::move(found));
 }
 
 }  // namespace velmora

@@ -1,7 +1,10 @@
 // Where a run's magazine is: from the command line's PATH and MEMBER (or
 // their absence) to the data file to open, the archive member to unpack, a
 // magazine that is not there, or an archive that holds several.  Looks and
-// lists only: nothing is made and the terminal is not touched.
+// lists only: nothing is made and the terminal is not touched.  The file
+// found (the data file or the archive) is opened here once, without
+// waiting, checked to be a regular file, and handed on open: the run reads
+// that very file, whatever takes its name later.
 #pragma once
 
 #include <filesystem>
@@ -22,8 +25,9 @@ struct Located {
   };
   Kind kind = Kind::kMissing;
   std::filesystem::path file;
+  os::File opened;  // `file`, for kFile and kMember
   ArchiveMember member;
-  std::vector<std::string> names;
+  std::vector<std::string> names;  // their labels (ArchiveMember)
 };
 
 // Only a missing magazine is kMissing (for a PATH also one that cannot be

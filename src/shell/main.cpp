@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   }
 
   std::string why;
-  std::unique_ptr<velmora::HostScreen> terminal = velmora::OpenHostScreen(&why);
+  std::unique_ptr<velmora::HostScreen> terminal = velmora::OpenHostScreen(&why, !cl.no_mouse);
   // Without a terminal the program still finds out whether the data file is
   // there; it fails only when it would take the screen over.
   velmora::LineDisplay no_terminal(why);

@@ -151,7 +151,7 @@ struct ScanWhileWriting final : ByteSink {
 void Start(Run& run, const RunOptions& o, Early& early) {
   Magazine& mag = run.mag;
   Console& con = run.con;
-  const Located where = LocateMagazine(o);
+  Located where = LocateMagazine(o);
   if (where.kind == Located::Kind::kMissing) Missing(run, o, early);
   if (where.kind == Located::Kind::kSeveral) {
     for (const std::string& name : where.names) early.listing += Printable(name) + "\n";
@@ -178,10 +178,12 @@ void Start(Run& run, const RunOptions& o, Early& early) {
     // The count and the index are found as the member is written.
     ScanWhileWriting scan;
     const bool whole = UnpackMember(
-        where.file, where.member, mag.work_dir, kDataFileName, [&con] { con.PollBreak(); }, &scan);
+        where.opened, where.member, mag.work_dir, kDataFileName, [&con] { con.PollBreak(); },
+        &scan);
+    where.opened.Close();
     mag.LoadWorkFile(kDataFileName, whole ? &scan.scan : nullptr);
   } else {
-    mag.Load(where.file);
+    mag.Load(where.file, std::move(where.opened));
   }
 
   run.fader.FadeOut();
@@ -190,7 +192,7 @@ void Start(Run& run, const RunOptions& o, Early& early) {
   ShowScreen(run.reading, kTitleScreen);
   run.OpenPlaces(o.places);
   run.fader.FadeIn();
-  con.GetKey();
+  con.GetAnyKey();
   // The viewer, when asked to resume, draws the main menu screen as it
   // ends.
   if (!o.resume || !run.Resume()) {
@@ -236,6 +238,7 @@ RunResult RunProgram(Platform platform, const RunOptions& options) {
   Run run(platform, options.base_dir);
   RunResult result;
   std::optional<FileFailure> failure;
+  std::optional<ArchiveFault> archive_fault;
   bool quiet = false;
   Early early;
   std::exception_ptr unexpected;
@@ -248,6 +251,20 @@ RunResult RunProgram(Platform platform, const RunOptions& options) {
   } catch (const FileFailure& f) {
     result.status = f.code;
     failure = f;
+    // A call cut short by a break or a signal to end (the file layer no
+    // longer retries it then): the end is that break's.
+    if (f.code == err::kGeneral) {
+      try {
+        run.con.PollBreak();
+      } catch (const ProgramEnd& end) {
+        result.status = end.status;
+        quiet = end.quiet;
+        failure.reset();
+      }
+    }
+  } catch (const ArchiveFault& f) {
+    result.status = kUsageStatus;
+    archive_fault = f;
   } catch (...) {
     // A fault of the program itself: the work directory is still cleared
     // and the screen restored before the fault goes on to the caller.
@@ -260,6 +277,14 @@ RunResult RunProgram(Platform platform, const RunOptions& options) {
     try {
       ExitHandler(run, quiet);
       last_row = 1;  // the banner
+      if (archive_fault) {
+        // What was wrong with the archive, under the banner, as a PATH that
+        // names no magazine is reported.
+        WriteCodes(run.con, kNotFoundPrefix);
+        run.con.PutText(std::string_view(ScreenName(options.path.value_or(""))));
+        WriteLnCodes(run.con, ArchiveFaultText(archive_fault->kind));
+        last_row = 2;
+      }
     } catch (const FileFailure& f) {
       result.status = f.code;
       failure = f;
@@ -275,6 +300,14 @@ RunResult RunProgram(Platform platform, const RunOptions& options) {
   if (failure) result.report = FailureReport(*failure);
   result.listing = early.listing;
   result.notice = early.notice;
+  const std::vector<std::filesystem::path>& tried = run.mag.work_dir.Tried();
+  if (failure && failure->place.subsystem == workdir_place::kMakeDir.subsystem &&
+      failure->place.operation == workdir_place::kMakeDir.operation && !tried.empty()) {
+    result.notice += "velmora: no work directory could be made in " + Printable(tried[0].string());
+    for (size_t i = 1; i < tried.size(); ++i)
+      result.notice += " nor in " + Printable(tried[i].string());
+    result.notice += "\n";
+  }
   platform.display.Release(run.con.model(), first_row, last_row);
   if (unexpected) std::rethrow_exception(unexpected);
   return result;

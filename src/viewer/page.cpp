@@ -111,6 +111,10 @@ void LineUp(Reading& reading, ViewerState& s) {
   List(reading, s).Up(s.pos);
 }
 
+void PointPage(Reading& reading, ViewerState& s, const PointerEvent& event) {
+  List(reading, s).Point(s.pos, LineCount(s), event, kWheelLines);
+}
+
 void PageDown(Reading& reading, ViewerState& s) {
   Jump(reading, s, PageDownSpot(s.pos, LineCount(s)));
 }

@@ -40,5 +40,9 @@ void PageDown(Reading& reading, ViewerState& s);
 void PageUp(Reading& reading, ViewerState& s);
 void GoTop(Reading& reading, ViewerState& s);
 void GoBottom(Reading& reading, ViewerState& s);
+// The pointer on the page: a notch of the wheel is kWheelLines lines, as
+// that many Downs or Ups; a press on a line highlights it.
+inline constexpr int kWheelLines = 3;
+void PointPage(Reading& reading, ViewerState& s, const PointerEvent& event);
 
 }  // namespace velmora

@@ -83,6 +83,15 @@ Text LabelThatFits(const Text& label, int cells) {
   return out;
 }
 
+FieldColumns HelpFieldColumns() {
+  // Found in the bar's own text, so the field moves with it.
+  const Text bar = StripCodes(StatusBarText(ClockText(0, 0)));
+  const std::string_view text = bar.view();
+  const size_t start = text.find("aide ");
+  const size_t end = text.find(']', start);
+  return {static_cast<int>(start) + 1, static_cast<int>(end) + 1};
+}
+
 Text StatusBarText(const Text& clock) {
   return Text(kBarStart) + clock + kBarMiddle + kBarEnd;
 }

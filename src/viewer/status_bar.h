@@ -17,6 +17,13 @@ namespace velmora {
 inline constexpr int kClockColumn = 33;
 inline constexpr int kProgressColumn = 53;
 
+// The help field, "aide [f1]": its first and last column.  A click there
+// opens the help as F1 does.
+struct FieldColumns {
+  int first = 0, last = 0;
+};
+FieldColumns HelpFieldColumns();
+
 // The first 20 characters of a header text, colour codes counted.
 Text ClipText(const Text& text);
 // "`17HH`10:`17MM": the time in light grey with a black colon, on blue.

@@ -71,13 +71,24 @@ void ShowHelp(Reading& reading, ViewerState& s) {
   reading.con.ClearWindow();
   ShowScreen(reading, kHelpScreen);
   reading.fader.FadeIn();
-  // One key leaves; of an extended key only its 0 is taken here.
-  reading.con.GetKey();
+  // One key leaves (of an extended key only its 0 is taken here), or a click.
+  reading.con.GetAnyKey();
   reading.fader.FadeOut();
   WholeScreen(reading);
   reading.con.ClearWindow();
   DrawViewer(reading, s);
   reading.fader.FadeIn();
+}
+
+// A click on the status bar's help field is F1; the rest is the page's.
+void ActOnPointer(Reading& reading, ViewerState& s, const PointerEvent& event) {
+  const FieldColumns help = HelpFieldColumns();
+  if (event.kind == PointerEvent::Kind::kPress && event.row == kStatusRow &&
+      event.col >= help.first && event.col <= help.last) {
+    ShowHelp(reading, s);
+    return;
+  }
+  PointPage(reading, s, event);
 }
 
 void ActOnExtendedKey(Reading& reading, ViewerState& s) {
@@ -105,6 +116,9 @@ void ActOnExtendedKey(Reading& reading, ViewerState& s) {
       break;
     case scan::kF2:
       SaveArticleAs(reading, s);
+      break;
+    case scan::kPointer:
+      if (const std::optional<PointerEvent> p = reading.con.Pointer()) ActOnPointer(reading, s, *p);
       break;
     default:
       break;

@@ -6,7 +6,12 @@
 // link, a device, "../VELMORA.DAT", "/VELMORA.DAT") is never written.
 //
 // A member is streamed into a work file block by block, never held whole in
-// memory.
+// memory, and never past kMaxMemberBytes.
+//
+// The archive is read through the descriptor that the look-up opened and
+// checked, from its first byte each time; its name is never opened again.
+// A gzip stream is inflated here, not by libarchive, so that its trailer
+// (the CRC and the length of each member of the stream) is checked.
 #pragma once
 
 #include <cstdint>
@@ -15,13 +20,34 @@
 #include <string>
 #include <vector>
 
+#include "os/file.h"
 #include "workdir/workdir.h"
 
 namespace velmora {
 
+// The largest magazine taken out of an archive: about twice the largest the
+// format holds as the README measures it (5000 articles of 100 lines, 136 MB),
+// room for long articles, and no more, so that an archive that inflates
+// to gigabytes never fills the disk.
+inline constexpr int64_t kMaxMemberBytes = int64_t{256} << 20;
+
+// Why a member could not be unpacked, when the archive is at fault rather
+// than the system: the run ends with a message of the program's own
+// (status 2) instead of a failure report.
+struct ArchiveFault {
+  enum Kind { kTooLarge, kDamaged, kEncrypted, kCutShort };
+  Kind kind;
+};
+// The message's end, after "[erreur] PATH".
+const char* ArchiveFaultText(ArchiveFault::Kind kind);
+
 struct ArchiveMember {
   int64_t index = 0;  // its place among the archive's entries, from 0
   std::string name;   // its path in the archive, as stored
+  // How it is shown and picked: its name, with "#2", "#3"... after the
+  // second and later members of that very name (no magazine's name ends
+  // so: the last part of one is VELMORA.DAT).
+  std::string label;
 };
 
 struct ArchiveListing {
@@ -29,8 +55,8 @@ struct ArchiveListing {
   std::vector<ArchiveMember> magazines;
 };
 
-// Reads the entries' headers of `file`.
-ArchiveListing ListMagazines(const std::filesystem::path& file);
+// Reads the entries' headers of the archive open as `file`.
+ArchiveListing ListMagazines(const os::File& file);
 
 // What is shown the bytes of a member as they are written: pieces in the
 // file's order from its first byte, a hole as zeros.
@@ -42,10 +68,15 @@ class ByteSink {
   ~ByteSink() = default;
 };
 
-// Writes `member` of `archive` into the work file `name` of `dir`.
-// `poll` runs between blocks and while waiting for the disk (a break ends
-// the program from there).  A failure to read or write ends the program
-// with its number; a member that is no longer there is "file not found".
+// Writes `member` of the archive open as `archive` into the work file
+// `name` of `dir`.  `poll` runs between blocks, while waiting for the disk
+// and while a hole is shown (a break ends the program from there).  A
+// member larger than `limit` (by its declared size, before anything is
+// written, or by what it turns out to hold), an encrypted one and a damaged
+// or cut archive throw ArchiveFault; the archive is read to its end, so
+// that the checks of its last bytes count.  A failure of the system ends
+// the program with its number; a member that is no longer there is "file
+// not found".
 //
 // The file is written by a second thread while the member is unpacked, so
 // that unpacking and writing go on at once.  `seen`, when given, runs on
@@ -54,9 +85,9 @@ class ByteSink {
 // when `seen` was shown the whole file, every byte once and in order; false
 // when it was not (an archive whose blocks came out of order, a member
 // that was cut short on disk), and then what it saw is not the file.
-bool UnpackMember(const std::filesystem::path& archive, const ArchiveMember& member, WorkDir& dir,
+bool UnpackMember(const os::File& archive, const ArchiveMember& member, WorkDir& dir,
                   const std::string& name, const std::function<void()>& poll,
-                  ByteSink* seen = nullptr);
+                  ByteSink* seen = nullptr, int64_t limit = kMaxMemberBytes);
 
 // The rules above, on a member's stored path: its last component is
 // VELMORA.DAT in any case; it is relative and has no ".." component ("\"

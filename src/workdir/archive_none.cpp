@@ -4,13 +4,17 @@
 
 namespace velmora {
 
-ArchiveListing ListMagazines(const std::filesystem::path&) {
+ArchiveListing ListMagazines(const os::File&) {
   return ArchiveListing{};
 }
 
-bool UnpackMember(const std::filesystem::path&, const ArchiveMember&, WorkDir&, const std::string&,
-                  const std::function<void()>&, ByteSink*) {
+bool UnpackMember(const os::File&, const ArchiveMember&, WorkDir&, const std::string&,
+                  const std::function<void()>&, ByteSink*, int64_t) {
   Fail(err::kFileNotFound, workdir_place::kUnpack);
+}
+
+const char* ArchiveFaultText(ArchiveFault::Kind) {
+  return "";
 }
 
 bool IsMagazineName(const std::string&) {

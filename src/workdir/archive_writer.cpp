@@ -77,19 +77,27 @@ int ArchiveWriter::Finish(int64_t length, const std::function<void()>& wait) {
     if (length < shown_) {
       in_order_ = false;
     } else {
-      ShowZeros(length - shown_);
+      ShowZeros(length - shown_, &wait);
     }
   }
   return 0;
 }
 
-void ArchiveWriter::ShowZeros(int64_t size) {
-  static const uint8_t kZeros[4096] = {};
-  while (sink_ && in_order_ && size > 0) {
+void ArchiveWriter::ShowZeros(int64_t size, const std::function<void()>* wait) {
+  static const uint8_t kZeros[16 * 1024] = {};
+  auto last = std::chrono::steady_clock::now();
+  while (sink_ && in_order_ && size > 0 && !stop_.load(std::memory_order_relaxed)) {
     const size_t n = static_cast<size_t>(std::min<int64_t>(size, sizeof kZeros));
     sink_->Bytes(kZeros, n);
     shown_ += static_cast<int64_t>(n);
     size -= static_cast<int64_t>(n);
+    if (wait && *wait) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now - last >= kWaitSpell) {
+        last = now;
+        (*wait)();
+      }
+    }
   }
 }
 
@@ -117,7 +125,8 @@ void ArchiveWriter::Run() {
       if (slot.offset < shown_) {
         in_order_ = false;
       } else {
-        ShowZeros(slot.offset - shown_);
+        ShowZeros(slot.offset - shown_, nullptr);
+        if (stop_.load(std::memory_order_relaxed)) return;
         sink_->Bytes(slot.bytes.data(), slot.size);
         shown_ += static_cast<int64_t>(slot.size);
       }

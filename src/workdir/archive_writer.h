@@ -5,9 +5,12 @@
 //
 // The writer can also show the file's bytes, in order from the first, to a
 // sink (the start-up's scan of a magazine), on its thread, each piece after
-// it is written; a hole between pieces is shown as zeros.
+// it is written; a hole between pieces is shown as zeros.  However long a
+// hole, its zeros stop as soon as the writer is told to stop, and those that
+// Finish shows run the caller's `wait` every few milliseconds.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -56,8 +59,9 @@ class ArchiveWriter {
   // Waits on the lock until `ready` holds, running `wait` between spells.
   template <typename Ready>
   void WaitFor(std::unique_lock<std::mutex>& lock, Ready ready, const std::function<void()>& wait);
-  // Shows the sink `size` zeros.
-  void ShowZeros(int64_t size);
+  // Shows the sink `size` zeros, until the writer is told to stop; `wait`,
+  // when given, runs every few milliseconds of it (it may throw).
+  void ShowZeros(int64_t size, const std::function<void()>* wait);
 
   const os::File& file_;
   ByteSink* sink_;
@@ -65,7 +69,7 @@ class ArchiveWriter {
   std::mutex mutex_;
   std::condition_variable changed_;
   size_t put_ = 0, done_ = 0;  // pieces handed over, pieces written
-  bool stop_ = false;
+  std::atomic<bool> stop_{false};
   int error_ = 0;
   // The thread's own: how far the sink has been shown.
   int64_t shown_ = 0;

@@ -26,6 +26,13 @@ bool IsMissing(int e) {
   return e == ENOENT || e == ENOTDIR;
 }
 
+// No file: a failure to look with `e`, unless `e` says it is missing.
+Lookup NothingFound(int e) {
+  Lookup l;
+  l.error = IsMissing(e) ? 0 : e;
+  return l;
+}
+
 }  // namespace
 
 fs::path LocalPath(const fs::path& base, std::string name) {
@@ -36,14 +43,14 @@ fs::path LocalPath(const fs::path& base, std::string name) {
 
 Lookup LookAt(const fs::path& file) {
   os::File f;
-  if (const os::Error e = os::Open(file, os::Mode::kProbe, f))
-    return Lookup{{}, IsMissing(e) ? 0 : e};
+  if (const os::Error e = os::Open(file, os::Mode::kProbe, f)) return NothingFound(e);
   os::Info info;
   Lookup found;
   if (const os::Error e = os::Stat(f, info)) {
     found.error = e;
   } else if (info.kind == os::Kind::kRegular) {
     found.file = file;
+    found.opened = std::move(f);
   }
   return found;
 }
@@ -75,7 +82,7 @@ Lookup LookForDataFile(const fs::path& dir) {
   Lookup exact = LookAt(dir / name);
   if (!exact.file.empty() || exact.error != 0) return exact;
   std::vector<std::string> entries;
-  if (const os::Error e = os::ListDir(where, entries)) return Lookup{{}, IsMissing(e) ? 0 : e};
+  if (const os::Error e = os::ListDir(where, entries)) return NothingFound(e);
   std::vector<std::string> candidates;
   for (const std::string& entry : entries)
     if (Upper(entry) == name) candidates.push_back(entry);
@@ -100,6 +107,7 @@ WorkDir::~WorkDir() {
 }
 
 void WorkDir::Close() noexcept {
+  os::DisarmCrashCleanup(this);
   dir_.Close();
   parent_.Close();
   lock_.Unlock();
@@ -107,7 +115,7 @@ void WorkDir::Close() noexcept {
   made_.clear();
 }
 
-void WorkDir::Adopt(os::Dir parent, std::string dir_name, os::Dir dir, bool is_private,
+void WorkDir::Adopt(os::Dir parent, std::string dir_name, os::Dir dir, bool is_private, bool made,
                     fs::path path) {
   os::Info info;
   os::Stat(dir.handle(), info);
@@ -117,8 +125,10 @@ void WorkDir::Adopt(os::Dir parent, std::string dir_name, os::Dir dir, bool is_p
   dir_dev_ = info.id.device;
   dir_ino_ = info.id.number;
   private_ = is_private;
+  made_dir_ = made;
   path_ = std::move(path);
   made_.clear();
+  os::ArmCrashCleanup(this, parent_, dir_name_, info.id, dir_);
 }
 
 void WorkDir::OpenBeside(const fs::path& base) {
@@ -131,6 +141,9 @@ void WorkDir::OpenBeside(const fs::path& base) {
   const bool made = os::MakeDirAt(base_dir, kWorkDirName) == 0;
   os::Dir dir;
   bool usable = os::OpenDirAt(base_dir, kWorkDirName, dir) == 0 && os::CanWrite(dir);
+  // A TEMP that someone else made or may write in could be emptied, filled
+  // or swapped under the reader: only the user's own is used.
+  if (usable && !made && !os::IsOwnOnly(dir)) usable = false;
   for (const char* name : {kLanguageFileName, kViewFileName}) {
     os::Info info;
     if (usable && os::StatAt(dir, name, info) == 0) usable = false;
@@ -141,21 +154,32 @@ void WorkDir::OpenBeside(const fs::path& base) {
     lock_.Unlock();
     return OpenPrivate();
   }
-  Adopt(std::move(base_dir), kWorkDirName, std::move(dir), false, base / kWorkDirName);
+  Adopt(std::move(base_dir), kWorkDirName, std::move(dir), false, made, base / kWorkDirName);
 }
 
 void WorkDir::OpenPrivate() {
-  const fs::path parent = os::TempDir();
-  const fs::path made = os::MakeUniqueDir(parent, "velmora-");
-  if (made.empty()) Fail(ErrorFromErrno(errno != 0 ? errno : EACCES), workdir_place::kMakeDir);
-  os::Dir parent_dir, dir;
-  os::Error e = os::OpenDir(parent, parent_dir);
-  if (e == 0) e = os::OpenDirAt(parent_dir, made.filename().string(), dir);
-  if (e != 0) {
-    os::RemoveDir(made);
-    Fail(ErrorFromErrno(e), workdir_place::kMakeDir);
+  tried_.clear();
+  os::Error e = 0;
+  for (const fs::path& parent : {os::TempDir(), os::SystemTempDir()}) {
+    if (!tried_.empty() && parent == tried_.front()) break;
+    tried_.push_back(parent);
+    errno = 0;
+    const fs::path made = os::MakeUniqueDir(parent, "velmora-");
+    if (made.empty()) {
+      e = errno != 0 ? errno : EACCES;
+      continue;
+    }
+    os::Dir parent_dir, dir;
+    e = os::OpenDir(parent, parent_dir);
+    if (e == 0) e = os::OpenDirAt(parent_dir, made.filename().string(), dir);
+    if (e != 0) {
+      os::RemoveDir(made);
+      continue;
+    }
+    tried_.clear();
+    return Adopt(std::move(parent_dir), made.filename().string(), std::move(dir), true, true, made);
   }
-  Adopt(std::move(parent_dir), made.filename().string(), std::move(dir), true, made);
+  Fail(ErrorFromErrno(e), workdir_place::kMakeDir);
 }
 
 const WorkDir::Made* WorkDir::Find(const std::string& name) const {
@@ -188,6 +212,7 @@ os::File WorkDir::CreateFile(const std::string& name, Place place) {
   os::Info info;
   if (const os::Error e = os::Stat(f, info)) Fail(ErrorFromErrno(e), place);
   made_.push_back(Made{name, info.id.device, info.id.number});
+  os::AddCrashCleanupFile(this, name, info.id);
   return f;
 }
 
@@ -206,6 +231,7 @@ bool WorkDir::Holds(const fs::path& file) const {
 
 void WorkDir::Clear() {
   if (!dir_.is_open()) return;
+  os::DisarmCrashCleanup(this);
   for (auto it = made_.begin(); it != made_.end();) {
     os::Info info;
     // A name that no longer holds the reader's file is not the reader's to
@@ -224,7 +250,7 @@ void WorkDir::Clear() {
   if (os::StatAt(parent_, dir_name_, info) == 0 && info.kind == os::Kind::kDirectory &&
       Same(info, dir_dev_, dir_ino_)) {
     const os::Error e = os::RemoveAt(parent_, dir_name_, true);
-    if (e != 0 && e != ENOTEMPTY && e != ENOENT) {
+    if (e != 0 && e != ENOTEMPTY && e != ENOENT && made_dir_) {
       Close();
       Fail(ErrorFromErrno(e), workdir_place::kRemoveDir);
     }

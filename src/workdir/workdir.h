@@ -50,14 +50,17 @@ bool DirExists(const std::filesystem::path& base, std::string path);
 // What looking for a file found: the file, nothing (`error` 0), or a
 // failure to look (`error`, an errno value: no permission, no descriptor
 // left...).  Only a missing entry, or one that is no regular file, is
-// "nothing".
+// "nothing".  A file found is kept open (`opened`): what was checked is
+// what is read, whatever takes its name afterwards.
 struct Lookup {
   std::filesystem::path file;
   int error = 0;
+  os::File opened;
 };
 
 // Looks at one named file as FileExists does, telling a failure from a
-// missing file.
+// missing file: opened once, without waiting (a pipe), and checked to be a
+// regular file through that descriptor.
 Lookup LookAt(const std::filesystem::path& file);
 
 // What a path names, links followed: nothing, a directory, a regular file,
@@ -91,13 +94,16 @@ class WorkDir {
   // TEMP in `base`, made when absent, when this reader can have it: no
   // other reader works in `base` (a lock on the directory, which goes with
   // the process however it ends), TEMP is a directory and no link, it can
-  // be written, and neither work file name is taken.  Otherwise a private
-  // directory (OpenPrivate).
+  // be written, neither work file name is taken, and a TEMP that was there
+  // is the user's own (its owner, nobody else may write in it, and all it
+  // holds is the user's).  Otherwise a private directory (OpenPrivate).
   void OpenBeside(const std::filesystem::path& base);
-  // A fresh directory of mode 0700 under $TMPDIR, else /tmp (the system's
-  // temporary directory on Windows); never one that another run made.  A
-  // failure ends the program.
+  // A fresh directory of mode 0700 under $TMPDIR, or /tmp when $TMPDIR is
+  // unset or no directory can be made there (the system's temporary
+  // directory on Windows); never one that another run made.  A failure ends
+  // the program, and `Tried` then names where it tried.
   void OpenPrivate();
+  const std::vector<std::filesystem::path>& Tried() const { return tried_; }
 
   bool IsOpen() const { return dir_.is_open(); }
   bool IsPrivate() const { return private_; }
@@ -117,7 +123,11 @@ class WorkDir {
 
   // Deletes the files the reader made, then the directory: TEMP only when
   // it is then empty (the user's own files stay, and TEMP with them); a
-  // failure ends the program.  Does nothing when nothing is open.
+  // failure ends the program, but not one to remove a TEMP that was there
+  // before the run.  Does nothing when nothing is open.
+  //
+  // While a directory is open, a fault's signal handler removes the same
+  // (os::CrashCleanup).
   void Clear();
   // The same without reporting anything (an end before the exit handler).
   void ClearQuietly() noexcept;
@@ -127,7 +137,7 @@ class WorkDir {
     std::string name;
     uint64_t dev, ino;
   };
-  void Adopt(os::Dir parent, std::string dir_name, os::Dir dir, bool is_private,
+  void Adopt(os::Dir parent, std::string dir_name, os::Dir dir, bool is_private, bool made,
              std::filesystem::path path);
   void Close() noexcept;
   const Made* Find(const std::string& name) const;
@@ -140,7 +150,9 @@ class WorkDir {
   std::string dir_name_;
   uint64_t dir_dev_ = 0, dir_ino_ = 0;
   bool private_ = false;
+  bool made_dir_ = false;  // this run made the directory
   std::filesystem::path path_;
+  std::vector<std::filesystem::path> tried_;
   std::vector<Made> made_;
 };
 

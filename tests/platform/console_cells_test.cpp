@@ -82,6 +82,42 @@ TEST(ConsoleKeys, ACharacterInTwoHalvesIsDroppedWhole) {
   EXPECT_EQ(out, "a");
 }
 
+// A run of mouse records, in order, and the pointer events they make.
+TEST(ConsoleMouse, RecordsBecomePointerEvents) {
+  using Kind = PointerEvent::Kind;
+  constexpr uint32_t kRight = 0x0002;
+  const auto wheel = [](int turn) {
+    return static_cast<uint32_t>(static_cast<uint16_t>(turn)) << 16;
+  };
+  const struct {
+    const char* name;
+    ConsoleMouseEvent event;
+    std::vector<PointerEvent> out;
+  } cases[] = {
+      {"moving without a button", {3, 4, 0, 0x0001}, {}},
+      {"left pressed", {0, 0, kConsoleLeftButton, 0}, {{Kind::kPress, 1, 1}}},
+      {"dragged, still held", {5, 5, kConsoleLeftButton, 0x0001}, {}},
+      {"right pressed too", {5, 5, kConsoleLeftButton | kRight, 0}, {}},
+      {"left let go", {79, 24, kRight, 0}, {{Kind::kRelease, 80, 25}}},
+      {"right let go", {79, 24, 0, 0}, {}},
+      {"pressed off the screen", {80, 3, kConsoleLeftButton, 0}, {}},
+      {"let go on it", {2, 3, 0, 0}, {{Kind::kRelease, 3, 4}}},
+      {"a notch away", {2, 3, wheel(120), kConsoleMouseWheeled}, {{Kind::kWheelUp, 3, 4}}},
+      {"two notches near",
+       {2, 3, wheel(-240), kConsoleMouseWheeled},
+       {{Kind::kWheelDown, 3, 4}, {Kind::kWheelDown, 3, 4}}},
+      {"half a notch", {2, 3, wheel(-60), kConsoleMouseWheeled}, {}},
+      {"the other half", {2, 3, wheel(-60), kConsoleMouseWheeled}, {{Kind::kWheelDown, 3, 4}}},
+      {"the wheel sideways", {2, 3, wheel(120), kConsoleMouseHWheeled}, {}},
+  };
+  ConsoleMouseReader reader;
+  for (const auto& c : cases) {
+    std::vector<PointerEvent> out;
+    reader.Feed(c.event, out);
+    EXPECT_EQ(out, c.out) << c.name;
+  }
+}
+
 TEST(ConsoleCells, CellsCarryTheGlyphAndTheTextModeAttribute) {
   ScreenModel m;
   m.at(1, 1) = Cell{0xDB, 0x1E};

@@ -12,6 +12,18 @@ std::string Ext(uint8_t scan_code) {
   return std::string(1, '\0') + static_cast<char>(scan_code);
 }
 
+// A pointer event as the decoder hands it on.
+std::string Ptr(PointerEvent::Kind kind, int col, int row) {
+  std::string s = Ext(scan::kPointer);
+  for (int b : {static_cast<int>(kind), col >> 8, col & 0xFF, row >> 8, row & 0xFF})
+    s += static_cast<char>(b);
+  return s;
+}
+constexpr auto kPress = PointerEvent::Kind::kPress;
+constexpr auto kRelease = PointerEvent::Kind::kRelease;
+constexpr auto kWheelUp = PointerEvent::Kind::kWheelUp;
+constexpr auto kWheelDown = PointerEvent::Kind::kWheelDown;
+
 struct Case {
   const char* name;
   std::string in;
@@ -67,7 +79,7 @@ std::vector<Case> Cases() {
       // Unknown sequences vanish whole.
       {"unknown tilde key", "\x1b[99~x\x1b[25~", "x"},
       {"unknown final byte", "\x1b[1;5Ey", "y"},
-      {"private sequences", "\x1b[?1;2c\x1b[<0;10;5M\x1b[>1u", ""},
+      {"private sequences", "\x1b[?1;2c\x1b[>1u", ""},
       {"intermediate bytes", "\x1b[2 q!", "!"},
       {"unknown ss3", "\x1bOx\x1bOj", ""},
       {"unknown linux console key", "\x1b[[Z.", "."},
@@ -78,6 +90,17 @@ std::vector<Case> Cases() {
       {"escape then enter", "\x1b\r", "\x1b\r"},
       {"broken sequence then a key", "\x1b[1;\r", "\r"},
       {"mixed", "ab\x1b[Acd\x1bOP", "ab" + Ext(72) + "cd" + Ext(59)},
+      // Mouse reports: the main button and the wheel, whatever modifiers.
+      {"sgr click", "\x1b[<0;10;5M\x1b[<0;10;5ma", Ptr(kPress, 10, 5) + Ptr(kRelease, 10, 5) + "a"},
+      {"sgr wheel, wide terminal", "\x1b[<64;1;2M\x1b[<65;300;40M",
+       Ptr(kWheelUp, 1, 2) + Ptr(kWheelDown, 300, 40)},
+      {"sgr with modifiers", "\x1b[<16;3;4M\x1b[<68;3;4M", Ptr(kPress, 3, 4) + Ptr(kWheelUp, 3, 4)},
+      {"sgr other buttons, motion, side wheel",
+       "\x1b[<2;5;5M\x1b[<1;5;5m\x1b[<32;5;5M\x1b[<35;6;6M\x1b[<66;5;5Mx", "x"},
+      {"sgr malformed", "\x1b[<0;5M\x1b[<0;5;5;5M\x1b[<0:1;5;5M\x1b[<0;0;5M\x1b[<0;5;5Hz", "z"},
+      {"x10 reports", "\x1b[M !\"\x1b[M#!\"\x1b[Ma\x7f\x80",
+       Ptr(kPress, 1, 2) + Ptr(kRelease, 1, 2) + Ptr(kWheelDown, 95, 96)},
+      {"x10 bytes are never keys", "\x1b[M \x1b\x03k", "k"},
   };
 }
 
@@ -127,7 +150,8 @@ TEST(KeyDecoder, LoneEscapeOnlyAfterTheWait) {
 }
 
 TEST(KeyDecoder, UnfinishedSequencesAreDroppedAtTheWait) {
-  for (const char* partial : {"\x1b[", "\x1b[1;5", "\x1bO", "\x1b[[", "\xE2\x94"}) {
+  for (const char* partial :
+       {"\x1b[", "\x1b[1;5", "\x1bO", "\x1b[[", "\xE2\x94", "\x1b[<0;1", "\x1b[M "}) {
     KeyDecoder d;
     std::string out;
     d.Feed(partial, out);

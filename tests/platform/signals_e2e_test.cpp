@@ -4,6 +4,8 @@
 // without tmux.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +15,9 @@
 #include <string>
 #include <thread>
 
+#include "os/file.h"
+#include "platform/signals.h"
+#include "support/archives.h"
 #include "support/fixture.h"
 #include "support/tmux_session.h"
 
@@ -46,10 +51,12 @@ class AtTitle {
   Session& s() { return *session_; }
   const fs::path& dir() const { return dir_.path(); }
   bool Signal(int signo) { return ::kill(pid_, signo) == 0; }
-  // Ended with `status`, the terminal's modes as before the start, TEMP gone.
+  // Ended with `status`, the terminal's modes as before the start (the
+  // mouse's too), TEMP gone.
   void ExpectGivenBack(int status) {
     EXPECT_EQ(s().Status(), status);
     EXPECT_EQ(s().Stty(), s().SttyBefore());
+    EXPECT_EQ(s().MouseModes(), "00");
     EXPECT_FALSE(fs::exists(dir() / "TEMP"));
   }
 
@@ -131,11 +138,55 @@ TEST_P(FaultSignal, GivesTheTerminalBackAndDiesOfIt) {
   REQUIRE_TMUX();
   AtTitle r;
   ASSERT_TRUE(r.Ready()) << r.s().Screen();
+  EXPECT_EQ(r.s().MouseModes(), "11");
   ASSERT_TRUE(r.Signal(GetParam().signo));
   EXPECT_EQ(r.s().Status(), 128 + GetParam().signo);
   EXPECT_EQ(r.s().Stty(), r.s().SttyBefore());
+  EXPECT_EQ(r.s().MouseModes(), "00");
   // The shell's own screen again, not the program's.
   EXPECT_TRUE(r.s().WaitGone("title row 1")) << r.s().Screen();
+  // The work files went with it, and TEMP with them.
+  EXPECT_FALSE(fs::exists(r.dir() / "TEMP"));
+}
+
+// A crash while the magazine of an archive is open: the private work
+// directory, which holds the unpacked magazine, goes too.
+TEST(FaultSignal, RemovesThePrivateWorkDirectory) {
+  REQUIRE_TMUX();
+  ScratchDir dir, tmp;
+  ASSERT_TRUE(testing::WriteArchive(dir / "i.zip", "zip",
+                                    {{"VELMORA.DAT", LayOut(testing::TestIssue()).Bytes()}}));
+  Session s(dir.path(), 100, 30, {}, {}, "i.zip", "env TMPDIR=" + Quote(tmp.path().string()));
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.WaitFor("title row 1")) << s.Screen();
+  ASSERT_EQ(testing::DirEntries(tmp.path()).size(), 1u);
+  const pid_t pid = s.ProgramPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGSEGV), 0);
+  EXPECT_EQ(s.Status(), 128 + SIGSEGV);
+  EXPECT_EQ(s.Stty(), s.SttyBefore());
+  EXPECT_TRUE(testing::DirEntries(tmp.path()).empty());
+}
+
+// A call that a signal to end interrupts is not made again: an open that
+// waits for ever (a FIFO with no reader) gives up, and the end can come.
+TEST(EndingSignal, AnInterruptedCallIsNotRetried) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  int wake[2];
+  ASSERT_EQ(::pipe(wake), 0);
+  signals::Reset();
+  signals::Install(wake[1]);
+  itimerval in_a_while{};
+  in_a_while.it_value.tv_usec = 100 * 1000;
+  ASSERT_EQ(::setitimer(ITIMER_REAL, &in_a_while, nullptr), 0);  // SIGALRM: end
+  os::File f;
+  EXPECT_EQ(os::Open(dir / "fifo", os::Mode::kCreate, f), EINTR);
+  EXPECT_TRUE(signals::Pending() & signals::kTerminate);
+  signals::Uninstall();
+  signals::Reset();
+  ::close(wake[0]);
+  ::close(wake[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, FaultSignal,

@@ -31,10 +31,11 @@ using namespace testing::tmux;
 
 const char* kBanner = "[velmora version 2.0b]";
 
-// After the end: the terminal in cooked mode again, TEMP gone and the banner
-// left on the normal screen.
+// After the end: the terminal in cooked mode again, no mouse reports, TEMP
+// gone and the banner left on the normal screen.
 void ExpectGivenBack(Session& s, const std::filesystem::path& dir) {
   ExpectCooked(s.Stty());
+  EXPECT_EQ(s.MouseModes(), "00");
   EXPECT_FALSE(std::filesystem::exists(dir / "TEMP"));
   EXPECT_NE(s.Screen().find(kBanner), std::string::npos) << s.Screen();
 }
@@ -133,12 +134,77 @@ TEST(TerminalEndToEnd, StoppedAndContinued) {
   ASSERT_EQ(::kill(pid, SIGTSTP), 0);
   ASSERT_TRUE(s.WaitStopped());
   EXPECT_TRUE(s.WaitGone("title row 1")) << s.Screen();
+  EXPECT_EQ(s.MouseModes(), "00");
   // Continued by the shell: taken over and drawn again.
   s.ContinueStopped();
   EXPECT_TRUE(s.WaitFor("title row 1")) << s.Screen();
+  EXPECT_EQ(s.MouseModes(), "11");
   s.Keys("C-c");
   EXPECT_EQ(s.Status(), 255);
   ExpectCooked(s.Stty());
+  EXPECT_EQ(s.MouseModes(), "00");
+}
+
+// Mouse reports as the terminal sends them, typed into the pane byte by
+// byte: `count` SGR presses (or releases) of a button (0 the main one, 65 a
+// notch of the wheel down) at a column and row of the terminal.
+std::string MouseReport(int col, int row, bool release = false, int button = 0, int count = 1) {
+  const std::string report = "\x1b[<" + std::to_string(button) + ";" + std::to_string(col) + ";" +
+                             std::to_string(row) + (release ? "m" : "M");
+  std::string hex = "-H";
+  char byte[4];
+  for (int i = 0; i < count; ++i) {
+    for (unsigned char c : report) {
+      std::snprintf(byte, sizeof byte, " %02x", c);
+      hex += byte;
+    }
+  }
+  return hex;
+}
+
+// The mouse in a real terminal of 100x30, where the screen stands at column
+// 11, row 3: reports on, clicks and the wheel drive the reader, and
+// reports are off again at the end.
+TEST(TerminalEndToEnd, TheMouseDrivesTheMenusAndTheViewer) {
+  REQUIRE_TMUX();
+  ScratchDir dir;
+  MagazineSource issue = testing::TestIssue();
+  issue.divisions[1] = "features";  // so that it lists its long article
+  testing::WriteIssue(dir.path(), issue);
+  Session s(dir.path(), 100, 30);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.WaitFor("title row 1")) << s.Screen();
+  EXPECT_EQ(s.MouseModes(), "11");
+  s.Keys(MouseReport(5, 5));  // in the margin: nothing
+  s.Keys(MouseReport(50, 15));
+  ASSERT_TRUE(s.WaitFor("quitter")) << s.Screen();
+  s.Keys(MouseReport(50, 15, true));
+  // "features" on the menu's second row (screen row 5), its one article on
+  // the list's first row (screen row 20).
+  s.Keys(MouseReport(10 + 60, 2 + 5));
+  ASSERT_TRUE(s.WaitFor("a feature")) << s.Screen();
+  s.Keys(MouseReport(10 + 30, 2 + 20));
+  ASSERT_TRUE(s.WaitFor("line 18")) << s.Screen();
+  s.Keys(MouseReport(40, 20, false, 65, 7));
+  ASSERT_TRUE(s.WaitFor("line 22")) << s.Screen();  // 21 lines down: line 22 on the last row
+  s.Keys("Escape");
+  ASSERT_TRUE(s.WaitFor("quitter")) << s.Screen();
+  s.Keys(MouseReport(10 + 60, 2 + 7));  // the quit item
+  EXPECT_EQ(s.Status(), 0);
+  ExpectGivenBack(s, dir.path());
+}
+
+// With --no-mouse the terminal keeps its mouse: no reports are asked for.
+TEST(TerminalEndToEnd, NoMouseLeavesTheMouseToTheTerminal) {
+  REQUIRE_TMUX();
+  ScratchDir dir;
+  testing::WriteIssue(dir.path(), testing::TestIssue());
+  Session s(dir.path(), 100, 30, {}, {}, "--no-mouse");
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.WaitFor("title row 1")) << s.Screen();
+  EXPECT_EQ(s.MouseModes(), "00");
+  s.Keys("C-c");
+  EXPECT_EQ(s.Status(), 255);
 }
 
 // The lines of a screen capture.

@@ -161,6 +161,7 @@ TEST_F(TerminalPalette, UnansweredTheOutputIsAsBefore) {
     const std::string rest = out.substr(kPaletteQuery.size());
     RenderOptions today;
     today.depth = ColorDepth::kTrueColor;
+    today.mouse = true;
     EXPECT_EQ(rest.rfind(TakeOverBytes(today), 0), 0u);
     EXPECT_EQ(rest.find("\x1b]"), std::string::npos) << "nothing of the palette";
     // The fade goes through the cells, in 24-bit colour.

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/signals.h"
 
@@ -166,6 +167,57 @@ TEST_F(TerminalTest, KeysArriveDecoded) {
   pty.Type(std::string("\0", 1));
   EXPECT_EQ(Keys(), std::string("\0\x03", 2));
   EXPECT_EQ(term->TakeBreak(), BreakKind::kNone);
+}
+
+// The pseudo-terminal is 100x30: the screen's cell (1, 1) is the
+// terminal's (11, 3).  Reports in the margin are dropped; the others come
+// in their turn among the keys.
+TEST_F(TerminalTest, MouseReportsArriveAsPointerEventsOnTheScreensCells) {
+  term->Acquire();
+  EXPECT_NE(pty.TakeOutput(kMouseOnBytes).find(kMouseOnBytes), std::string::npos);
+  pty.Type("\x1b[<0;5;5Ma\x1b[<0;11;3M\x1b[<0;90;27m\x1b[<65;12;4Mb");
+  std::vector<std::optional<PointerEvent>> events;
+  std::string keys;
+  ASSERT_TRUE(term->WaitKey(2000));
+  while (term->KeyReady()) {
+    keys += static_cast<char>(term->ReadKey());
+    events.push_back(term->LastPointer());
+  }
+  const std::string ptr = std::string(1, '\0') + static_cast<char>(scan::kPointer);
+  EXPECT_EQ(keys, "a" + ptr + ptr + ptr + "b");
+  using Kind = PointerEvent::Kind;
+  ASSERT_EQ(events.size(), 8u);
+  EXPECT_EQ(events[0], std::nullopt);
+  EXPECT_EQ(events[1], (PointerEvent{Kind::kPress, 1, 1}));
+  EXPECT_EQ(events[2], (PointerEvent{Kind::kPress, 1, 1}));
+  EXPECT_EQ(events[4], (PointerEvent{Kind::kRelease, 80, 25}));
+  EXPECT_EQ(events[6], (PointerEvent{Kind::kWheelDown, 2, 2}));
+  EXPECT_EQ(events[7], std::nullopt);
+
+  ScreenModel m;
+  term->Release(m, 1, 0);
+  const std::string out = pty.TakeOutput("\x1b[?1049l");
+  const size_t off = out.find(kMouseOffBytes);
+  ASSERT_NE(off, std::string::npos) << out;
+  EXPECT_LT(off, out.find("\x1b[?1049l"));
+}
+
+TEST(TerminalNoMouse, AsksForNoReports) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  std::string error;
+  std::unique_ptr<Terminal> term = Terminal::Open(&error, pty.slave(), false);
+  ASSERT_NE(term, nullptr) << error;
+  term->Acquire();
+  ScreenModel m;
+  m.at(1, 1).ch = 'Q';
+  term->Present(m);
+  term->Release(m, 1, 0);
+  const std::string out = pty.TakeOutput("\x1b[?1049l");
+  EXPECT_EQ(out.find("\x1b[?1000"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\x1b[?1006"), std::string::npos) << out;
+  term.reset();
+  signals::Reset();
 }
 
 TEST_F(TerminalTest, LoneEscapeAfterTheWait) {

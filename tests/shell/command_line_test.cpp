@@ -21,6 +21,7 @@ TEST(CommandLine, Table) {
       {{"issue.zip", "a/VELMORA.DAT"}, Action::kRun, "issue.zip", "a/VELMORA.DAT", false},
       {{"--no-fades"}, Action::kRun, nullptr, nullptr, true},
       {{"mag", "--no-fades"}, Action::kRun, "mag", nullptr, true},
+      {{"--no-mouse", "mag"}, Action::kRun, "mag", nullptr, false},
       {{"--", "--help"}, Action::kRun, "--help", nullptr, false},  // a file of that name
       {{"-"}, Action::kRun, "-", nullptr, false},
       {{"--help"}, Action::kHelp, nullptr, nullptr, false},
@@ -47,6 +48,7 @@ TEST(CommandLine, Table) {
     EXPECT_EQ(cl.member.has_value(), c.member != nullptr);
     EXPECT_EQ(cl.member.value_or("(none)"), c.member ? c.member : "(none)");
     EXPECT_EQ(cl.no_fades, c.no_fades);
+    EXPECT_EQ(cl.no_mouse, c.args.size() == 2 && c.args[0] == "--no-mouse");
   }
 }
 
@@ -73,7 +75,8 @@ TEST(CommandLine, ResumeAndNoHistoryStandAnywhere) {
 TEST(CommandLine, HelpNamesEveryOptionAndVersionTheBanners) {
   const std::string help = HelpText();
   for (const char* s : {"velmora [OPTIONS] [PATH [MEMBER]]", "--help", "--version", "--no-fades",
-                        "--resume", "--no-history", "F2", "Ctrl-C", "Escape", "/: ", "n, N"})
+                        "--resume", "--no-history", "--no-mouse", "F2", "Ctrl-C", "Escape",
+                        "/: ", "n, N"})
     EXPECT_NE(help.find(s), std::string::npos) << s;
   EXPECT_EQ(VersionText(), "velmora version 2.0b\n");
 }

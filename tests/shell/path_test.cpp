@@ -20,6 +20,8 @@ using testing::DirEntries;
 using testing::Member;
 using testing::PrivateTmp;
 using testing::ScratchDir;
+using testing::SparsePiece;
+using testing::SparseTar;
 using testing::TestIssue;
 using testing::Trimmed;
 using testing::WriteArchive;
@@ -324,6 +326,188 @@ TEST(Path, NoPrivateDirectoryIsLeftAfterAnyEnd) {
   h.Key('x');
   EXPECT_THROW(testing::Run(cwd.path(), h, "m.dat"), std::runtime_error);
   EXPECT_TRUE(tmp.WorkDirs().empty());
+}
+
+// Archives made by a hostile publisher or damaged on the way: the run ends
+// at once with what is wrong in the program's words, status 2, and nothing
+// left behind: neither the private directory nor a byte in TMPDIR.
+TEST(Path, AHostileOrDamagedArchiveSaysWhatIsWrong) {
+  const std::string issue = IssueBytes();
+  const int64_t gb = int64_t{1} << 30;
+  // The bytes of `format` holding the issue, then changed by `spoil`.
+  const auto made = [&](const char* format, std::function<void(std::string&)> spoil) {
+    return [=](const fs::path& s) {
+      ASSERT_TRUE(WriteArchive(s / "a.tmp", format, {{"VELMORA.DAT", issue}}));
+      std::string bytes = testing::ReadFile(s / "a.tmp");
+      fs::remove(s / "a.tmp");
+      spoil(bytes);
+      Write(s / "a", bytes);
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"the magazine, then a hole of 200 GB",
+       [&](const fs::path& s) {
+         Write(s / "a", SparseTar("VELMORA.DAT", 200 * gb + 10, {{0, issue}, {200 * gb, "x"}}));
+       },
+       "le magazine de l'archive est trop grand"},
+      {"a size of 2^62 declared",
+       [&](const fs::path& s) {
+         Write(s / "a", SparseTar("VELMORA.DAT", int64_t{1} << 62, {{0, issue}}));
+       },
+       "le magazine de l'archive est trop grand"},
+      // It declares the size of the issue, and holds a piece far past it.
+      {"a piece past the size it declares",
+       [&](const fs::path& s) {
+         Write(s / "a", SparseTar("VELMORA.DAT", static_cast<int64_t>(issue.size()),
+                                  {{0, issue}, {gb, "x"}}));
+       },
+       "le magazine de l'archive est trop grand"},
+      {"a ZIP whose member fails its CRC",
+       made("zip-stored",
+            [&](std::string& b) {
+              // A stored member: its text is there as it is; one byte of it changes.
+              const size_t at = b.find("title row 1");
+              ASSERT_NE(at, std::string::npos);
+              b[at] = 'T';
+            }),
+       "l'archive est endommagee"},
+      {"a tar.gz whose gzip trailer fails",
+       made("tar.gz", [](std::string& b) { b[b.size() - 6] ^= 0x55; }), "l'archive est endommagee"},
+      {"a tar.gz cut short", made("tar.gz", [](std::string& b) { b.resize(b.size() / 2); }),
+       "l'archive est tronquee"},
+      {"a tar cut inside the member",
+       made("tar", [&](std::string& b) { b.resize(1536 + issue.size() / 2); }),
+       "l'archive est tronquee"},
+      {"an encrypted ZIP", made("zip-encrypted", [](std::string&) {}), "l'archive est chiffree"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir src;
+    PrivateTmp tmp;
+    c.make(src.path());
+    Headless h;
+    h.Snapshot("title");
+    RunResult r = testing::Run(src.path(), h, "a");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.report, "");
+    EXPECT_FALSE(h.HasSnapshot("title") &&
+                 Trimmed(RowText(h.SnapshotOf("title"), 1)) == "title row 1");
+    EXPECT_EQ(Trimmed(RowText(h.Screen(), 1)), testing::kBannerText);
+    EXPECT_EQ(Trimmed(RowText(h.Screen(), 2)), "[erreur] a : " + std::string(c.says));
+    EXPECT_EQ(h.ReleasedLastRow(), 2);
+    EXPECT_TRUE(DirEntries(tmp.path()).empty());
+    EXPECT_EQ(DirEntries(src.path()), std::vector<std::string>{"a"});
+  }
+}
+
+// A hole inside the size the format allows is still shown as zeros, and the
+// magazine before it reads as it would from a plain file of those bytes.
+TEST(Path, ASparseMemberWithinBoundsIsRead) {
+  const std::string issue = IssueBytes();
+  ScratchDir src;
+  PrivateTmp tmp;
+  Write(src / "a",
+        SparseTar("VELMORA.DAT", static_cast<int64_t>(issue.size()) + (1 << 20), {{0, issue}}));
+  Headless h;
+  h.Snapshot("title");
+  RunResult r = testing::Run(src.path(), h, "a");
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(Trimmed(RowText(h.SnapshotOf("title"), 1)), "title row 1");
+  EXPECT_TRUE(tmp.WorkDirs().empty());
+}
+
+// Members of one name are listed once each, the later ones with "#2"...,
+// and any of them can be picked by what the list says.
+TEST(Path, MembersOfOneNameCanEachBePicked) {
+  ScratchDir src;
+  PrivateTmp tmp;
+  ASSERT_TRUE(WriteArchive(src / "dup.tar", "tar",
+                           {{"x/VELMORA.DAT", IssueBytes()},
+                            {"x/VELMORA.DAT", OtherIssueBytes()},
+                            {"y/VELMORA.DAT", IssueBytes()}}));
+  Headless list;
+  RunResult r = testing::Run(src.path(), list, "dup.tar");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.listing, "x/VELMORA.DAT\nx/VELMORA.DAT#2\ny/VELMORA.DAT\n");
+  for (const auto& [member, title] : std::vector<std::pair<std::string, std::string>>{
+           {"x/VELMORA.DAT", "title row 1"}, {"x/VELMORA.DAT#2", "other title"}}) {
+    SCOPED_TRACE(member);
+    Headless h;
+    h.Snapshot("title");
+    RunResult one = testing::Run(src.path(), h, "dup.tar", member);
+    EXPECT_EQ(one.status, 255);
+    EXPECT_EQ(Trimmed(RowText(h.SnapshotOf("title"), 1)), title);
+  }
+  EXPECT_TRUE(tmp.WorkDirs().empty());
+}
+
+// A display that puts something else in the magazine's place once it has
+// been found, as a hostile user sharing the directory could: at the moment
+// the terminal is taken, between the look-up and the reading.
+struct SwapsOnAcquire : Headless {
+  std::function<void()> swap;
+  void Acquire() override {
+    if (swap) swap();
+  }
+};
+
+// What was found and checked is what is read: a FIFO or another file put in
+// its place afterwards is never opened.
+TEST(Path, AFileSwappedAfterTheLookUpIsNotRead) {
+  struct Swap {
+    const char* name;
+    bool archive;
+    bool fifo;  // else another magazine
+  };
+  for (const Swap& c : {Swap{"a FIFO for the file", false, true},
+                        Swap{"another magazine for the file", false, false},
+                        Swap{"a FIFO for the archive", true, true},
+                        Swap{"another archive for the archive", true, false}}) {
+    SCOPED_TRACE(c.name);
+    ScratchDir src;
+    PrivateTmp tmp;
+    if (c.archive) {
+      ASSERT_TRUE(WriteArchive(src / "m", "zip", {{"VELMORA.DAT", IssueBytes()}}));
+      ASSERT_TRUE(WriteArchive(src / "other", "zip", {{"VELMORA.DAT", OtherIssueBytes()}}));
+    } else {
+      Write(src / "m", IssueBytes());
+      Write(src / "other", OtherIssueBytes());
+    }
+    if (c.fifo) {
+      fs::remove(src / "other");
+      ASSERT_EQ(::mkfifo((src / "other").c_str(), 0600), 0);
+    }
+    SwapsOnAcquire h;
+    h.swap = [&] { fs::rename(src / "other", src / "m"); };
+    h.Snapshot("title");
+    RunResult r = testing::Run(src.path(), h, "m");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(Trimmed(RowText(h.SnapshotOf("title"), 1)), "title row 1");
+    EXPECT_TRUE(tmp.WorkDirs().empty());
+  }
+}
+
+// A TMPDIR that names nothing, or no directory, is passed over for /tmp.
+TEST(Path, AnUnusableTmpdirFallsBackToTmp) {
+  ScratchDir src;
+  ASSERT_TRUE(WriteArchive(src / "i.zip", "zip", {{"VELMORA.DAT", IssueBytes()}}));
+  Write(src / "file", "x");
+  for (const fs::path& tmpdir : {src / "missing", src / "file"}) {
+    SCOPED_TRACE(tmpdir);
+    PrivateTmp tmp;
+    os::SetEnvironment(os::kTempDirVariable, tmpdir.c_str());
+    Headless h;
+    h.Snapshot("title");
+    RunResult r = testing::Run(src.path(), h, "i.zip");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.report, "");
+    EXPECT_EQ(Trimmed(RowText(h.SnapshotOf("title"), 1)), "title row 1");
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // (hostile ones too), links and directories, in a few formats.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,8 +29,20 @@ struct Member {
   Type type = Type::kFile;
 };
 
-// `format`: "zip", "7zip", "tar", "tar.gz", "cpio".  True when written.
+// `format`: "zip", "zip-stored" (not compressed), "zip-encrypted" (under a
+// passphrase), "7zip", "tar", "tar.gz", "cpio".  True when written.
 bool WriteArchive(const std::filesystem::path& file, const std::string& format,
                   const std::vector<Member>& members);
+
+// A piece of a sparse member: `bytes` at `offset`, holes between pieces.
+struct SparsePiece {
+  int64_t offset;
+  std::string bytes;
+};
+// The bytes of a pax archive of one sparse member, written here rather than
+// by libarchive so that it can lie: `size` is the size it declares, whatever
+// its pieces say (a piece may lie past it).
+std::string SparseTar(const std::string& name, int64_t size,
+                      const std::vector<SparsePiece>& pieces);
 
 }  // namespace velmora::testing

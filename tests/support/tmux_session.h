@@ -126,6 +126,13 @@ class Session {
     return std::stoi(ReadFile(file));
   }
   std::string Stty() { return ReadFile(dir_ / "stty"); }
+  // The mouse reports that the pane's program has asked for: "1" or "0"
+  // for any reports (1000 and its kin), then for the SGR form (1006).
+  std::string MouseModes() {
+    std::string out = Output(Tmux() + " display -p '#{mouse_any_flag}#{mouse_sgr_flag}'");
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
   std::string SttyBefore() { return ReadFile(dir_ / "stty.before"); }
   // The program stopped, with the shell waiting for ContinueStopped().
   bool WaitStopped() {

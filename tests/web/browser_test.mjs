@@ -160,3 +160,66 @@ test('a page without its issue reads the file picked, then starts again', async 
     await browser.close();
   }
 });
+
+// The pointer, with the mouse and with touch (chromium's emulation of a
+// touch screen): a click or a tap on the title, an item, an entry, a line and
+// the help field; the wheel and a swipe move through the article.
+test('clicks, taps, the wheel and a swipe drive the reader', async () => {
+  const browser = await launch();
+  try {
+    const page = await openPage(browser, PAGE);
+    await settle(page);
+    // The middle of a cell of the screen, in the page's pixels.
+    const cell = (col, row) => page.evaluate((c, r) => {
+      const b = document.getElementById('cells').getBoundingClientRect();
+      return { x: b.left + ((c - 0.5) * b.width) / 80, y: b.top + ((r - 0.5) * b.height) / 25 };
+    }, col, row);
+    const rowText = async (row) => (await screenText(page)).split('\n')[row - 1];
+    const click = async (col, row) => {
+      const at = await cell(col, row);
+      await page.mouse.click(at.x, at.y);
+      await settle(page);
+    };
+    const tap = async (col, row) => {
+      const at = await cell(col, row);
+      await page.touchscreen.tap(at.x, at.y);
+      await settle(page);
+    };
+
+    await click(40, 13);
+    assert.match(await screenText(page), /rubriques/, 'the title left');
+    await click(60, 4);  // the first division
+    const entry = (await rowText(20)).trim();
+    assert.notEqual(entry, '', 'its list shown');
+    await tap(30, 20);  // its first article
+    assert.match(await rowText(25), /aide \[f1\]/, 'the viewer');
+    const status = async () => (await rowText(25)).replace(/\d\d:\d\d/, '');
+    const atStart = await status();
+
+    await page.mouse.move((await cell(40, 15)).x, (await cell(40, 15)).y);
+    await page.mouse.wheel({ deltaY: 200 });  // two notches: six lines
+    await settle(page);
+    const wheeled = await status();
+    assert.notEqual(wheeled, atStart, 'the wheel moved the highlight');
+
+    // A swipe up by five rows: five notches, fifteen lines on.
+    const from = await cell(40, 20);
+    const to = await cell(40, 15);
+    await page.touchscreen.touchStart(from.x, from.y);
+    for (let i = 1; i <= 10; ++i) {
+      await page.touchscreen.touchMove(from.x, from.y + ((to.y - from.y) * i) / 10);
+    }
+    await page.touchscreen.touchEnd();
+    await settle(page);
+    assert.notEqual(await status(), wheeled, 'the swipe scrolled');
+
+    const line = await rowText(25);
+    await tap(line.indexOf('aide') + 1, 25);  // "aide [f1]"
+    assert.doesNotMatch(await rowText(25), /aide \[f1\]/, 'the help screen');
+    await click(1, 1);
+    assert.match(await rowText(25), /aide \[f1\]/, 'back in the viewer');
+    assert.deepEqual(page.velmoraErrors, []);
+  } finally {
+    await browser.close();
+  }
+});

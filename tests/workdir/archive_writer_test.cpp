@@ -135,5 +135,39 @@ TEST(ArchiveWriter, ABreakWhileWaitingForRoomStopsTheThread) {
   EXPECT_EQ(file.Close(), 0);
 }
 
+// Counts the zeros it is shown, without keeping them.
+struct Counted final : ByteSink {
+  void Bytes(const uint8_t*, size_t n) override { count += static_cast<int64_t>(n); }
+  std::atomic<int64_t> count{0};
+};
+
+// However long a hole, the zeros shown for it stop: at the end of the file
+// a break from `wait` ends Finish, and in the middle the writer's thread
+// stops with the writer.  A terabyte of zeros would take minutes.
+TEST(ArchiveWriter, ALongHoleGivesWayToABreakAndToTheEnd) {
+  const int64_t tb = int64_t{1} << 40;
+  ScratchDir dir;
+  {
+    os::File file;
+    ASSERT_EQ(os::Open(dir / "end", os::Mode::kCreateRead, file), 0);
+    Counted zeros;
+    struct Break {};
+    ArchiveWriter w(file, &zeros);
+    EXPECT_THROW(w.Finish(tb, [] { throw Break{}; }), Break);
+    EXPECT_LT(zeros.count.load(), tb);
+  }
+  {
+    os::File file;
+    ASSERT_EQ(os::Open(dir / "middle", os::Mode::kCreateRead, file), 0);
+    Counted zeros;
+    {
+      ArchiveWriter w(file, &zeros);
+      ASSERT_TRUE(w.Put("x", 1, tb, {}));
+      while (zeros.count.load() == 0) std::this_thread::yield();
+    }  // the thread is in the hole: stopped and joined here
+    EXPECT_LT(zeros.count.load(), tb);
+  }
+}
+
 }  // namespace
 }  // namespace velmora

@@ -87,10 +87,14 @@ TEST(WorkDir, TempBesideHoldsTheWorkFilesAndGoesWithThem) {
 // the reader's: a link (to a directory, to a victim file, dangling), a file
 // left by someone else, a directory, a pipe.  The run takes a private
 // directory; what was there stays as it was, and nothing outside changes.
+// The user "nobody", to whom root gives files away.
+constexpr uid_t kNobody = 65534;
+
 TEST(WorkDir, ANameHeldByAnythingElseIsNeverUsedNorDeleted) {
   struct Case {
     const char* name;
     std::function<void(const fs::path& dir, const fs::path& victim)> plant;
+    bool as_root_only = false;
   };
   const std::vector<Case> cases = {
       {"TEMP a link to a directory",
@@ -127,9 +131,35 @@ TEST(WorkDir, ANameHeldByAnythingElseIsNeverUsedNorDeleted) {
          fs::create_directory(d / "TEMP");
          ::mkfifo((d / "TEMP" / kViewFileName).c_str(), 0600);
        }},
+      // Not the user's own: anyone may swap its files under the reader.
+      {"TEMP writable by everyone",
+       [](const fs::path& d, const fs::path&) {
+         fs::create_directory(d / "TEMP");
+         fs::permissions(d / "TEMP", fs::perms::all);
+       }},
+      {"TEMP writable by the group",
+       [](const fs::path& d, const fs::path&) {
+         fs::create_directory(d / "TEMP");
+         fs::permissions(d / "TEMP", fs::perms::owner_all | fs::perms::group_all);
+       }},
+      // Another user (root gives them away; skipped otherwise).
+      {"TEMP of another user",
+       [](const fs::path& d, const fs::path&) {
+         fs::create_directory(d / "TEMP");
+         ASSERT_EQ(::chown((d / "TEMP").c_str(), kNobody, kNobody), 0);
+       },
+       true},
+      {"TEMP holding a file of another user",
+       [](const fs::path& d, const fs::path&) {
+         fs::create_directory(d / "TEMP");
+         Write(d / "TEMP" / "NOTES.TXT", "theirs");
+         ASSERT_EQ(::chown((d / "TEMP" / "NOTES.TXT").c_str(), kNobody, kNobody), 0);
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.as_root_only && ::geteuid() != 0) continue;
     ScratchDir dir, outside;
     PrivateTmp tmp;
     const fs::path victim = outside / "victim.sh";

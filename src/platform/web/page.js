@@ -393,6 +393,88 @@ const velmoraPage = (() => {
     if (keyWaiter) keyWaiter();
   }
 
+  // ---- pointer: the mouse, touch and the wheel ----
+  // One block, kept apart from the rest of the page.  Mouse and touch alike
+  // come through pointer events; the program gets its own pointer events in
+  // the key queue, in their turn: { pointer, col, row }, pointer being 0 a
+  // press, 1 a release, 2 a notch of the wheel up, 3 down (PointerEvent in
+  // backend.h).  A click or a tap is sent when it ends, as a press and a
+  // release on the cell where it began, so a drag still selects text to
+  // copy; a vertical swipe scrolls like the wheel, a notch for every row
+  // the finger travels; the wheel's turn is added up into notches.
+  const POINTER_PRESS = 0;
+  const POINTER_RELEASE = 1;
+  const POINTER_WHEEL_UP = 2;
+  const POINTER_WHEEL_DOWN = 3;
+
+  function cellAt(x, y) {
+    const r = canvas.getBoundingClientRect();
+    if (!r.width || !r.height) return null;
+    const col = Math.floor(((x - r.left) * COLS) / r.width) + 1;
+    const row = Math.floor(((y - r.top) * ROWS) / r.height) + 1;
+    if (col < 1 || col > COLS || row < 1 || row > ROWS) return null;
+    return { col, row };
+  }
+
+  function sendPointer(kind, at, count = 1) {
+    if (!running || !at) return;
+    for (let i = 0; i < count; ++i) keys.push({ pointer: kind, col: at.col, row: at.row });
+    if (keyWaiter) keyWaiter();
+  }
+
+  function listenPointer() {
+    // The pointer down on the screen: where, and how far a touch has
+    // scrolled (in rows, the notches sent).
+    let down = null;
+    let wheel = 0;
+    // One finger's vertical moves are the page's; pinching still zooms.
+    screenEl.style.touchAction = 'pinch-zoom';
+    screenEl.addEventListener('pointerdown', (e) => {
+      if (!running || !e.isPrimary || (e.pointerType === 'mouse' && e.button !== 0)) return;
+      down = { id: e.pointerId, x: e.clientX, y: e.clientY, at: cellAt(e.clientX, e.clientY),
+               touch: e.pointerType !== 'mouse', rows: 0, moved: false };
+    });
+    screenEl.addEventListener('pointermove', (e) => {
+      if (!down || e.pointerId !== down.id) return;
+      const rowHeight = canvas.getBoundingClientRect().height / ROWS;
+      const dy = e.clientY - down.y;
+      if (Math.hypot(e.clientX - down.x, dy) > rowHeight / 2) down.moved = true;
+      if (!down.touch) return;
+      // The finger going up moves the text up: on down the article.
+      const rows = Math.trunc(-dy / rowHeight);
+      if (rows !== down.rows) {
+        const at = cellAt(e.clientX, e.clientY) || down.at;
+        sendPointer(rows > down.rows ? POINTER_WHEEL_DOWN : POINTER_WHEEL_UP, at,
+                    Math.abs(rows - down.rows));
+        down.rows = rows;
+      }
+    });
+    screenEl.addEventListener('pointerup', (e) => {
+      if (!down || e.pointerId !== down.id) return;
+      const click = !down.moved && !selectionInScreen();
+      const at = down.at;
+      down = null;
+      if (click) {
+        sendPointer(POINTER_PRESS, at);
+        sendPointer(POINTER_RELEASE, at);
+      }
+    });
+    screenEl.addEventListener('pointercancel', () => { down = null; });
+    screenEl.addEventListener('wheel', (e) => {
+      // Ctrl with the wheel zooms the page: the browser's.
+      if (!running || e.ctrlKey) return;
+      e.preventDefault();
+      // A notch is 100 pixels or 3 lines in the browsers' own steps.
+      const PER_NOTCH = [100, 3, 1][e.deltaMode] || 100;
+      wheel += e.deltaY / PER_NOTCH;
+      const notches = Math.trunc(wheel);
+      if (!notches) return;
+      wheel -= notches;
+      sendPointer(notches > 0 ? POINTER_WHEEL_DOWN : POINTER_WHEEL_UP,
+                  cellAt(e.clientX, e.clientY), Math.abs(notches));
+    }, { passive: false });
+  }
+
   // ---- start, pick, again ----
 
   function showPanel({ message, report, pick, again }) {
@@ -453,6 +535,7 @@ const velmoraPage = (() => {
     layout();
     window.addEventListener('resize', layout);
     window.addEventListener('keydown', onKey);
+    listenPointer();
     document.getElementById('again').addEventListener('click', run);
     document.getElementById('pick').addEventListener('change', (e) => {
       if (e.target.files.length) pickMagazine(e.target.files[0]);

@@ -22,10 +22,15 @@ EM_JS(void, velmora_js_present, (const uint8_t* cells, const uint8_t* colors, co
 });
 EM_JS(void, velmora_js_beep, (), { Module.velmora.beep(); });
 // The next key event: its key value into `out`, the modifiers as the
-// result; -1 when none waits.
-EM_JS(int, velmora_js_next_key, (char* out, int capacity), {
+// result; -1 when none waits.  A pointer event is -2, with its kind, column
+// and row in `pointer`.
+EM_JS(int, velmora_js_next_key, (char* out, int capacity, int* pointer), {
   const e = Module.velmora.nextKey();
   if (!e) return -1;
+  if (e.pointer !== undefined) {
+    HEAP32.set([e.pointer, e.col, e.row], pointer >> 2);
+    return -2;
+  }
   stringToUTF8(e.key, out, capacity);
   return e.mods;
 });
@@ -104,8 +109,18 @@ void WebPlatform::Release(const ScreenModel& model, int, int) {
 
 void WebPlatform::Pump() {
   char key[64];
+  int pointer[3];
   for (;;) {
-    const int mods = velmora_js_next_key(key, sizeof key);
+    const int mods = velmora_js_next_key(key, sizeof key, pointer);
+    if (mods == -2) {
+      const int kind = pointer[0];
+      if (kind >= 0 && kind <= static_cast<int>(PointerEvent::Kind::kWheelDown) &&
+          pointer[1] >= 1 && pointer[1] <= kScreenCols && pointer[2] >= 1 &&
+          pointer[2] <= kScreenRows) {
+        keys_.PushPointer({static_cast<PointerEvent::Kind>(kind), pointer[1], pointer[2]});
+      }
+      continue;
+    }
     if (mods < 0) return;
     const std::string bytes = WebKeyBytes(key, static_cast<unsigned>(mods));
     if (bytes == "\x03") {
@@ -113,14 +128,14 @@ void WebPlatform::Pump() {
       // the scan code 3: a key, no break.)
       if (pending_break_ == BreakKind::kNone) pending_break_ = BreakKind::kBreak;
     } else {
-      keys_.insert(keys_.end(), bytes.begin(), bytes.end());
+      keys_.Push(bytes);
     }
   }
 }
 
 bool WebPlatform::KeyReady() {
-  if (keys_.empty()) Pump();
-  return !keys_.empty();
+  if (keys_.Empty()) Pump();
+  return !keys_.Empty();
 }
 
 bool WebPlatform::WaitKey(int timeout_ms) {
@@ -130,7 +145,7 @@ bool WebPlatform::WaitKey(int timeout_ms) {
   const double deadline = velmora_js_now_ms() + timeout_ms;
   for (;;) {
     Pump();
-    if (!keys_.empty()) return true;
+    if (!keys_.Empty()) return true;
     if (pending_break_ != BreakKind::kNone) return false;
     int wait = -1;
     if (timeout_ms >= 0) {
@@ -144,9 +159,7 @@ bool WebPlatform::WaitKey(int timeout_ms) {
 
 uint8_t WebPlatform::ReadKey() {
   if (!KeyReady()) throw std::logic_error("ReadKey without a key");
-  const uint8_t b = keys_.front();
-  keys_.pop_front();
-  return b;
+  return keys_.Pop();
 }
 
 BreakKind WebPlatform::TakeBreak() {
@@ -160,7 +173,7 @@ BreakKind WebPlatform::TakeBreak() {
 
 void WebPlatform::FlushKeys() {
   Pump();
-  keys_.clear();
+  keys_.Clear();
 }
 
 void WebPlatform::WaitFrame() {

@@ -1,8 +1,8 @@
 // The browser back end: a display that hands the cells and the 16 text
 // colours of the palette to the page, a key source fed by the page's key
-// events, and a clock that paces 70 frames a second.  Every wait gives the
-// browser its turn (the program's blocking loop runs under ASYNCIFY), so the
-// page draws and takes keys while the program waits.
+// and pointer events, and a clock that paces 70 frames a second.  Every
+// wait gives the browser its turn (the program's blocking loop runs under
+// ASYNCIFY), so the page draws and takes keys while the program waits.
 //
 // The page's side is the object `Module.velmora` (page.js): present(),
 // beep(), nextKey(), waitKey(), sleepUntil() and readSlice().
@@ -10,12 +10,12 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 
 #include "magazine/byte_source.h"
 #include "screen/backend.h"
+#include "screen/key_queue.h"
 
 namespace velmora {
 
@@ -32,6 +32,7 @@ class WebPlatform : public Display, public KeySource, public Clock {
   bool KeyReady() override;
   bool WaitKey(int timeout_ms) override;
   uint8_t ReadKey() override;
+  std::optional<PointerEvent> LastPointer() const override { return keys_.LastPointer(); }
   BreakKind TakeBreak() override;
   void FlushKeys() override;
 
@@ -46,7 +47,7 @@ class WebPlatform : public Display, public KeySource, public Clock {
   std::array<uint8_t, kScreenCols * kScreenRows * 2> last_cells_{};
   bool have_text_ = false;
   std::string text_;
-  std::deque<uint8_t> keys_;
+  KeyQueue keys_;
   BreakKind pending_break_ = BreakKind::kNone;
   bool frames_running_ = false;
   double frame_epoch_ms_ = 0;
