@@ -26,30 +26,20 @@
 #include <vector>
 
 #include "base/tool_args.h"
+#include "bench_common.h"
 #include "issues.h"
 #include "platform/headless.h"
 #include "screen/reading.h"
+#include "search_bench.h"
 #include "shell/program.h"
 #include "terminal_bench.h"
 #include "viewer/viewer.h"
 #include "workdir/workdir.h"
 
 namespace fs = std::filesystem;
-using SteadyClock = std::chrono::steady_clock;
 
 namespace velmora::bench {
 namespace {
-
-double Since(SteadyClock::time_point t0) {
-  return std::chrono::duration<double>(SteadyClock::now() - t0).count();
-}
-
-template <typename F>
-double BestOf(int runs, F&& f) {
-  double best = 1e9;
-  for (int i = 0; i < runs; ++i) best = std::min(best, f());
-  return best;
-}
 
 // `PROGRAM ARG... > /dev/null`, timed from the fork to the end of the
 // child; -1 when it fails.
@@ -75,20 +65,6 @@ double CommandSeconds(const std::vector<const char*>& argv) {
 double CatSeconds(const fs::path& file) {
   return CommandSeconds({"cat", file.c_str()});
 }
-
-// The headless back end with the wall-clock times of what the program did.
-class Probe : public Headless {
- public:
-  void Present(const ScreenModel& model) override {
-    if (!title_ && RowText(model, 1).rfind(kTitleFirstLine, 0) == 0) title_ = SteadyClock::now();
-    Headless::Present(model);
-  }
-  bool WaitKey(int timeout_ms) override {
-    if (!first_wait_) first_wait_ = SteadyClock::now();
-    return Headless::WaitKey(timeout_ms);
-  }
-  std::optional<SteadyClock::time_point> title_, first_wait_;
-};
 
 // From the program's start to the title screen standing in the screen (the
 // fades cost no time on the headless back end).
@@ -126,46 +102,6 @@ bool MakeZip(const fs::path& dir, const fs::path& archive) {
   return std::system(cmd.c_str()) == 0;
 }
 
-// A magazine loaded as start-up loads it, for opening articles directly.
-struct Open {
-  explicit Open(const fs::path& dir) : con(p.platform()), fader(con), mag(dir) {
-    mag.work_dir.OpenBeside(dir);
-    mag.Load(FindDataFile(dir));
-  }
-  ~Open() {
-    mag.CloseFilesQuietly();
-    try {
-      mag.work_dir.Clear();
-    } catch (...) {
-    }
-  }
-  // From the call to the viewer's first wait for a key: the article copied
-  // to its work file and the screen drawn.
-  double View(int32_t number) {
-    p.first_wait_.reset();
-    const auto t0 = SteadyClock::now();
-    try {
-      ViewArticle(reading, number);  // the script is empty: a break ends the view
-    } catch (const ProgramEnd&) {
-    }
-    if (!p.first_wait_) throw std::runtime_error("the viewer never waited for a key");
-    return std::chrono::duration<double>(*p.first_wait_ - t0).count();
-  }
-  Probe p;
-  Console con;
-  Fader fader;
-  Magazine mag;
-  Reading reading{con, fader, mag};
-};
-
-int64_t PeakRssKb() {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6);
-  return -1;
-}
-
 // The child's part of the archive's memory figure: the program from its
 // start to the title screen, the magazine out of `archive`.
 int RssArchiveChild(const fs::path& archive) {
@@ -187,27 +123,8 @@ int RssChild(const fs::path& dir, int32_t n) {
 // Peak resident memory of a fresh process that loads the magazine in `dir`
 // and opens article n (n 0: starts the program on the archive `dir`), in kB.
 int64_t PeakRssOfRun(const fs::path& dir, int32_t n) {
-  int fds[2];
-  if (::pipe(fds) != 0) return -1;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(fds[1], 1);
-    const std::string arg = std::to_string(n);
-    if (n == 0) {
-      ::execl("/proc/self/exe", "velmora_bench", "--rss-archive", dir.c_str(),
-              static_cast<char*>(nullptr));
-    }
-    ::execl("/proc/self/exe", "velmora_bench", "--rss", dir.c_str(), arg.c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  char buf[64] = {};
-  const ssize_t got = ::read(fds[0], buf, sizeof buf - 1);
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return got > 0 ? std::atoll(buf) : -1;
+  if (n == 0) return NumberFromChild({"--rss-archive", dir.string()});
+  return NumberFromChild({"--rss", dir.string(), std::to_string(n)});
 }
 
 // The magazine tool run as its user runs it: seconds and peak resident
@@ -244,18 +161,6 @@ std::optional<ToolRun> RunTool(const std::vector<std::string>& args) {
 struct Row {
   std::string figure, measured, goal, verdict;
 };
-
-std::string Ms(double s) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%.1f ms", s * 1000);
-  return b;
-}
-
-std::string Fmt(const char* f, double v) {
-  char b[64];
-  std::snprintf(b, sizeof b, f, v);
-  return b;
-}
 
 }  // namespace
 
@@ -297,15 +202,18 @@ constexpr const char* kUsage =
     "usage: velmora_bench DATA_DIR\n"
     "       velmora_bench --zip DATA_DIR\n"
     "       velmora_bench --scroll\n"
+    "       velmora_bench --search DATA_DIR\n"
     "\n"
     "Generates the benchmark magazines in DATA_DIR (once: a small one and one at\n"
     "the format's capacity, 136 MB) and prints the reader's and the magazine\n"
     "tool's figures; with --zip, only the two start-up times from a ZIP; with\n"
-    "--scroll, only the bytes of a scrolling Down and a Page Down on the sample.\n";
+    "--scroll, only the bytes of a scrolling Down and a Page Down on the sample;\n"
+    "with --search, only the search's figures.\n";
 
 int Main(int argc, char** argv) {
-  const ToolArgs args =
-      ToolArgsOrExit(argc, argv, kUsage, {"--zip", "--rss", "--rss-archive", "--scroll"}, 0, 2);
+  const ToolArgs args = ToolArgsOrExit(
+      argc, argv, kUsage, {"--zip", "--rss", "--rss-archive", "--scroll", "--search", "--rss-search"},
+      0, 2);
   const std::string mode = args.options.empty() ? "" : args.options[0];
   const size_t operands = mode == "--rss" ? 2 : mode == "--scroll" ? 0 : 1;
   if (args.options.size() > 1 || args.operands.size() != operands) {
@@ -316,6 +224,16 @@ int Main(int argc, char** argv) {
   if (mode == "--rss") return RssChild(args.operands[0], std::atoi(args.operands[1].c_str()));
   if (mode == "--rss-archive") return RssArchiveChild(args.operands[0]);
   if (mode == "--zip") return ZipOnly(args.operands[0]);
+  if (mode == "--rss-search") return SearchRssChild(args.operands[0]);
+  if (mode == "--search") {
+    // Only the search's figures, for work on them alone.
+    MakeIssue(fs::path(args.operands[0]) / "capacity", kCapacity);
+    for (const SearchRow& r :
+         SearchRows(fs::path(args.operands[0]) / "capacity", args.operands[0]))
+      std::printf("| %s | %s | %s | %s |\n", r.figure.c_str(), r.measured.c_str(), r.goal.c_str(),
+                  r.verdict.c_str());
+    return 0;
+  }
   const fs::path data = args.operands[0];
   const fs::path cap = data / "capacity", small = data / "small";
   std::fprintf(stderr, "bench: generating the magazines in %s (once)...\n", data.c_str());
@@ -375,6 +293,10 @@ int Main(int argc, char** argv) {
   rows.push_back({"opening the last article", Ms(last),
                   "at most 2 x the first (" + Ms(2 * first) + ")",
                   last <= 2 * first ? "met" : Fmt("missed: %.2f x the first", last / first)});
+
+  std::fprintf(stderr, "bench: finding a word...\n");
+  for (const SearchRow& r : SearchRows(cap, data))
+    rows.push_back({r.figure, r.measured, r.goal, r.verdict});
 
   std::fprintf(stderr, "bench: memory...\n");
   const int64_t rss_small = PeakRssOfRun(small, kSmall.articles);

@@ -252,6 +252,8 @@ std::optional<RealRun> MeasureRealRun(const std::filesystem::path& dir, const ch
   if (pid == 0) {
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
     ::setenv("TERM", "xterm-256color", 1);
+    // Its kept place goes beside the magazines, not into the user's home.
+    ::setenv("XDG_STATE_HOME", (dir.parent_path() / "state").c_str(), 1);
     ::execl(program, program, static_cast<char*>(nullptr));
     ::_exit(127);
   }

@@ -157,11 +157,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const std::map<std::string, std::string> before = Snapshot(dir, data);
   Keyboard h(dir);
   velmora::fuzz::Feed(h, in.script);
+  // The reader's place is kept beside the run, afresh for each input, so
+  // that "'" has a place to go back to once an article has been read.
+  const fs::path state = Root() / "state";
+  fs::remove_all(state, ec);
+  velmora::PlaceFile places(state / "velmora");
+  velmora::RunOptions options;
+  options.base_dir = dir;
+  options.places = &places;
+  options.no_fades = !velmora::fuzz::StepFades(in.script);
   velmora::RunResult r;
   try {
-    velmora::RunOptions options;
-    options.base_dir = dir;
-    options.no_fades = !velmora::fuzz::StepFades(in.script);
     r = velmora::RunProgram(h.platform(), options);
   } catch (const std::exception& e) {
     Die(std::string("the run escaped with an exception: ") + e.what());

@@ -72,11 +72,38 @@ std::string JoinInput(std::string_view script, std::string_view data) {
   return out;
 }
 
+namespace {
+
+// Whether the save field may be open: from F2 to the next Enter or Escape.
+// A "/" typed there could lead a saved file out of the run's directory, so
+// it is dropped there; anywhere else it is the search key.
+class SaveField {
+ public:
+  bool Takes(uint8_t b) const { return open_ && !extended_ && b == '/'; }
+  void Typed(uint8_t b) {
+    if (extended_) {
+      open_ = open_ || b == 60;  // F2
+      extended_ = false;
+    } else if (b == 0) {
+      extended_ = true;
+    } else if (b == 13 || b == 27) {
+      open_ = false;
+    }
+  }
+
+ private:
+  bool open_ = false, extended_ = false;
+};
+
+}  // namespace
+
 void Feed(Headless& h, std::string_view script) {
+  SaveField save;
   for (size_t i = 0; i < script.size(); ++i) {
     const uint8_t b = static_cast<uint8_t>(script[i]);
-    if (b == '/' || b == '\\') continue;
+    if (b == '\\' || save.Takes(b)) continue;
     if (b != kEscape || i + 1 == script.size()) {
+      save.Typed(b);
       h.Key(b);
       continue;
     }
@@ -103,9 +130,11 @@ void Feed(Headless& h, std::string_view script) {
     } else if (op == 0x06) {
       ++i;  // fades step by step: the harness's too
     } else if (op == kEscape) {
+      save.Typed(kEscape);
       h.Key(kEscape);
       ++i;
     } else {
+      save.Typed(kEscape);
       h.Key(kEscape);  // a lone escape is the key itself
     }
   }

@@ -15,8 +15,9 @@
 //   FF 06    (anywhere) fades go step by step, as on a screen; without it
 //            every fade is an instant change (as with --no-fades), which
 //            spares most runs 64 frames a fade
-// ('/' and '\' are dropped: a file name typed in the save prompt stays in
-// the run's own directory.)  When the script runs out the headless back end
+// ('\' is dropped, and '/' from F2 to the next Enter or Escape: a file name
+// typed in the save prompt stays in the run's own directory; elsewhere '/'
+// is the search key.)  When the script runs out the headless back end
 // ends the run as a break would.
 #pragma once
 

@@ -83,6 +83,13 @@ int main(int argc, char** argv) {
                                         down,
                                         enter}),
                                   issue));
+  // A search across the issue, a result opened, the word again both ways,
+  // a search in the article, back to the results and the menu, then the
+  // way back to the article last read.
+  Put(program / "search", JoinInput(Keys({ScriptKey(' '), ScriptKey('/'), "line", enter, down,
+                                          enter, ScriptKey('n'), ScriptKey('N'), ScriptKey('/'),
+                                          "2", enter, esc, esc, ScriptKey('\''), down, esc}),
+                                    issue));
   // The same walk with the mouse: clicks, the wheel, the help field, and
   // clicks off the screen.
   {

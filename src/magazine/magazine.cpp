@@ -152,20 +152,48 @@ void Magazine::SeekArticle(int32_t n) {
   SeekMarker(mag_file_, marker);
 }
 
-ArticleHead Magazine::CopyArticle(int32_t n, RecordFile& work) {
+ArticleHead Magazine::ReadBlock(int32_t n, bool stop_at_file_end,
+                                const std::function<void(const Text&)>& line) {
   SeekArticle(n);
   ArticleHead head;
-  head.division = mag_file_.Read();  // not shown by the viewer
-  head.author = mag_file_.Read();
-  head.subject = mag_file_.Read();
-  head.date = mag_file_.Read();
+  Text* const head_lines[] = {&head.division, &head.author, &head.subject, &head.date};
+  for (Text* t : head_lines) {
+    if (stop_at_file_end && mag_file_.AtEnd()) return head;
+    *t = mag_file_.Read();  // the division is not shown by the viewer
+  }
   // From the date line on, while the last record read is not the end.
   line_buf_ = head.date;
   while (!(line_buf_ == EndMarker())) {
+    if (stop_at_file_end && mag_file_.AtEnd()) break;
     line_buf_ = mag_file_.Read();
-    work.Write(line_buf_);
+    line(line_buf_);
   }
   return head;
+}
+
+ArticleHead Magazine::CopyArticle(int32_t n, RecordFile& work) {
+  return ReadBlock(n, false, [&work](const Text& record) { work.Write(record); });
+}
+
+ArticleHead Magazine::ReadArticle(int32_t n, const std::function<void(const Text&)>& line) {
+  return ReadBlock(n, true, line);
+}
+
+uint64_t Magazine::Fingerprint() {
+  uint64_t h = 14695981039346656037ull;  // FNV-1a
+  const auto mix = [&h](const uint8_t* bytes, size_t size) {
+    for (size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+  };
+  const int64_t size = static_cast<int64_t>(mag_file_.Size()) * Text::kRecordSize;
+  mix(reinterpret_cast<const uint8_t*>(&size), sizeof size);
+  mix(IssueLabel.record(), Text::kRecordSize);
+  for (const int32_t at : {int32_t{1}, mag_file_.Size() - 1}) {
+    if (at < 1 || at >= mag_file_.Size()) continue;
+    mag_file_.Seek(at);
+    line_buf_ = mag_file_.Read();
+    mix(line_buf_.record(), Text::kRecordSize);
+  }
+  return h;
 }
 
 }  // namespace velmora

@@ -93,6 +93,17 @@ class Magazine {
   // the record still holds the marker; otherwise the file is read again
   // from record 0, none of it taken from the read buffer.
   ArticleHead CopyArticle(int32_t n, RecordFile& work);
+  // The same block read as the viewer copies it, each record after the date
+  // line (the end record last) handed to `line`, for a search: a block that
+  // the file ends in ends there instead of failing.
+  ArticleHead ReadArticle(int32_t n, const std::function<void(const Text&)>& line);
+  // The first record holding article n's marker (where its block starts),
+  // or -1: the articles in this order are the articles in file order.
+  int32_t BlockOf(int32_t n) const { return scan_.FirstOf(n); }
+  // What tells this issue from another whatever its file is called or
+  // wherever it is: a hash of its size, its label and its second and last
+  // records.
+  uint64_t Fingerprint();
 
  private:
   // Reads records from the file's current position until one equals the
@@ -102,6 +113,10 @@ class Magazine {
   // record 0 until it does (a missing marker reads past the end: error
   // 100), through the record that start-up noted when it still holds.
   void SeekArticle(int32_t n);
+  // Reads article n's head and its block's records up to its end record;
+  // with `stop_at_file_end`, up to the end of the file at most.
+  ArticleHead ReadBlock(int32_t n, bool stop_at_file_end,
+                        const std::function<void(const Text&)>& line);
   // Load's steps once the data file is open.
   void LoadOpen(const ArticleScanOfBytes* written = nullptr);
   // Counts the articles from the file's position to its end (the record

@@ -25,6 +25,13 @@ void PadTo(Text& line, int columns) {
   while (StripCodes(line).size() < columns) line += ' ';
 }
 
+void ClearListWindow(Console& con) {
+  con.SetWindow(kArticleListArea.left, kArticleListArea.top, kArticleListArea.right,
+                kArticleListArea.bottom);
+  SetColors(con, kNormalColors);
+  con.ClearWindow();
+}
+
 }  // namespace
 
 void CollectArticles(Reading& reading, ArticleList& list) {
@@ -70,14 +77,12 @@ bool EntryPoint(Reading& reading, ArticleList& list, const PointerEvent& event) 
   return List(reading, list).Point(list.pos, list.EntryCount, event);
 }
 
-int32_t ArticleListMenu(Reading& reading, const Text& division) {
+int32_t ArticleListMenu(Reading& reading, const Text& division,
+                        const std::function<bool(uint8_t key)>& other_keys) {
   Console& con = reading.con;
   ArticleList list;
   list.Division = division;
-  con.SetWindow(kArticleListArea.left, kArticleListArea.top, kArticleListArea.right,
-                kArticleListArea.bottom);
-  SetColors(con, kNormalColors);
-  con.ClearWindow();
+  ClearListWindow(con);
   CollectArticles(reading, list);
   DrawArticleList(reading, list);
   for (;;) {
@@ -102,6 +107,9 @@ int32_t ArticleListMenu(Reading& reading, const Text& division) {
       SetColors(con, kNormalColors);
       con.ClearWindow();
       return 0;
+    } else if (other_keys && other_keys(code)) {
+      ClearListWindow(con);
+      DrawArticleList(reading, list);
     }
   }
 }

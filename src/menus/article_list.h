@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "base/text.h"
@@ -33,8 +34,10 @@ struct ArticleList {
 // Lists the articles of `division` and reads keys until Enter or Escape.
 // Returns the picked article's number, after fading out and clearing the
 // screen, or 0 after Escape, with the list window cleared.  Enter on an empty
-// list does nothing.
-int32_t ArticleListMenu(Reading& reading, const Text& division);
+// list does nothing.  Plain keys that the list has no use for go to
+// `other_keys`; when one did something (true), the list is drawn again.
+int32_t ArticleListMenu(Reading& reading, const Text& division,
+                        const std::function<bool(uint8_t key)>& other_keys = {});
 
 // Fills the table with the articles whose division line matches the list's
 // division, a to z compared without case, in ascending number.

@@ -1,5 +1,7 @@
 #include "menus/division_menu.h"
 
+#include <algorithm>
+
 #include "magazine/layout.h"
 #include "screen/codes.h"
 #include "screen/keys.h"
@@ -34,6 +36,12 @@ void DivisionMenu::Up(Reading& reading) {
   List(reading).Up(pos_);
 }
 
+void DivisionMenu::SetPos(ListPos pos, int32_t count) {
+  const int32_t rows = kDivisionMenuArea.height();
+  pos_.cur = std::clamp(pos.cur, 1, std::max(count, 1));
+  pos_.top = std::clamp(pos.top, std::max(pos_.cur - rows + 1, 1), pos_.cur);
+}
+
 bool DivisionMenu::Point(Reading& reading, const PointerEvent& event) {
   return List(reading).Point(pos_, reading.mag.DivisionCount, event);
 }
@@ -52,6 +60,8 @@ std::optional<Text> DivisionMenu::Pick(Reading& reading) {
     if (open) {
       if (pos_.cur == reading.mag.DivisionCount) return std::nullopt;
       return reading.mag.Division(pos_.cur);
+    } else if (other_keys && other_keys(code)) {
+      Draw(reading);
     }
   }
 }

@@ -5,6 +5,8 @@
 // the main loop, not an end of the program.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "base/text.h"
@@ -35,6 +37,13 @@ class DivisionMenu {
   bool Point(Reading& reading, const PointerEvent& event);
 
   const ListPos& pos() const { return pos_; }
+  // Places the menu where a run left it (kept between runs), within its
+  // `count` items.
+  void SetPos(ListPos pos, int32_t count);
+
+  // Plain keys that the menu has no use for go here; when one did
+  // something (true), the menu is drawn again.
+  std::function<bool(uint8_t key)> other_keys;
 
  private:
   ScrollList List(Reading& reading);

@@ -21,6 +21,10 @@ inline constexpr uint8_t kNext = ']';
 // The viewer's help, besides F1: a key every terminal passes (some keep F1
 // for their own manual).
 inline constexpr uint8_t kHelp = '?';
+inline constexpr uint8_t kFind = '/';  // a word in the article, or across the issue
+inline constexpr uint8_t kFindNext = 'n';
+inline constexpr uint8_t kFindPrevious = 'N';
+inline constexpr uint8_t kResume = '\'';  // the division menu: back to the place last read
 }  // namespace key
 
 // Scan codes of the extended keys.

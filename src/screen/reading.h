@@ -4,16 +4,31 @@
 // hands each screen this much.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 #include "magazine/magazine.h"
 #include "screen/console.h"
 #include "screen/palette.h"
 
 namespace velmora {
 
+// Where the reader stands in the issue, as the run keeps it between runs.
+// The screens note it in memory as they move (a few stores, nothing
+// written); `keep`, when set, writes it out, and is called only when an
+// article is opened or left.
+struct ReaderPlace {
+  int32_t division_top = 1, division = 1;  // the division menu's position
+  int32_t article = 0;                     // the last article opened, 0 for none
+  int32_t line = 1;                        // its highlighted line
+  std::function<void()> keep;
+};
+
 struct Reading {
   Console& con;
   Fader& fader;
   Magazine& mag;
+  ReaderPlace* place = nullptr;  // null: the place is not kept
 };
 
 // Clears the active window and draws a screen of the magazine into it, each

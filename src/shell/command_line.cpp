@@ -19,6 +19,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         version = true;
       } else if (a == "--no-fades") {
         cl.no_fades = true;
+      } else if (a == "--resume") {
+        cl.resume = true;
+      } else if (a == "--no-history") {
+        cl.no_history = true;
       } else if (a == "--no-mouse") {
         cl.no_mouse = true;
       } else {
@@ -64,16 +68,23 @@ std::string HelpText() {
          "  --help      this text\n"
          "  --version   the version\n"
          "  --no-fades  every fade to black and back becomes an instant change\n"
+         "  --resume    the key that leaves the title opens the article last read\n"
+         "  --no-history  the place read in each issue (the division, the last\n"
+         "              article, its line), kept in $XDG_STATE_HOME/velmora/places\n"
+         "              (~/.local/state/velmora/places), is not read or written\n"
          "  --no-mouse  the mouse is left to the terminal, to select text with\n"
          "\n"
          "Keys:\n"
          "  title screen    any key: the main menu\n"
-         "  division menu   Up, Down: move; Enter: open (the last item ends)\n"
+         "  division menu   Up, Down: move; Enter: open (the last item ends);\n"
+         "                  ': the article last read, at its line\n"
          "  article list    Up, Down: move; Enter: read; Escape: back\n"
+         "  both menus      /: a word in every article: the lines found, as a list\n"
          "  viewer          Up, Down, Enter: a line; Page Up, Page Down: 17 lines;\n"
          "                  Home, End: first line, last page; [ ]: previous, next\n"
          "                  article; F1 or ?: help; F2: save as text in the current\n"
-         "                  directory; Escape: back to the main menu\n"
+         "                  directory; /: search the article for a word; n, N:\n"
+         "                  the next, previous match; Escape: back to the main menu\n"
          "  anywhere        Ctrl-C: end (status 255)\n"
          "  mouse           the wheel: Up, Down (viewer: 3 lines); a click: picks\n"
          "\n"

@@ -18,6 +18,8 @@ struct CommandLine {
   enum class Action { kRun, kHelp, kVersion, kUsageError };
   Action action = Action::kRun;
   bool no_fades = false;
+  bool resume = false;                // --resume: the title's key opens the article last read
+  bool no_history = false;            // --no-history: no place kept, read or written
   bool no_mouse = false;
   std::optional<std::string> path;    // the magazine: a file, a directory or an archive
   std::optional<std::string> member;  // which VELMORA.DAT of an archive

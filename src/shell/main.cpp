@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/host.h"
 #include "platform/line_display.h"
 #include "shell/command_line.h"
+#include "shell/places.h"
 #include "shell/program.h"
 
 namespace {
@@ -60,6 +62,14 @@ int main(int argc, char** argv) {
   options.path = cl.path;
   options.member = cl.member;
   options.no_fades = cl.no_fades;
+  options.resume = cl.resume;
+  std::optional<velmora::PlaceFile> places;
+  if (!cl.no_history) {
+    if (const auto dir =
+            velmora::StateDir([](const char* name) -> const char* { return std::getenv(name); }))
+      places.emplace(*dir);
+  }
+  options.places = places ? &*places : nullptr;
 
   velmora::RunResult result;
   try {

@@ -1,5 +1,6 @@
 #include "shell/program.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -9,7 +10,9 @@
 #include "menus/article_list.h"
 #include "menus/division_menu.h"
 #include "screen/codes.h"
+#include "screen/keys.h"
 #include "shell/command_line.h"
+#include "shell/issue_search.h"
 #include "shell/locate.h"
 #include "shell/messages.h"
 #include "viewer/viewer.h"
@@ -34,19 +37,68 @@ struct Run {
   Magazine mag;
   Reading reading{con, fader, mag};
   bool handler_installed = false;
+  DivisionMenu divisions;  // keeps its position from one pass to the next
+  // The reader's place in this issue, kept between runs when `book` is.
+  ReaderPlace place;
+  std::optional<PlaceBook> book;
 
   const std::filesystem::path& base() const { return mag.base(); }
+
+  // Reads this issue's kept place: the division menu goes where it was.
+  void OpenPlaces(PlaceStore* store) {
+    if (store == nullptr) return;
+    book.emplace(store, mag.Fingerprint());
+    reading.place = &place;
+    place.keep = [this] { KeepPlace(); };
+    if (const std::optional<KeptPlace>& kept = book->Kept()) {
+      divisions.SetPos(ListPos{kept->division_top, kept->division}, mag.DivisionCount);
+      if (kept->article >= 1 && kept->article <= mag.ArticleCount) {
+        place.article = kept->article;
+        place.line = kept->line;
+      }
+    }
+  }
+  void KeepPlace() {
+    if (!book) return;
+    // The quit item is where a reader leaves from, not where to come back
+    // to: the division above it is kept instead.
+    ListPos at = divisions.pos();
+    if (at.cur == mag.DivisionCount && at.cur > 1) {
+      --at.cur;
+      at.top = std::min(at.top, at.cur);
+    }
+    book->Keep(KeptPlace{0, at.top, at.cur, place.article, place.line});
+  }
+  // The article last read, at its line, from a black screen; false when
+  // none is kept.
+  bool Resume() {
+    if (place.article < 1 || place.article > mag.ArticleCount) return false;
+    fader.FadeOut();
+    con.UseWholeScreen();
+    con.ClearWindow();
+    ViewArticle(reading, place.article, ViewStart{place.line, TextMatch(), nullptr});
+    return true;
+  }
 };
 
 // From the division menu to the article list to the viewer, until the quit
 // item (or a division that carries the quit label's text) is picked.
 void MainLoop(Run& run) {
-  DivisionMenu divisions;  // keeps its position from one pass to the next
+  DivisionMenu& divisions = run.divisions;
+  Reading& reading = run.reading;
+  const auto search = [&divisions, &reading](uint8_t key) {
+    if (key != key::kFind) return false;
+    SearchIssue(reading, [&divisions, &reading] { divisions.Draw(reading); });
+    return true;
+  };
+  divisions.other_keys = [&run, search](uint8_t key) {
+    return key == key::kResume ? run.Resume() : search(key);
+  };
   for (;;) {
-    const std::optional<Text> division = divisions.Pick(run.reading);
+    const std::optional<Text> division = divisions.Pick(reading);
     if (!division || *division == run.mag.ReadLanguageLine(1)) return;
-    const int32_t article = ArticleListMenu(run.reading, *division);
-    if (article != 0) ViewArticle(run.reading, article);
+    const int32_t article = ArticleListMenu(reading, *division, search);
+    if (article != 0) ViewArticle(reading, article);
   }
 }
 
@@ -140,13 +192,18 @@ void Start(Run& run, const RunOptions& o, Early& early) {
   con.ClearWindow();
   run.fader.HideCursor();
   ShowScreen(run.reading, kTitleScreen);
+  run.OpenPlaces(o.places);
   run.fader.FadeIn();
   con.GetAnyKey();
-  run.fader.FadeOut();
-  con.UseWholeScreen();
-  con.ClearWindow();
-  ShowScreen(run.reading, kMainMenuScreen);
-  run.fader.FadeIn();
+  // The viewer, when asked to resume, draws the main menu screen as it
+  // ends.
+  if (!o.resume || !run.Resume()) {
+    run.fader.FadeOut();
+    con.UseWholeScreen();
+    con.ClearWindow();
+    ShowScreen(run.reading, kMainMenuScreen);
+    run.fader.FadeIn();
+  }
   MainLoop(run);
 }
 
@@ -155,6 +212,7 @@ void Start(Run& run, const RunOptions& o, Early& early) {
 void ExitHandler(Run& run, bool quiet) {
   Console& con = run.con;
   con.SetBreakChecks(false);
+  run.KeepPlace();
   if (!quiet) run.fader.FadeOut();
   run.fader.ShowCursor();
   run.mag.CloseFiles();

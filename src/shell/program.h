@@ -9,6 +9,7 @@
 #include <string>
 
 #include "screen/backend.h"
+#include "shell/places.h"
 
 namespace velmora {
 
@@ -18,6 +19,12 @@ struct RunOptions {
   std::optional<std::string> path;    // PATH as given: a file, a directory or an archive
   std::optional<std::string> member;  // MEMBER as given: which magazine of an archive
   bool no_fades = false;
+  // Where the reader's place in each issue is kept; null: nothing is read
+  // or written.
+  PlaceStore* places = nullptr;
+  // The key that leaves the title screen opens the article last read, at
+  // its line (when one is kept).
+  bool resume = false;
 };
 
 struct RunResult {

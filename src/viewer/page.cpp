@@ -9,16 +9,39 @@ namespace {
 
 constexpr int32_t kPageRows = kPageArea.height();  // 18
 constexpr int32_t kPageStep = kPageRows - 1;  // the last line of a page is the first of the next
+// A found word on the highlighted line: black on cyan, apart from the
+// line's white and from every colour a line can have on black.
+constexpr ColorPair kMarkColors{0, 3};
+constexpr ColorPair kHighlightedLine{15, 0};
+
+// The highlighted line with the characters of a match in the mark's
+// colours.
+void WriteMarked(Console& con, const Text& shown, TextMatch mark) {
+  const std::string_view v = shown.view();
+  const size_t start = std::min<size_t>(static_cast<size_t>(mark.start), v.size());
+  SetColors(con, kHighlightedLine);
+  con.PutText(v.substr(0, start));
+  SetColors(con, kMarkColors);
+  con.PutText(v.substr(start, static_cast<size_t>(mark.length)));
+  SetColors(con, kHighlightedLine);
+  if (start + mark.length < v.size()) con.PutText(v.substr(start + mark.length));
+}
 
 // The page as a list of the article's lines.  A line is written plain, with
 // its own colour codes, or highlighted, in white without them; either form
 // starts with its colour, so a row never depends on the row before it.
-ScrollList List(Reading& reading, ViewerState& s) {
-  return ScrollList(reading.con, kPageRows, [&reading, &s](int32_t line, RowForm form) {
+RowWriter PageRows(Reading& reading, ViewerState& s) {
+  return [&reading, &s](int32_t line, RowForm form) {
     const Text text = ReadViewLine(s, line);
     const bool highlighted = form == RowForm::kDrawnCurrent || form == RowForm::kCurrent;
+    if (highlighted && line == s.MarkLine)
+      return WriteMarked(reading.con, StripCodes(text), s.Mark);
     WriteCodes(reading.con, highlighted ? Text("`0F") + StripCodes(text) : Text("`07") + text);
-  });
+  };
+}
+
+ScrollList List(Reading& reading, ViewerState& s) {
+  return ScrollList(reading.con, kPageRows, PageRows(reading, s));
 }
 
 // Moves the page to `to` and redraws it, when the move is possible.
@@ -54,6 +77,15 @@ std::optional<ListPos> BottomSpot(ListPos at, int32_t n) {
   return ListPos{std::max(n - kPageStep, 1), n};
 }
 
+ListPos LineSpot(ListPos at, int32_t line, int32_t n) {
+  constexpr int32_t kAbove = 4;  // lines of context above a line brought into view
+  line = std::clamp(line, 1, std::max(n, 1));
+  const int32_t last_top = std::max(n - kPageStep, 1);
+  const bool context = line >= at.top + kAbove || at.top == 1;
+  if (context && line < at.top + kPageRows && at.top <= last_top) return ListPos{at.top, line};
+  return ListPos{std::clamp(line - kAbove, 1, last_top), line};
+}
+
 Text ReadViewLine(ViewerState& s, int32_t n) {
   s.WorkFile.Seek(n - 1);
   return s.WorkFile.Read();
@@ -63,6 +95,12 @@ void DrawPage(Reading& reading, ViewerState& s) {
   reading.con.MoveCursor(1, 1);
   reading.con.ClearWindow();
   List(reading, s).Draw(s.pos, LineCount(s));
+}
+
+void RedrawCurrent(Reading& reading, ViewerState& s) {
+  if (LineCount(s) == 0) return;
+  reading.con.MoveCursor(1, s.pos.Row());
+  PageRows(reading, s)(s.pos.cur, RowForm::kCurrent);
 }
 
 void LineDown(Reading& reading, ViewerState& s) {

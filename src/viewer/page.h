@@ -22,11 +22,17 @@ std::optional<ListPos> PageDownSpot(ListPos at, int32_t n);
 std::optional<ListPos> PageUpSpot(ListPos at, int32_t n);
 std::optional<ListPos> TopSpot(ListPos at, int32_t n);
 std::optional<ListPos> BottomSpot(ListPos at, int32_t n);
+// Line `line` highlighted: the page stays when the line stands in it below
+// the first few rows; otherwise it moves so that a few lines stand above
+// the line, where the article has them.
+ListPos LineSpot(ListPos at, int32_t line, int32_t n);
 
 // Line n (1 to the line count) from the work file.
 Text ReadViewLine(ViewerState& s, int32_t n);
 
 void DrawPage(Reading& reading, ViewerState& s);
+// The highlighted line again (its mark gone or come), nothing else.
+void RedrawCurrent(Reading& reading, ViewerState& s);
 
 void LineDown(Reading& reading, ViewerState& s);
 void LineUp(Reading& reading, ViewerState& s);

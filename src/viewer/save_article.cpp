@@ -76,14 +76,8 @@ fs::path SaveTarget(const SavePlaces& places, const Text& name) {
 
 void SaveArticleAs(Reading& reading, ViewerState& s) {
   Console& con = reading.con;
-  con.SetWindow(1, kStatusRow, kScreenCols, kStatusRow);
-  con.MoveCursor(1, 1);
-  SetColors(con, kStatusColors);
-  con.ClearLineEnd();
-  reading.fader.ShowCursor();
-  const Text name = EditLine(con, Text(kSavePrompt), Text(), Text("U"), Text(kSaveForbidden),
-                             kSaveNameMax, 15, 1);
-  reading.fader.HideCursor();
+  const Text name =
+      AskOnStatusRow(reading, Text(kSavePrompt), Text("U"), Text(kSaveForbidden), kSaveNameMax);
   if (!name.empty()) {
     const fs::path path = SaveTarget(SavePlacesOf(reading.mag), name);
     if (path.empty() || !WriteArticle(s, path)) con.PutText(std::string_view("\x07"));

@@ -1,6 +1,7 @@
 #include "viewer/status_bar.h"
 
 #include "base/version.h"
+#include "editor/edit_line.h"
 #include "magazine/magazine.h"
 #include "screen/codes.h"
 
@@ -25,6 +26,15 @@ Text TwoDigits(uint16_t n) {
 
 void StatusWindow(Reading& reading) {
   reading.con.SetWindow(1, kStatusRow, kScreenCols, kStatusRow);
+}
+
+// The status row as a blank bar, the cursor at its start.
+void ClearStatusRow(Reading& reading) {
+  Console& con = reading.con;
+  StatusWindow(reading);
+  con.MoveCursor(1, 1);
+  SetColors(con, kStatusColors);
+  con.ClearLineEnd();
 }
 
 // The label with its colour codes, each other byte as its glyph: a bell,
@@ -113,10 +123,7 @@ void DrawArticleHeader(Reading& reading, ViewerState& s) {
 
 void DrawStatusBar(Reading& reading, ViewerState& s) {
   Console& con = reading.con;
-  StatusWindow(reading);
-  con.MoveCursor(1, 1);
-  SetColors(con, kStatusColors);
-  con.ClearLineEnd();
+  ClearStatusRow(reading);
   ReadTime(reading, s);
   WriteCodes(con, StatusBarText(ClockText(s.Hour, s.Minute)));
   // The label on its own, so that none of its codes can reach into what
@@ -145,6 +152,28 @@ void DrawProgress(Reading& reading, ViewerState& s) {
   con.PutText(ProgressText(s.pos.cur, LineCount(s)));
   SetColors(con, kNormalColors);
   PageWindow(reading);
+}
+
+int64_t DayMillis(const ViewerState& s) {
+  return ((static_cast<int64_t>(s.Hour) * 60 + s.Minute) * 60 + s.Second) * 1000 + s.Sec100 * 10;
+}
+
+void DrawNote(Reading& reading, ViewerState& s, const Text& note, int millis) {
+  ClearStatusRow(reading);
+  WriteCodes(reading.con, note);
+  SetColors(reading.con, kNormalColors);
+  PageWindow(reading);
+  ReadTime(reading, s);
+  s.NoteUntil = DayMillis(s) + millis;
+}
+
+Text AskOnStatusRow(Reading& reading, const Text& prompt, const Text& options,
+                    const Text& forbidden, int max) {
+  ClearStatusRow(reading);
+  reading.fader.ShowCursor();
+  const Text typed = EditLine(reading.con, prompt, Text(), options, forbidden, max, 15, 1);
+  reading.fader.HideCursor();
+  return typed;
 }
 
 }  // namespace velmora

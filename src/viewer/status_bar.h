@@ -46,6 +46,17 @@ void DrawStatusBar(Reading& reading, ViewerState& s);
 void DrawClock(Reading& reading, ViewerState& s);
 void DrawProgress(Reading& reading, ViewerState& s);
 
+// A note over the whole status bar, standing `millis` from now (NoteUntil)
+// before the bar comes back.
+void DrawNote(Reading& reading, ViewerState& s, const Text& note, int millis);
+// The time last read (ReadTime) in milliseconds from midnight.
+int64_t DayMillis(const ViewerState& s);
+// A field on the status row, over whatever stands there, edited with the
+// line editor in white on blue, the cursor shown meanwhile: the text after
+// Enter, empty after Escape.  The row is left as the field leaves it.
+Text AskOnStatusRow(Reading& reading, const Text& prompt, const Text& options,
+                    const Text& forbidden, int max);
+
 // Makes the page window active.
 void PageWindow(Reading& reading);
 

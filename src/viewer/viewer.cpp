@@ -5,6 +5,7 @@
 #include "magazine/markers.h"
 #include "screen/codes.h"
 #include "screen/keys.h"
+#include "viewer/find_in_article.h"
 #include "viewer/page.h"
 #include "viewer/save_article.h"
 #include "viewer/status_bar.h"
@@ -19,15 +20,49 @@ void WholeScreen(Reading& reading) {
 
 // Waits for a key, keeping the clock right meanwhile.  The wait sleeps until
 // a key comes or the minute changes, whichever is first.
+// A note on the status bar stands until its time is up (or midnight has
+// passed), then the bar comes back.
 void WaitForKey(Reading& reading, ViewerState& s) {
   for (;;) {
     ReadTime(reading, s);
-    if (s.Minute != s.LastMinute) {
+    int wait = MillisToNextMinute(s.Second, s.Sec100);
+    if (s.NoteUntil >= 0) {
+      const int64_t left = s.NoteUntil - DayMillis(s);
+      if (left <= 0 || left > kNoteMillis) {
+        s.NoteUntil = -1;
+        DrawStatusBar(reading, s);
+      } else {
+        wait = std::min(wait, static_cast<int>(left));
+      }
+    }
+    if (s.Minute != s.LastMinute && s.NoteUntil < 0) {
       DrawClock(reading, s);
       s.LastMinute = s.Minute;
     }
-    if (reading.con.WaitForKey(MillisToNextMinute(s.Second, s.Sec100))) return;
+    if (reading.con.WaitForKey(wait)) return;
   }
+}
+
+// Whatever a key does, the mark of a match and a note go first.
+void ClearMarks(Reading& reading, ViewerState& s) {
+  if (s.MarkLine != 0) {
+    s.MarkLine = 0;
+    RedrawCurrent(reading, s);
+  }
+  if (s.NoteUntil >= 0) {
+    s.NoteUntil = -1;
+    DrawStatusBar(reading, s);
+  }
+}
+
+// The reader's place, noted as the view moves; written out only when an
+// article is opened or left.
+void NotePlace(Reading& reading, const ViewerState& s, int32_t article, bool keep) {
+  ReaderPlace* place = reading.place;
+  if (place == nullptr) return;
+  place->article = article;
+  place->line = s.pos.cur;
+  if (keep && place->keep) place->keep();
 }
 
 void ShowHelp(Reading& reading, ViewerState& s) {
@@ -90,11 +125,18 @@ void ActOnExtendedKey(Reading& reading, ViewerState& s) {
   }
 }
 
-void ShowArticle(Reading& reading, ViewerState& s, int32_t number) {
+void ShowArticle(Reading& reading, ViewerState& s, int32_t number, int32_t line = 0,
+                 TextMatch match = {}) {
   OpenArticle(reading, s, number);
+  if (line > 0) {
+    s.pos = LineSpot(s.pos, line, LineCount(s));
+    s.MarkLine = match.length > 0 ? s.pos.cur : 0;
+    s.Mark = match;
+  }
   DrawViewer(reading, s);
   reading.fader.FadeIn();
   s.Done = false;
+  NotePlace(reading, s, number, true);
 }
 
 void ChangeArticle(Reading& reading, ViewerState& s, int32_t number) {
@@ -136,15 +178,30 @@ void DrawViewer(Reading& reading, ViewerState& s) {
   DrawPage(reading, s);
 }
 
-void ViewArticle(Reading& reading, int32_t number) {
+void ViewArticle(Reading& reading, int32_t number, const ViewStart& start) {
   ViewerState s;
   int32_t article = number;
-  ShowArticle(reading, s, article);
+  TextMatch match;
+  if (start.find != nullptr) {
+    s.Find = *start.find;
+    if (start.line > 0) match = start.match;
+  }
+  ShowArticle(reading, s, article, start.line, match);
   while (!s.Done) {
-    DrawProgress(reading, s);
+    if (s.NoteUntil < 0) DrawProgress(reading, s);
     WaitForKey(reading, s);
     s.Key = reading.con.GetKey();
+    ClearMarks(reading, s);
     switch (s.Key) {
+      case key::kFind:
+        AskAndFind(reading, s);
+        break;
+      case key::kFindNext:
+        FindAgain(reading, s, FindDirection::kForward);
+        break;
+      case key::kFindPrevious:
+        FindAgain(reading, s, FindDirection::kBackward);
+        break;
       case key::kNext:
         if (article < reading.mag.ArticleCount) ChangeArticle(reading, s, ++article);
         break;
@@ -167,7 +224,9 @@ void ViewArticle(Reading& reading, int32_t number) {
       default:
         break;
     }
+    if (reading.place != nullptr) reading.place->line = s.pos.cur;
   }
+  NotePlace(reading, s, article, true);
   EndView(reading, s);
 }
 

@@ -12,9 +12,18 @@
 
 namespace velmora {
 
+// Where a view starts: line `line` highlighted and brought into view (0:
+// the first page), with `match` marked on it; `find`, when given, is the
+// word that "n" and "N" look for.
+struct ViewStart {
+  int32_t line = 0;
+  TextMatch match;
+  const TextMatcher* find = nullptr;
+};
+
 // Shows article `number` (1 to the article count) until the user leaves with
 // Escape; returns after the main menu screen has been drawn again.
-void ViewArticle(Reading& reading, int32_t number);
+void ViewArticle(Reading& reading, int32_t number, const ViewStart& start = {});
 
 // The start of a view: finds the article's marker from the magazine's first
 // record, keeps its author, subject and date, and copies its body and end

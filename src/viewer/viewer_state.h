@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "base/text.h"
 #include "magazine/layout.h"
 #include "magazine/record_file.h"
 #include "screen/scroll_list.h"
+#include "screen/text_match.h"
 
 namespace velmora {
 
@@ -24,7 +26,11 @@ struct ViewerState {
   uint8_t Key = 0;                        // the key code last read
   bool Done = false;                      // set by Escape
   uint16_t Hour = 0, Minute = 0, Second = 0, Sec100 = 0;  // the last reading of the clock
-  uint16_t LastMinute = 0;  // the minute that the clock on the screen shows
+  uint16_t LastMinute = 0;          // the minute that the clock on the screen shows
+  std::optional<TextMatcher> Find;  // the word last searched for, for n and N
+  int32_t MarkLine = 0;             // the line whose match is marked, 0 for none
+  TextMatch Mark;                   // the marked characters of that line
+  int64_t NoteUntil = -1;           // a note stands on the status bar until then (ms of the day)
 };
 
 // The article's number of lines: the work file's records less its end record.

@@ -41,7 +41,7 @@ TEST(CommandLineEndToEnd, HelpVersionAndABadOptionLeaveTheTerminalAlone) {
     SCOPED_TRACE(c.args);
     ScratchDir dir;
     testing::WriteIssue(dir.path(), testing::TestIssue());
-    Session s(dir.path(), 100, 30, {}, {}, c.args);
+    Session s(dir.path(), 100, 50, {}, {}, c.args);
     ASSERT_TRUE(s.started());
     EXPECT_EQ(s.Status(), c.status);
     EXPECT_NE(s.Screen().find(c.shown), std::string::npos) << s.Screen();

@@ -66,10 +66,23 @@ TEST(CommandLine, TheErrorNamesTheOptionSafely) {
             "velmora: too many arguments from 'c?' on (velmora [OPTIONS] [PATH [MEMBER]])");
 }
 
+TEST(CommandLine, ResumeAndNoHistoryStandAnywhere) {
+  const CommandLine cl = ParseCommandLine({"--resume", "mag", "--no-history"});
+  EXPECT_EQ(cl.action, Action::kRun);
+  EXPECT_TRUE(cl.resume);
+  EXPECT_TRUE(cl.no_history);
+  EXPECT_EQ(cl.path, "mag");
+  const CommandLine plain = ParseCommandLine({"mag"});
+  EXPECT_FALSE(plain.resume);
+  EXPECT_FALSE(plain.no_history);
+  EXPECT_EQ(ParseCommandLine({"--resume=1"}).action, Action::kUsageError);
+}
+
 TEST(CommandLine, HelpNamesEveryOptionAndVersionTheBanners) {
   const std::string help = HelpText();
   for (const char* s : {"velmora [OPTIONS] [PATH [MEMBER]]", "--help", "--version", "--no-fades",
-                        "--no-mouse", "F2", "Ctrl-C", "Escape"})
+                        "--resume", "--no-history", "--no-mouse", "F2", "Ctrl-C", "Escape",
+                        "/: ", "n, N"})
     EXPECT_NE(help.find(s), std::string::npos) << s;
   EXPECT_EQ(VersionText(), "velmora version 2.0b\n");
 }

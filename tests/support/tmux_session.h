@@ -84,11 +84,15 @@ class Session {
     const std::string f = Quote(dir.string()) + "/";
     const std::string program =
         (prefix.empty() ? "" : prefix + " ") + Quote(kBinary) + (args.empty() ? "" : " " + args);
+    // The reader's kept places go nowhere (a directory that cannot be
+    // made), so no run depends on the one before it nor writes into the
+    // home of the user running the tests; a test that wants them names a
+    // directory in `prefix`.
     const std::string script =
-        "set -m; cd " + Quote(run_in.empty() ? dir.string() : run_in.string()) + " || exit; " +
-        "stty -a > " + f + "stty.before; " +
-        (limits.empty() ? program : "(" + limits + "; exec " + program + ")") + "; st=$?; " +
-        "if [ $st -eq 148 ]; then : > " + f + "stopped; " + "while [ ! -e " + f +
+        "set -m; export XDG_STATE_HOME=/proc/velmora-tests-keep-nothing; cd " +
+        Quote(run_in.empty() ? dir.string() : run_in.string()) + " || exit; " + "stty -a > " + f +
+        "stty.before; " + (limits.empty() ? program : "(" + limits + "; exec " + program + ")") +
+        "; st=$?; " + "if [ $st -eq 148 ]; then : > " + f + "stopped; " + "while [ ! -e " + f +
         "go-on ]; do sleep 0.05; done; fg; st=$?; fi; " + "echo $st > " + f + "status.tmp; " +
         "stty -a > " + f + "stty; mv " + f + "status.tmp " + f + "status; exec sleep 600";
     const std::string command = Tmux() + " -f /dev/null new-session -d -x " + std::to_string(cols) +

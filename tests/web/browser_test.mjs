@@ -120,6 +120,16 @@ for (const name of browsers()) test(`the sample issue in ${name} shows what the 
     await titleShown(page);
     await settle(page);
     assert.equal(masked(await screenText(page)), masked(want.steps.title), 'started again');
+    // The place read in the first run is kept in the browser's local
+    // storage: "'" in the division menu opens the last article read, at the
+    // line where it was left.
+    assert.match(await page.evaluate(() => localStorage.getItem('velmora.places')),
+                 /^velmora places 1\n[0-9a-f]{16} /);
+    await press(page, ['Enter']);
+    await settle(page);
+    await press(page, ["'"]);
+    await settle(page);
+    assert.equal(masked(await screenText(page)), masked(want.steps['next article']), 'the place kept');
     await press(page, ['Control+c']);
     await page.waitForFunction(() => window.velmoraStats.status === 255 && window.velmoraStats.runs === 2,
                                { timeout: 30000 });

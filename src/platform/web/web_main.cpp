@@ -2,7 +2,9 @@
 // of the in-memory file system, where its work directory and the articles
 // that it saves live.  The magazine there is an empty stand-in whose bytes
 // come from the page (ByteSource).  The page calls velmora_web_run for every
-// start, again after the program has ended.
+// start, again after the program has ended.  The reader's place in each
+// issue is kept in the browser's local storage, as the same text that a
+// terminal keeps in its state file.
 #include <emscripten.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,19 +12,58 @@
 
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "magazine/byte_source.h"
 #include "platform/web/web_platform.h"
+#include "shell/places.h"
 #include "shell/program.h"
 
 // clang-format off
 EM_JS(void, velmora_js_ended, (int status, const char* report), {
   Module.velmora.ended(status, UTF8ToString(report));
 });
+// The kept places' text: its size in bytes (-1: none, or no storage to
+// ask), then the text itself; a storage that refuses the text is left as
+// it was.
+EM_JS(int, velmora_js_places_size, (), {
+  try {
+    const t = localStorage.getItem("velmora.places");
+    return t === null ? -1 : lengthBytesUTF8(t);
+  } catch (e) {
+    return -1;
+  }
+});
+EM_JS(void, velmora_js_places_copy, (char* out, int capacity), {
+  try {
+    stringToUTF8(localStorage.getItem("velmora.places") || "", out, capacity);
+  } catch (e) {
+  }
+});
+EM_JS(void, velmora_js_places_save, (const char* text), {
+  try {
+    localStorage.setItem("velmora.places", UTF8ToString(text));
+  } catch (e) {
+  }
+});
 // clang-format on
 
 namespace {
+
+class PageStorage final : public velmora::PlaceStore {
+ public:
+  std::optional<std::string> Load() override {
+    const int size = velmora_js_places_size();
+    if (size < 0 || size > (1 << 20)) return std::nullopt;
+    std::string text(static_cast<size_t>(size) + 1, '\0');
+    velmora_js_places_copy(text.data(), size + 1);
+    text.resize(static_cast<size_t>(size));
+    return text;
+  }
+  void Save(std::string_view text) override { velmora_js_places_save(std::string(text).c_str()); }
+};
 
 constexpr const char* kRunDir = "/velmora";
 constexpr const char* kMagazine = "/velmora/VELMORA.DAT";
@@ -41,10 +82,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE int velmora_web_run() {
   velmora::ProvideByteSource(kMagazine, velmora::OpenPageMagazine);
 
   velmora::WebPlatform web;
+  PageStorage places;
+  velmora::RunOptions options;
+  options.base_dir = kRunDir;
+  options.places = &places;
   int status = 1;
   std::string report;
   try {
-    const velmora::RunResult result = velmora::RunProgram(web.platform(), kRunDir);
+    const velmora::RunResult result = velmora::RunProgram(web.platform(), options);
     status = result.status;
     report = result.report;
   } catch (const std::exception& e) {
