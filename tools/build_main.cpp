@@ -1,5 +1,5 @@
 // The magazine tool's `build` verb alone, which the build uses to make the
-// sample issue: it needs a fifth of the tool's sources, so that `make run`
+// sample issue: it needs about half of the tool's sources, so that `make run`
 // starts the reader before the rest of the tool is compiled.
 //
 //   velmora_mag_build SOURCE_DIR -o FILE     (as `velmora-mag build`)

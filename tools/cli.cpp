@@ -41,7 +41,6 @@ bool IsSourceDir(const std::string& path) {
   return std::filesystem::is_directory(path, ec) &&
          std::filesystem::exists(std::filesystem::path(path) / kManifestName, ec);
 }
-}
 
 int UnpackVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 2) return Usage(err, "unpack needs FILE DIR");

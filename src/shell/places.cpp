@@ -55,7 +55,9 @@ PlacesText ParsePlaces(std::string_view text, std::vector<KeptPlace>& out) {
 }
 
 std::string FormatPlaces(const std::vector<KeptPlace>& places) {
-  std::string out = std::string(kHeader) + std::to_string(kVersion) + "\n";
+  std::string out(kHeader);
+  out += std::to_string(kVersion);
+  out += '\n';
   char line[96];
   for (const KeptPlace& p : places) {
     const int n = std::snprintf(line, sizeof line, "%016" PRIx64 " %d %d %d %d\n", p.issue,
