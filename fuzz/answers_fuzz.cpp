@@ -34,7 +34,7 @@ struct Input {
   std::string Answers() const {
     std::string s = std::to_string(answers.attributes()) + ":";
     for (const velmora::ColorAnswer& c : answers.colors()) {
-      s += std::to_string(c.entry) + "=" + c.spec + ";";
+      s += std::to_string(c.entry) + "=" + c.colour + ";";
     }
     return s;
   }

@@ -12,9 +12,9 @@ constexpr char kBel = '\x07';
 // An answer longer than this is no answer of ours; it is dropped.
 constexpr size_t kMaxAnswer = 128;
 
-std::string SetEntryBytes(int entry, std::string_view spec) {
+std::string SetEntryBytes(int entry, std::string_view colour) {
   std::string out = "\x1b]4;" + std::to_string(entry) + ";";
-  out += spec;
+  out += colour;
   out += "\x1b\\";
   return out;
 }
@@ -35,10 +35,10 @@ std::string EntriesQuestion() {
 }
 
 std::string ProbeQuestion() {
-  char spec[16];
-  std::snprintf(spec, sizeof spec, "rgb:%02x/%02x/%02x", (kProbeRgb >> 16) & 0xFF,
+  char colour[16];
+  std::snprintf(colour, sizeof colour, "rgb:%02x/%02x/%02x", (kProbeRgb >> 16) & 0xFF,
                 (kProbeRgb >> 8) & 0xFF, kProbeRgb & 0xFF);
-  return SetEntryBytes(kProbeEntry, spec) + "\x1b]4;" + std::to_string(kProbeEntry) + ";?\a" +
+  return SetEntryBytes(kProbeEntry, colour) + "\x1b]4;" + std::to_string(kProbeEntry) + ";?\a" +
          "\x1b[c";
 }
 
@@ -74,7 +74,7 @@ void TerminalAnswers::EndString() {
     }
     if (i > 2 && i < seq_.size() && seq_[i] == ';') {
       a.entry = entry;
-      a.spec = seq_.substr(i + 1);
+      a.colour = seq_.substr(i + 1);
       colors_.push_back(std::move(a));
     }
   }
@@ -158,27 +158,27 @@ void TerminalAnswers::Byte(char b, std::string& other) {
   }
 }
 
-bool ParseRgbSpec(std::string_view spec, uint32_t& rgb) {
-  if (spec.rfind("rgb:", 0) != 0) return false;
-  spec.remove_prefix(4);
+bool ParseRgbColour(std::string_view colour, uint32_t& rgb) {
+  if (colour.rfind("rgb:", 0) != 0) return false;
+  colour.remove_prefix(4);
   uint32_t value = 0;
   for (int part = 0; part < 3; ++part) {
     int digits = 0;
     uint32_t v = 0;
-    while (!spec.empty() && HexDigit(spec.front()) >= 0) {
+    while (!colour.empty() && HexDigit(colour.front()) >= 0) {
       if (++digits > 4) return false;
-      v = v * 16 + static_cast<uint32_t>(HexDigit(spec.front()));
-      spec.remove_prefix(1);
+      v = v * 16 + static_cast<uint32_t>(HexDigit(colour.front()));
+      colour.remove_prefix(1);
     }
     if (digits == 0) return false;
     const uint32_t max = (1u << (4 * digits)) - 1;
     value = (value << 8) | ((v * 255 + max / 2) / max);
     if (part < 2) {
-      if (spec.empty() || spec.front() != '/') return false;
-      spec.remove_prefix(1);
+      if (colour.empty() || colour.front() != '/') return false;
+      colour.remove_prefix(1);
     }
   }
-  if (!spec.empty()) return false;
+  if (!colour.empty()) return false;
   rgb = value;
   return true;
 }
@@ -187,12 +187,13 @@ bool ReadEntries(const std::vector<ColorAnswer>& answers, KeptPalette& kept) {
   KeptPalette read;
   for (const ColorAnswer& a : answers) {
     uint32_t rgb = 0;
-    if (a.entry < 0 || a.entry > 15 || !read.spec[a.entry].empty() || !ParseRgbSpec(a.spec, rgb)) {
+    if (a.entry < 0 || a.entry > 15 || !read.colour[a.entry].empty() ||
+        !ParseRgbColour(a.colour, rgb)) {
       return false;
     }
-    read.spec[a.entry] = a.spec;
+    read.colour[a.entry] = a.colour;
   }
-  for (const std::string& s : read.spec) {
+  for (const std::string& s : read.colour) {
     if (s.empty()) return false;
   }
   kept = read;
@@ -202,7 +203,7 @@ bool ReadEntries(const std::vector<ColorAnswer>& answers, KeptPalette& kept) {
 bool ProbeTook(const std::vector<ColorAnswer>& answers) {
   if (answers.size() != 1 || answers[0].entry != kProbeEntry) return false;
   uint32_t rgb = 0;
-  if (!ParseRgbSpec(answers[0].spec, rgb)) return false;
+  if (!ParseRgbColour(answers[0].colour, rgb)) return false;
   // A terminal may keep fewer bits: one unit either way is the value set.
   for (int shift : {16, 8, 0}) {
     const int got = static_cast<int>((rgb >> shift) & 0xFF);
@@ -244,7 +245,7 @@ std::string PaletteBytes(ShownPalette& shown, const ScreenModel& model, PaletteC
 
 std::string EntryResetBytes(int entry, const KeptPalette& kept) {
   std::string out = "\x1b]104;" + std::to_string(entry) + "\x1b\\";
-  if (!kept.spec[entry].empty()) out += SetEntryBytes(entry, kept.spec[entry]);
+  if (!kept.colour[entry].empty()) out += SetEntryBytes(entry, kept.colour[entry]);
   return out;
 }
 
@@ -257,7 +258,7 @@ std::string PaletteResetBytes(PaletteControl control, const KeptPalette& kept) {
       std::string out;
       for (int n = 0; n < 16; ++n) out += "\x1b]104;" + std::to_string(n) + "\x1b\\";
       for (int n = 0; n < 16; ++n) {
-        if (!kept.spec[n].empty()) out += SetEntryBytes(n, kept.spec[n]);
+        if (!kept.colour[n].empty()) out += SetEntryBytes(n, kept.colour[n]);
       }
       return out;
     }

@@ -44,7 +44,7 @@ enum class PaletteControl {
 // The 16 entries as the terminal answered them at the start, each as its
 // colour specification ("rgb:RRRR/GGGG/BBBB"); empty when not known.
 struct KeptPalette {
-  std::array<std::string, 16> spec;
+  std::array<std::string, 16> colour;
 };
 
 // The entry set and asked again in the second round, and the value set.
@@ -60,10 +60,10 @@ std::string EntriesQuestion();
 // device attributes.
 std::string ProbeQuestion();
 
-// One palette answer: "OSC 4 ; entry ; spec".
+// One palette answer: "OSC 4 ; entry ; colour".
 struct ColorAnswer {
   int entry = -1;
-  std::string spec;
+  std::string colour;
 };
 
 // Takes the terminal's answers out of its input: strings (ESC ] ... ended by
@@ -110,7 +110,7 @@ bool ProbeTook(const std::vector<ColorAnswer>& answers);
 
 // 0xRRGGBB of a specification "rgb:R/G/B" (1 to 4 hexadecimal digits a
 // component, scaled to 8 bits); false when the form is not that one.
-bool ParseRgbSpec(std::string_view spec, uint32_t& rgb);
+bool ParseRgbColour(std::string_view colour, uint32_t& rgb);
 
 // The 16 entries as the terminal is known to show them, 0xRRGGBB, in the
 // terminal's order (red before blue).

@@ -36,7 +36,7 @@ Fed Feed(const std::vector<std::string>& reads) {
 
 std::string Specs(const std::vector<ColorAnswer>& colors) {
   std::string s;
-  for (const ColorAnswer& c : colors) s += std::to_string(c.entry) + "=" + c.spec + " ";
+  for (const ColorAnswer& c : colors) s += std::to_string(c.entry) + "=" + c.colour + " ";
   return s;
 }
 
@@ -107,7 +107,7 @@ TEST(PaletteAnswers, EntriesAreKeptOnlyWhenAllAreUnderstood) {
   for (int n = 0; n < 16; ++n) all.push_back({n, "rgb:" + std::to_string(n % 10) + "0/00/ff"});
   KeptPalette kept;
   ASSERT_TRUE(ReadEntries(all, kept));
-  EXPECT_EQ(kept.spec[12], "rgb:20/00/ff");
+  EXPECT_EQ(kept.colour[12], "rgb:20/00/ff");
   const struct {
     const char* what;
     int at;
@@ -129,9 +129,9 @@ TEST(PaletteAnswers, EntriesAreKeptOnlyWhenAllAreUnderstood) {
   EXPECT_FALSE(ReadEntries(all, kept)) << "one missing";
 
   uint32_t rgb = 0;
-  ASSERT_TRUE(ParseRgbSpec("rgb:1212/3434/5656", rgb));
+  ASSERT_TRUE(ParseRgbColour("rgb:1212/3434/5656", rgb));
   EXPECT_EQ(rgb, 0x123456u);
-  ASSERT_TRUE(ParseRgbSpec("rgb:f/8/0", rgb));
+  ASSERT_TRUE(ParseRgbColour("rgb:f/8/0", rgb));
   EXPECT_EQ(rgb, 0xFF8800u);
   EXPECT_TRUE(ProbeTook({{kProbeEntry, "rgb:1212/3434/5656"}}));
   EXPECT_TRUE(ProbeTook({{kProbeEntry, "rgb:13/34/55"}}));         // kept in fewer bits
@@ -214,7 +214,7 @@ TEST(PaletteFade, CellsGoInTheSixteenColoursAndTheEndGivesThePaletteBack) {
   EXPECT_EQ(frame.find("38;2"), std::string::npos);
   EXPECT_NE(frame.find("\x1b[93;44mx"), std::string::npos);
   // Each entry reset on its own, then written back as it was kept.
-  options.kept.spec[9] = "rgb:0909/1010/2020";
+  options.kept.colour[9] = "rgb:0909/1010/2020";
   const std::string restore = RestoreBytes(options);
   for (int n = 0; n < 16; ++n) {
     EXPECT_NE(restore.find("\x1b]104;" + std::to_string(n) + "\x1b\\"), std::string::npos) << n;

@@ -115,8 +115,8 @@ class PaletteTerminal {
     ++i;
     const int n = Number(body, i);
     if (n < 0 || n > 15 || i >= body.size() || body[i] != ';') return "";
-    const std::string spec = body.substr(i + 1);
-    if (spec == "?") {
+    const std::string colour = body.substr(i + 1);
+    if (colour == "?") {
       if (kind_ == Kind::kNone || kind_ == Kind::kAttributesOnly) return "";
       char buf[64];
       const uint32_t c = current[n];
@@ -127,11 +127,11 @@ class PaletteTerminal {
       return answer;
     }
     // "rgb:rr/gg/bb" (two digits a component) or "rgb:rrrr/gggg/bbbb".
-    if (kind_ == Kind::kIgnoresSets || spec.rfind("rgb:", 0) != 0) return "";
-    const size_t width = spec.size() == 12 ? 2 : spec.size() == 18 ? 4 : 0;
+    if (kind_ == Kind::kIgnoresSets || colour.rfind("rgb:", 0) != 0) return "";
+    const size_t width = colour.size() == 12 ? 2 : colour.size() == 18 ? 4 : 0;
     uint32_t r = 0, g = 0, b = 0;
-    if (width == 0 || !Hex2(spec, 4, r) || !Hex2(spec, 5 + width, g) ||
-        !Hex2(spec, 6 + 2 * width, b)) {
+    if (width == 0 || !Hex2(colour, 4, r) || !Hex2(colour, 5 + width, g) ||
+        !Hex2(colour, 6 + 2 * width, b)) {
       return "";
     }
     current[n] = (r << 16) | (g << 8) | b;

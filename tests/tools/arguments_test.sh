@@ -22,8 +22,8 @@ run() {
   [ -z "$left" ] || fail "$* wrote into its directory: $left"
 }
 
-for spec in "$@"; do
-  program=${spec%:*} min=${spec##*:}
+for entry in "$@"; do
+  program=${entry%:*} min=${entry##*:}
   name=$(basename "$program")
   run "$program" --help
   [ "$status" = 0 ] || fail "$name --help: status $status"
