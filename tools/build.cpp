@@ -7,9 +7,9 @@
 #include <system_error>
 
 #include "base/cp437.h"
+#include "base/text_tools.h"
 #include "magazine/markers.h"
 #include "rules.h"
-#include "screen/codes.h"
 #include "source_text.h"
 
 namespace velmora::tool {

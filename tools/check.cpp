@@ -10,10 +10,10 @@
 #include <sstream>
 
 #include "base/printable.h"
+#include "base/text_tools.h"
 #include "magazine/issue_scan.h"
 #include "magazine/markers.h"
 #include "rules.h"
-#include "screen/codes.h"
 #include "source_text.h"
 
 namespace velmora::tool {

@@ -1,8 +1,8 @@
 #include "reader_view.h"
 
+#include "base/text_tools.h"
 #include "magazine/issue_scan.h"
 #include "rules.h"
-#include "screen/codes.h"
 
 namespace velmora::tool {
 

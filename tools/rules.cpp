@@ -3,9 +3,9 @@
 #include <array>
 
 #include "base/cp437.h"
+#include "base/text_tools.h"
 #include "export.h"
 #include "magazine/markers.h"
-#include "screen/codes.h"
 #include "source_text.h"
 
 namespace velmora::tool {

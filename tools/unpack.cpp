@@ -6,10 +6,10 @@
 #include <cstring>
 #include <functional>
 
+#include "base/text_tools.h"
 #include "build.h"
 #include "magazine/markers.h"
 #include "rules.h"
-#include "screen/codes.h"
 #include "source_text.h"
 
 namespace velmora::tool {
