@@ -93,10 +93,15 @@ int32_t TextToNum(const Text& text) {
   return static_cast<int32_t>(v);
 }
 
+std::string UpperAscii(std::string s) {
+  for (char& c : s) c = UpperAscii(c);
+  return s;
+}
+
 Text UpperText(const Text& text) {
   Text out = text;
   for (int i = 0; i < out.size(); ++i)
-    if (out[i] >= 'a' && out[i] <= 'z') out.Set(i, static_cast<uint8_t>(out[i] - 32));
+    out.Set(i, static_cast<uint8_t>(UpperAscii(static_cast<char>(out[i]))));
   return out;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/text.h"
 
@@ -15,6 +16,12 @@ namespace velmora {
 
 Text NumToText(int32_t n);
 int32_t TextToNum(const Text& text);
+// Letters a-z as capitals, every other byte as it is: the one rule by which
+// the program compares division titles and file names.
+inline char UpperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+std::string UpperAscii(std::string s);
 Text UpperText(const Text& text);
 Text RepeatChar(uint8_t c, int n);
 
