@@ -5,7 +5,7 @@
 // viewer's work file).  The data file, the language work file and the
 // buffer that records are read into are the magazine's alone: every read
 // positions its file itself, so no caller depends on where another left it.
-// Drawing is left to the screens (screen/reading.h).
+// Drawing is left to the screens (reading/reading.h).
 #pragma once
 
 #include <cstdint>
