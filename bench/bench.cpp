@@ -29,7 +29,7 @@
 #include "bench_common.h"
 #include "issues.h"
 #include "platform/headless/headless.h"
-#include "screen/reading.h"
+#include "reading/reading.h"
 #include "search_bench.h"
 #include "shell/program.h"
 #include "terminal_bench.h"

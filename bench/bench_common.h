@@ -22,7 +22,7 @@
 #include "issues.h"
 #include "magazine/layout.h"
 #include "platform/headless/headless.h"
-#include "screen/reading.h"
+#include "reading/reading.h"
 #include "viewer/viewer.h"
 #include "workdir/workdir.h"
 

@@ -11,7 +11,7 @@
 #include "base/text.h"
 #include "magazine/writer.h"
 #include "platform/headless/headless.h"
-#include "screen/reading.h"
+#include "reading/reading.h"
 #include "shell/messages.h"
 #include "shell/program.h"
 
