@@ -12,11 +12,13 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -134,6 +136,22 @@ class Session {
     return out;
   }
   std::string SttyBefore() { return ReadFile(dir_ / "stty.before"); }
+  // What the program has read so far, in bytes (from any file: a mark to
+  // wait from, before keys are typed).
+  static uint64_t BytesRead(pid_t pid) {
+    std::istringstream io(ReadFile("/proc/" + std::to_string(pid) + "/io"));
+    for (std::string key; io >> key;) {
+      uint64_t n = 0;
+      io >> n;
+      if (key == "rchar:") return n;
+    }
+    return 0;
+  }
+  // Waits until the program has read `count` bytes more than at `mark`:
+  // keys typed have been taken, whatever it did with them.
+  static bool WaitRead(pid_t pid, uint64_t mark, uint64_t count) {
+    return WaitUntil([&] { return BytesRead(pid) >= mark + count; }, kLimit);
+  }
   // The program stopped, with the shell waiting for ContinueStopped().
   bool WaitStopped() {
     return WaitUntil([&] { return std::filesystem::exists(dir_ / "stopped"); }, kLimit);
@@ -168,6 +186,40 @@ class Session {
   std::filesystem::path dir_;
   std::string socket_;
   bool started_ = false;
+};
+
+// The reader started on the test issue (or `issue`) in a session of its own,
+// by default without fades (they cost real time here, and the headless
+// tests cover them), waiting at its title screen once Ready().
+class AtTitle {
+ public:
+  explicit AtTitle(const std::string& args = "--no-fades",
+                   const MagazineSource& issue = testing::TestIssue(), int cols = 100,
+                   int rows = 30) {
+    testing::WriteIssue(dir_.path(), issue);
+    session_.emplace(dir_.path(), cols, rows, std::filesystem::path{}, std::string{}, args);
+  }
+  // Waits for the title screen and finds the program's process.
+  bool Ready() {
+    return s().started() && s().WaitFor("title row 1") && (pid_ = s().ProgramPid()) > 0;
+  }
+  Session& s() { return *session_; }
+  const std::filesystem::path& dir() const { return dir_.path(); }
+  pid_t pid() const { return pid_; }
+  bool Signal(int signo) { return ::kill(pid_, signo) == 0; }
+  // Ended with `status`, the terminal's modes as before the start (the
+  // mouse's too), TEMP gone.
+  void ExpectGivenBack(int status) {
+    EXPECT_EQ(s().Status(), status);
+    EXPECT_EQ(s().Stty(), s().SttyBefore());
+    EXPECT_EQ(s().MouseModes(), "00");
+    EXPECT_FALSE(std::filesystem::exists(dir() / "TEMP"));
+  }
+
+ private:
+  testing::ScratchDir dir_;
+  std::optional<Session> session_;
+  pid_t pid_ = -1;
 };
 
 #define REQUIRE_TMUX()                                                                        \

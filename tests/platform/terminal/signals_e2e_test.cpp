@@ -2,18 +2,18 @@
 // of its own, as in terminal_e2e_test.cpp): the terminal's modes after the
 // end are those before the start, and the work directory is gone.  Skipped
 // without tmux.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
-#include <thread>
 
 #include "os/file.h"
 #include "platform/terminal/signals.h"
@@ -36,35 +36,6 @@ struct SignalCase {
 std::string CaseName(const ::testing::TestParamInfo<SignalCase>& info) {
   return info.param.name;
 }
-
-// The test issue's reader at its title screen, in a session of its own.
-class AtTitle {
- public:
-  AtTitle() {
-    testing::WriteIssue(dir_.path(), testing::TestIssue());
-    session_.emplace(dir_.path(), 100, 30);
-  }
-  // Waits for the title screen and finds the program's process.
-  bool Ready() {
-    return s().started() && s().WaitFor("title row 1") && (pid_ = s().ProgramPid()) > 0;
-  }
-  Session& s() { return *session_; }
-  const fs::path& dir() const { return dir_.path(); }
-  bool Signal(int signo) { return ::kill(pid_, signo) == 0; }
-  // Ended with `status`, the terminal's modes as before the start (the
-  // mouse's too), TEMP gone.
-  void ExpectGivenBack(int status) {
-    EXPECT_EQ(s().Status(), status);
-    EXPECT_EQ(s().Stty(), s().SttyBefore());
-    EXPECT_EQ(s().MouseModes(), "00");
-    EXPECT_FALSE(fs::exists(dir() / "TEMP"));
-  }
-
- private:
-  ScratchDir dir_;
-  std::optional<Session> session_;
-  pid_t pid_ = -1;
-};
 
 // Signals whose default ends the process: the end runs through the exit
 // handler, as on SIGTERM.
@@ -123,11 +94,28 @@ TEST(IgnoredSignal, AFileSizeLimitIsAFailedWrite) {
 // SIGPIPE).  Without a terminal, so no tmux is needed.
 TEST(IgnoredSignal, AClosedPipeOnStandardOutputKeepsTheStatus) {
   ScratchDir dir;
-  const std::string run = "cd " + Quote(dir.path().string()) + " && (sleep 0.3; setsid -w " +
-                          Quote(kBinary) + " </dev/null 2>/dev/null; echo $? > status) | true";
-  ASSERT_EQ(std::system(run.c_str()), 0);
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  ::close(out[0]);  // nobody will ever read
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A session of its own (no terminal), the signal's default behaviour.
+    ::signal(SIGPIPE, SIG_DFL);
+    const int null = ::open("/dev/null", O_RDWR);
+    if (::chdir(dir.path().c_str()) != 0 || null < 0 || ::setsid() < 0) ::_exit(120);
+    ::dup2(null, 0);
+    ::dup2(out[1], 1);
+    ::dup2(null, 2);
+    ::execl(kBinary.c_str(), kBinary.c_str(), static_cast<char*>(nullptr));
+    ::_exit(121);
+  }
+  ::close(out[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
   // No data file: the banner and the missing-file message would be printed.
-  EXPECT_EQ(testing::ReadFile(dir / "status"), "0\n");
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // A fault of the program itself: the terminal is given back from the
@@ -215,16 +203,15 @@ TEST_P(LongScan, ABreakOrASignalEndsItAtOnce) {
     testing::WriteIssue(dir.path(), testing::TestIssue());
     fs::resize_file(dir / "VELMORA.DAT", 20ull << 30);
   }
-  Session s(dir.path(), 100, 30);
+  Session s(dir.path(), 100, 30, {}, {}, "--no-fades");
   ASSERT_TRUE(s.started());
   ASSERT_TRUE(s.WaitFor("chargement en cours")) << s.Screen();
-  // Well into the scan.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_TRUE(fs::exists(dir / "TEMP"));
+  const pid_t pid = s.ProgramPid();
+  ASSERT_GT(pid, 0);
+  // The scan under way, its work directory made.
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(dir / "TEMP"); }, kLimit));
   const auto start = std::chrono::steady_clock::now();
   if (GetParam().terminate) {
-    const pid_t pid = s.ProgramPid();
-    ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
   } else {
     s.Keys("C-c");
@@ -232,8 +219,8 @@ TEST_P(LongScan, ABreakOrASignalEndsItAtOnce) {
   EXPECT_EQ(s.Status(), 255);
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);
-  // The scan alone would take minutes; the end, with its fade, a second
-  // (most of it the session's own polling).
+  // The scan alone would take minutes; the end a moment (most of it the
+  // session's own polling).
   EXPECT_LT(took.count(), 5000);
   EXPECT_EQ(s.Stty(), s.SttyBefore());
   EXPECT_FALSE(fs::exists(dir / "TEMP"));

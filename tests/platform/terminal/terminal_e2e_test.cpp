@@ -42,20 +42,18 @@ void ExpectGivenBack(Session& s, const std::filesystem::path& dir) {
 
 TEST(TerminalEndToEnd, TitleKeyMainMenuThenCtrlC) {
   REQUIRE_TMUX();
-  ScratchDir dir;
-  testing::WriteIssue(dir.path(), testing::TestIssue());
-  Session s(dir.path(), 100, 30);
-  ASSERT_TRUE(s.started());
-  ASSERT_TRUE(s.WaitFor("title row 1")) << s.Screen();
+  AtTitle r;
+  ASSERT_TRUE(r.Ready()) << r.s().Screen();
+  Session& s = r.s();
   EXPECT_NE(s.Screen().find("title row 25"), std::string::npos);
-  EXPECT_TRUE(std::filesystem::exists(dir / "TEMP"));
+  EXPECT_TRUE(std::filesystem::exists(r.dir() / "TEMP"));
   s.Keys("-l x");
   ASSERT_TRUE(s.WaitFor("menu row 1")) << s.Screen();
   EXPECT_TRUE(s.WaitGone("title row"));
   s.Keys("C-c");
   EXPECT_EQ(s.Status(), 255);
   ExpectCooked(s.Stty());
-  EXPECT_FALSE(std::filesystem::exists(dir / "TEMP"));
+  EXPECT_FALSE(std::filesystem::exists(r.dir() / "TEMP"));
   // The normal screen again, with the banner left on it.
   const std::string screen = s.Screen();
   EXPECT_NE(screen.find(kBanner), std::string::npos) << screen;
@@ -65,11 +63,9 @@ TEST(TerminalEndToEnd, TitleKeyMainMenuThenCtrlC) {
 // The keys as a terminal sends them: arrows, Enter, a lone Escape.
 TEST(TerminalEndToEnd, KeysDriveTheMenusAndTheViewer) {
   REQUIRE_TMUX();
-  ScratchDir dir;
-  testing::WriteIssue(dir.path(), testing::TestIssue());
-  Session s(dir.path(), 100, 30);
-  ASSERT_TRUE(s.started());
-  ASSERT_TRUE(s.WaitFor("title row 1")) << s.Screen();
+  AtTitle r;
+  ASSERT_TRUE(r.Ready()) << r.s().Screen();
+  Session& s = r.s();
   s.Keys("-l x");
   ASSERT_TRUE(s.WaitFor("quitter")) << s.Screen();
   s.Keys("Enter");  // the first division
@@ -83,33 +79,24 @@ TEST(TerminalEndToEnd, KeysDriveTheMenusAndTheViewer) {
   EXPECT_TRUE(s.WaitGone("line 1")) << s.Screen();
   s.Keys("Down Down Down Enter");  // the quit item
   EXPECT_EQ(s.Status(), 0);
-  ExpectGivenBack(s, dir.path());
+  ExpectGivenBack(s, r.dir());
 }
 
 TEST(TerminalEndToEnd, SigtermEndsThroughTheExitHandler) {
   REQUIRE_TMUX();
-  ScratchDir dir;
-  testing::WriteIssue(dir.path(), testing::TestIssue());
-  Session s(dir.path(), 100, 30);
-  ASSERT_TRUE(s.started());
-  ASSERT_TRUE(s.WaitFor("title row 1")) << s.Screen();
-  const pid_t pid = s.ProgramPid();
-  ASSERT_GT(pid, 0);
-  ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  EXPECT_EQ(s.Status(), 255);
-  ExpectGivenBack(s, dir.path());
+  AtTitle r;
+  ASSERT_TRUE(r.Ready()) << r.s().Screen();
+  ASSERT_TRUE(r.Signal(SIGTERM));
+  EXPECT_EQ(r.s().Status(), 255);
+  ExpectGivenBack(r.s(), r.dir());
 }
 
 TEST(TerminalEndToEnd, HangUpStillCleansTheWorkDirectory) {
   REQUIRE_TMUX();
-  ScratchDir dir;
-  testing::WriteIssue(dir.path(), testing::TestIssue());
-  Session s(dir.path(), 100, 30);
-  ASSERT_TRUE(s.started());
-  ASSERT_TRUE(s.WaitFor("title row 1")) << s.Screen();
-  const pid_t pid = s.ProgramPid();
-  ASSERT_GT(pid, 0);
-  s.KillServer();
+  AtTitle r;
+  ASSERT_TRUE(r.Ready()) << r.s().Screen();
+  const pid_t pid = r.pid();
+  r.s().KillServer();
   // Ended: gone, or a zombie that nobody has reaped yet.
   const auto ended = [&] {
     const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
@@ -117,21 +104,17 @@ TEST(TerminalEndToEnd, HangUpStillCleansTheWorkDirectory) {
     return close == std::string::npos || stat.compare(close, 4, ") Z ") == 0;
   };
   EXPECT_TRUE(WaitUntil(ended, kLimit)) << "still running";
-  EXPECT_FALSE(std::filesystem::exists(dir / "TEMP"));
+  EXPECT_FALSE(std::filesystem::exists(r.dir() / "TEMP"));
 }
 
 TEST(TerminalEndToEnd, StoppedAndContinued) {
   REQUIRE_TMUX();
-  ScratchDir dir;
-  testing::WriteIssue(dir.path(), testing::TestIssue());
-  Session s(dir.path(), 100, 30);
-  ASSERT_TRUE(s.started());
-  ASSERT_TRUE(s.WaitFor("title row 1")) << s.Screen();
-  const pid_t pid = s.ProgramPid();
-  ASSERT_GT(pid, 0);
+  AtTitle r;
+  ASSERT_TRUE(r.Ready()) << r.s().Screen();
+  Session& s = r.s();
   // Stopped: the terminal is given back, so the shell's screen shows, in
   // cooked mode.
-  ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+  ASSERT_TRUE(r.Signal(SIGTSTP));
   ASSERT_TRUE(s.WaitStopped());
   EXPECT_TRUE(s.WaitGone("title row 1")) << s.Screen();
   EXPECT_EQ(s.MouseModes(), "00");
@@ -167,13 +150,11 @@ std::string MouseReport(int col, int row, bool release = false, int button = 0, 
 // reports are off again at the end.
 TEST(TerminalEndToEnd, TheMouseDrivesTheMenusAndTheViewer) {
   REQUIRE_TMUX();
-  ScratchDir dir;
   MagazineSource issue = testing::TestIssue();
   issue.divisions[1] = "features";  // so that it lists its long article
-  testing::WriteIssue(dir.path(), issue);
-  Session s(dir.path(), 100, 30);
-  ASSERT_TRUE(s.started());
-  ASSERT_TRUE(s.WaitFor("title row 1")) << s.Screen();
+  AtTitle r("--no-fades", issue);
+  ASSERT_TRUE(r.Ready()) << r.s().Screen();
+  Session& s = r.s();
   EXPECT_EQ(s.MouseModes(), "11");
   s.Keys(MouseReport(5, 5));  // in the margin: nothing
   s.Keys(MouseReport(50, 15));
@@ -191,20 +172,17 @@ TEST(TerminalEndToEnd, TheMouseDrivesTheMenusAndTheViewer) {
   ASSERT_TRUE(s.WaitFor("quitter")) << s.Screen();
   s.Keys(MouseReport(10 + 60, 2 + 7));  // the quit item
   EXPECT_EQ(s.Status(), 0);
-  ExpectGivenBack(s, dir.path());
+  ExpectGivenBack(s, r.dir());
 }
 
 // With --no-mouse the terminal keeps its mouse: no reports are asked for.
 TEST(TerminalEndToEnd, NoMouseLeavesTheMouseToTheTerminal) {
   REQUIRE_TMUX();
-  ScratchDir dir;
-  testing::WriteIssue(dir.path(), testing::TestIssue());
-  Session s(dir.path(), 100, 30, {}, {}, "--no-mouse");
-  ASSERT_TRUE(s.started());
-  ASSERT_TRUE(s.WaitFor("title row 1")) << s.Screen();
-  EXPECT_EQ(s.MouseModes(), "00");
-  s.Keys("C-c");
-  EXPECT_EQ(s.Status(), 255);
+  AtTitle r("--no-fades --no-mouse");
+  ASSERT_TRUE(r.Ready()) << r.s().Screen();
+  EXPECT_EQ(r.s().MouseModes(), "00");
+  r.s().Keys("C-c");
+  EXPECT_EQ(r.s().Status(), 255);
 }
 
 // The lines of a screen capture.
@@ -223,15 +201,17 @@ TEST(TerminalEndToEnd, TooSmallThenLargerThenTooSmall) {
   REQUIRE_TMUX();
   ScratchDir dir;
   testing::WriteIssue(dir.path(), testing::TestIssue());
-  Session s(dir.path(), 70, 20);
+  Session s(dir.path(), 70, 20, {}, {}, "--no-fades");
   ASSERT_TRUE(s.started());
   ASSERT_TRUE(s.WaitFor("Terminal trop petit (70x20) : il faut au moins 80x25")) << s.Screen();
   EXPECT_EQ(s.Screen().find("title row"), std::string::npos);
-  s.Keys("x Down Enter");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const pid_t pid = s.ProgramPid();
+  ASSERT_GT(pid, 0);
+  const uint64_t mark = Session::BytesRead(pid);
+  s.Keys("x Down Enter");  // 5 bytes: x, ESC [ B, CR
+  ASSERT_TRUE(Session::WaitRead(pid, mark, 5)) << "the keys were never read";
   s.Resize(90, 27);
   ASSERT_TRUE(s.WaitFor("title row 25")) << s.Screen();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const std::vector<std::string> lines = Lines(s.Screen());
   ASSERT_GE(lines.size(), 26u);
   EXPECT_EQ(lines[1].substr(0, 16), "     title row 1") << s.Screen();
@@ -242,6 +222,13 @@ TEST(TerminalEndToEnd, TooSmallThenLargerThenTooSmall) {
   for (const char* reset : {"\x1b[49m", "\x1b[0m", "\x1b[m", ";49m"}) {
     EXPECT_EQ(colours.find(reset), std::string::npos) << reset;
   }
+  // The keys typed under the notice are gone: kept, they would have led
+  // from the title to the second division's list and its article; here a
+  // key and Enter open the first division's list.
+  s.Keys("-l x");
+  s.Keys("Enter");
+  ASSERT_TRUE(s.WaitFor("second news")) << s.Screen();
+  EXPECT_EQ(s.Screen().find("header row"), std::string::npos) << s.Screen();
   s.Resize(60, 20);
   ASSERT_TRUE(s.WaitFor("Terminal trop petit (60x20)")) << s.Screen();
   s.Keys("C-c");

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -50,10 +51,12 @@ class AnsweringPty {
   }
   const char* slave() const { return slave_.c_str(); }
   bool ok() const { return !slave_.empty(); }
-  // Everything sent so far, once the program has been quiet a while.
+  // Everything sent, once the program has closed its side and all it wrote
+  // has been read.
   std::string Output() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    closed_wanted_ = true;
+    read_all_.wait_for(lock, std::chrono::seconds(10), [this] { return all_read_; });
     return output_;
   }
   testing::PaletteTerminal Palette() {
@@ -71,7 +74,17 @@ class AnsweringPty {
     char buf[4096];
     while (!stop_) {
       pollfd p{master_, POLLIN, 0};
-      if (::poll(&p, 1, 10) <= 0 || !(p.revents & POLLIN)) continue;
+      const int ready = ::poll(&p, 1, 10);
+      if (ready > 0 && !(p.revents & POLLIN) && (p.revents & POLLHUP)) {
+        // Nobody holds the other side: before the program opens it (poll
+        // would say so at once, hence the pause) or once it has closed it.
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (closed_wanted_) break;
+      }
+      if (ready <= 0 || !(p.revents & POLLIN)) {
+        if (ready > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
       const ssize_t n = ::read(master_, buf, sizeof buf);
       if (n <= 0) continue;
       std::lock_guard<std::mutex> lock(mutex_);
@@ -79,6 +92,9 @@ class AnsweringPty {
       const std::string reply = palette_.Take(std::string_view(buf, static_cast<size_t>(n)));
       if (!reply.empty() && ::write(master_, reply.data(), reply.size()) < 0) break;
     }
+    std::lock_guard<std::mutex> lock(mutex_);
+    all_read_ = true;
+    read_all_.notify_all();
   }
 
   testing::PaletteTerminal palette_;
@@ -87,6 +103,9 @@ class AnsweringPty {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
+  std::condition_variable read_all_;
+  bool closed_wanted_ = false;  // the program's run is over: its side closes
+  bool all_read_ = false;
   std::string output_;
 };
 
@@ -168,31 +187,39 @@ TEST_F(TerminalPalette, WhereSetsTakeTheFadesGoThroughThePalette) {
 
 // Whatever the terminal does with sets and resets, and whatever a program
 // had set before, its 16 entries end as they began.
-TEST_F(TerminalPalette, TheUsersPaletteComesBackExactly) {
-  const struct {
-    Kind kind;
-    const char* what;
-    bool fades_through_palette;
-  } kinds[] = {
-      {Kind::kSettable, "every reset works", true},
-      {Kind::kFirstOfList, "a list resets only its first entry", true},
-      {Kind::kBareEscape, "answers end with a bare ESC, resets ignored", true},
-      {Kind::kIgnoresSets, "answers, ignores every set", false},
-      {Kind::kAttributesOnly, "answers no palette query", false},
-  };
-  for (const auto& k : kinds) {
-    for (bool preset : {false, true}) {
-      SCOPED_TRACE(std::string(k.what) + (preset ? ", an entry set before" : ""));
-      testing::PaletteTerminal before(k.kind);
-      if (preset) before.current[5] = 0xABCDEF;
-      testing::PaletteTerminal after(k.kind);
-      const std::string out = RunBackEnd(k.kind, &after, preset, false);
-      EXPECT_EQ(after.current, before.current);
-      EXPECT_EQ(out.find("\x1b]4;14;rgb") != std::string::npos, k.fades_through_palette);
-      EXPECT_EQ(out.find("38;2;") == std::string::npos, k.fades_through_palette);
-    }
-  }
+struct PaletteCase {
+  Kind kind;
+  const char* name;
+  bool fades_through_palette;
+  bool preset;  // a program had set an entry before
+};
+
+class UsersPalette : public TerminalPalette, public ::testing::WithParamInterface<PaletteCase> {};
+
+TEST_P(UsersPalette, ComesBackExactly) {
+  const PaletteCase& k = GetParam();
+  testing::PaletteTerminal before(k.kind);
+  if (k.preset) before.current[5] = 0xABCDEF;
+  testing::PaletteTerminal after(k.kind);
+  const std::string out = RunBackEnd(k.kind, &after, k.preset, false);
+  EXPECT_EQ(after.current, before.current);
+  EXPECT_EQ(out.find("\x1b]4;14;rgb") != std::string::npos, k.fades_through_palette);
+  EXPECT_EQ(out.find("38;2;") == std::string::npos, k.fades_through_palette);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminalPalette, UsersPalette,
+    ::testing::Values(PaletteCase{Kind::kSettable, "EveryResetWorks", true, false},
+                      PaletteCase{Kind::kSettable, "EveryResetWorksSetBefore", true, true},
+                      PaletteCase{Kind::kFirstOfList, "AListResetsItsFirst", true, false},
+                      PaletteCase{Kind::kFirstOfList, "AListResetsItsFirstSetBefore", true, true},
+                      PaletteCase{Kind::kBareEscape, "BareEscapeNoResets", true, false},
+                      PaletteCase{Kind::kBareEscape, "BareEscapeNoResetsSetBefore", true, true},
+                      PaletteCase{Kind::kIgnoresSets, "IgnoresSets", false, false},
+                      PaletteCase{Kind::kIgnoresSets, "IgnoresSetsSetBefore", false, true},
+                      PaletteCase{Kind::kAttributesOnly, "NoPaletteAnswer", false, false},
+                      PaletteCase{Kind::kAttributesOnly, "NoPaletteAnswerSetBefore", false, true}),
+    [](const ::testing::TestParamInfo<PaletteCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TerminalPalette, WithoutThePaletteTheOutputIsAsBefore) {
   for (Kind kind : {Kind::kAttributesOnly, Kind::kNone}) {

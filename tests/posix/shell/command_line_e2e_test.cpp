@@ -90,7 +90,7 @@ TEST(CommandLineEndToEnd, AReadOnlyDirectoryIsReadByAUserWhoCannotWriteIt) {
   ASSERT_EQ(::chown(tmp.path().c_str(), kNobody, 65534), 0);
   // The session's own files go elsewhere; the reader starts in `dir`.
   ScratchDir session;
-  Session s(session.path(), 100, 30, dir.path(), {}, {},
+  Session s(session.path(), 100, 30, dir.path(), {}, "--no-fades",
             "env TMPDIR=" + Quote(tmp.path()) + " " + as_nobody);
   ASSERT_TRUE(s.started());
   ASSERT_TRUE(s.WaitFor("title row 1")) << s.Screen();
@@ -111,12 +111,12 @@ TEST(CommandLineEndToEnd, TwoReadersInOneDirectoryAtOnce) {
   ScratchDir dir, tmp, first_files, second_files;
   testing::WriteIssue(dir.path(), testing::TestIssue());
   const std::string env = "env TMPDIR=" + Quote(tmp.path());
-  Session first(first_files.path(), 100, 30, dir.path(), {}, {}, env);
+  Session first(first_files.path(), 100, 30, dir.path(), {}, "--no-fades", env);
   ASSERT_TRUE(first.started());
   ASSERT_TRUE(first.WaitFor("title row 1")) << first.Screen();
   ASSERT_TRUE(fs::exists(dir / "TEMP" / "LANGUAGE.DAT"));
   const std::string language = ReadFile(dir / "TEMP" / "LANGUAGE.DAT");
-  Session second(second_files.path(), 100, 30, dir.path(), {}, {}, env);
+  Session second(second_files.path(), 100, 30, dir.path(), {}, "--no-fades", env);
   ASSERT_TRUE(second.started());
   ASSERT_TRUE(second.WaitFor("title row 1")) << second.Screen();
   EXPECT_EQ(DirEntries(tmp.path()).size(), 1u);  // the second's own

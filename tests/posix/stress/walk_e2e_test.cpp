@@ -34,7 +34,7 @@ TEST(EndToEnd, WalkThroughEveryScreenAndQuit) {
   REQUIRE_TMUX();
   ScratchDir dir;
   testing::WriteIssue(dir.path(), TestIssue());
-  Session s(dir.path(), 80, 25);
+  Session s(dir.path(), 80, 25, {}, {}, "--no-fades");
   ASSERT_TRUE(s.started());
   ASSERT_TRUE(s.WaitFor("title row 25")) << s.Screen();
   s.Keys("-l x");
@@ -92,7 +92,7 @@ TEST(EndToEnd, WalkThroughEveryScreenAndQuit) {
   EXPECT_NE(s.Screen().find(kBannerStart), std::string::npos) << s.Screen();
 }
 
-// Ends from deep inside, and a malformed file.
+// Ends from deep inside, and a malformed file, each in a session of its own.
 struct Ending {
   const char* name;
   std::function<void(const fs::path&)> issue;
@@ -102,72 +102,82 @@ struct Ending {
   const char* shown;
 };
 
-TEST(EndToEnd, EndsFromDeepInside) {
-  REQUIRE_TMUX();
-  auto valid = [](const fs::path& dir) { testing::WriteIssue(dir, TestIssue()); };
-  auto into_article = [](Session& s) {
-    s.Keys("-l x");
-    ASSERT_TRUE(s.WaitFor("quitter")) << s.Screen();
-    s.Keys("Enter");
-    ASSERT_TRUE(s.WaitFor("first news")) << s.Screen();
-    s.Keys("Enter");
-    ASSERT_TRUE(s.WaitFor("header row 1")) << s.Screen();
-  };
-  auto signal = [](int sig) {
-    return [sig](Session& s) {
-      const pid_t pid = s.ProgramPid();
-      ASSERT_GT(pid, 0);
-      ASSERT_EQ(::kill(pid, sig), 0);
-    };
-  };
-  const Ending endings[] = {
-      {"Ctrl-C in the viewer", valid, into_article, [](Session& s) { s.Keys("C-c"); }, 255,
-       kBannerStart},
-      {"SIGTERM on the help screen", valid,
-       [&](Session& s) {
-         into_article(s);
-         s.Keys("F1");
-         ASSERT_TRUE(s.WaitFor("help row 25")) << s.Screen();
-       },
-       signal(SIGTERM), 255, kBannerStart},
-      {"the terminal closed at the save prompt", valid,
-       [&](Session& s) {
-         into_article(s);
-         s.Keys("F2");
-         ASSERT_TRUE(s.WaitFor("cet article dans quel fichier")) << s.Screen();
-         s.Keys("-l ab");
-       },
-       [](Session& s) { s.KillServer(); }, -1, ""},
-      {"a data file cut short",
-       [](const fs::path& dir) {
-         testing::WriteIssue(dir, MagazineWriter(LayOut(TestIssue())).RawBytes("x"));
-       },
-       [](Session&) {}, [](Session&) {}, 100, "Runtime error 100 at 0002:0003."},
-  };
-  for (const Ending& e : endings) {
-    SCOPED_TRACE(e.name);
-    ScratchDir dir;
-    e.issue(dir.path());
-    Session s(dir.path(), 80, 25);
-    ASSERT_TRUE(s.started());
-    if (e.status != 100) {
-      ASSERT_TRUE(s.WaitFor("title row 25")) << s.Screen();
-    }
-    e.reach(s);
-    e.end(s);
-    if (e.status < 0) {
-      // Gone with its terminal: nothing to read, but the work files went.
-      EXPECT_TRUE(WaitUntil([&] { return !fs::exists(dir / "TEMP"); }, kLimit));
-      EXPECT_FALSE(fs::exists(dir / "AB"));
-      continue;
-    }
-    EXPECT_EQ(s.Status(), e.status);
-    ExpectCleanEnd(s, dir.path());
-    const std::string screen = s.Screen();
-    EXPECT_NE(screen.find(kBannerStart), std::string::npos) << screen;
-    EXPECT_NE(screen.find(e.shown), std::string::npos) << screen;
-  }
+void Valid(const fs::path& dir) {
+  testing::WriteIssue(dir, TestIssue());
 }
+
+void IntoArticle(Session& s) {
+  s.Keys("-l x");
+  ASSERT_TRUE(s.WaitFor("quitter")) << s.Screen();
+  s.Keys("Enter");
+  ASSERT_TRUE(s.WaitFor("first news")) << s.Screen();
+  s.Keys("Enter");
+  ASSERT_TRUE(s.WaitFor("header row 1")) << s.Screen();
+}
+
+std::function<void(Session&)> SendSignal(int sig) {
+  return [sig](Session& s) {
+    const pid_t pid = s.ProgramPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, sig), 0);
+  };
+}
+
+const Ending kEndings[] = {
+    {"CtrlCInTheViewer", Valid, IntoArticle, [](Session& s) { s.Keys("C-c"); }, 255, kBannerStart},
+    {"SigtermOnTheHelpScreen", Valid,
+     [](Session& s) {
+       IntoArticle(s);
+       s.Keys("F1");
+       ASSERT_TRUE(s.WaitFor("help row 25")) << s.Screen();
+     },
+     SendSignal(SIGTERM), 255, kBannerStart},
+    {"TerminalClosedAtTheSavePrompt", Valid,
+     [](Session& s) {
+       IntoArticle(s);
+       s.Keys("F2");
+       ASSERT_TRUE(s.WaitFor("cet article dans quel fichier")) << s.Screen();
+       s.Keys("-l ab");
+     },
+     [](Session& s) { s.KillServer(); }, -1, ""},
+    {"DataFileCutShort",
+     [](const fs::path& dir) {
+       testing::WriteIssue(dir, MagazineWriter(LayOut(TestIssue())).RawBytes("x"));
+     },
+     [](Session&) {}, [](Session&) {}, 100, "Runtime error 100 at 0002:0003."},
+};
+
+class EndsFromDeepInside : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(EndsFromDeepInside, LeavesTheTerminalAndNoWorkFiles) {
+  REQUIRE_TMUX();
+  const Ending& e = GetParam();
+  ScratchDir dir;
+  e.issue(dir.path());
+  Session s(dir.path(), 80, 25, {}, {}, "--no-fades");
+  ASSERT_TRUE(s.started());
+  if (e.status != 100) {
+    ASSERT_TRUE(s.WaitFor("title row 25")) << s.Screen();
+  }
+  ASSERT_NO_FATAL_FAILURE(e.reach(s));
+  e.end(s);
+  if (e.status < 0) {
+    // Gone with its terminal: nothing to read, but the work files went.
+    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(dir / "TEMP"); }, kLimit));
+    EXPECT_FALSE(fs::exists(dir / "AB"));
+    return;
+  }
+  EXPECT_EQ(s.Status(), e.status);
+  ExpectCleanEnd(s, dir.path());
+  const std::string screen = s.Screen();
+  EXPECT_NE(screen.find(kBannerStart), std::string::npos) << screen;
+  EXPECT_NE(screen.find(e.shown), std::string::npos) << screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, EndsFromDeepInside, ::testing::ValuesIn(kEndings),
+                         [](const ::testing::TestParamInfo<Ending>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace velmora
