@@ -17,6 +17,13 @@ struct Pen {
   bool bold = false, blink = false, inverse = false;
 };
 
+// The escapes number their colours red, green, blue in bits 0, 1, 2; the
+// screen's attribute blue, green, red: the one mapping serves both ways.
+uint8_t SwapRedBlue(int c) {
+  static constexpr uint8_t kMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kMap[c & 7];
+}
+
 void ApplySgr(Pen& pen, const std::vector<int>& params) {
   if (params.empty()) pen = Pen();
   for (const int p : params) {
@@ -35,17 +42,17 @@ void ApplySgr(Pen& pen, const std::vector<int>& params) {
     } else if (p == 27) {
       pen.inverse = false;
     } else if (p >= 30 && p <= 37) {
-      pen.fg = static_cast<uint8_t>(p - 30);
+      pen.fg = SwapRedBlue(p - 30);
     } else if (p == 39) {
       pen.fg = 7;
     } else if (p >= 40 && p <= 47) {
-      pen.bg = static_cast<uint8_t>(p - 40);
+      pen.bg = SwapRedBlue(p - 40);
     } else if (p == 49) {
       pen.bg = 0;
     } else if (p >= 90 && p <= 97) {
-      pen.fg = static_cast<uint8_t>(p - 90 + 8);
+      pen.fg = static_cast<uint8_t>(SwapRedBlue(p - 90) + 8);
     } else if (p >= 100 && p <= 107) {
-      pen.bg = static_cast<uint8_t>(p - 100 + 8);
+      pen.bg = static_cast<uint8_t>(SwapRedBlue(p - 100) + 8);
     }
   }
 }
@@ -411,11 +418,11 @@ std::string RowsToAnsi(const std::vector<std::array<Cell, kScreenCols>>& rows, i
           bg = 0;
         }
         if (fg < 8 && cell.fg() >= 8) params.push_back(1);
-        if ((fg & 7) != (cell.fg() & 7)) params.push_back(30 + (cell.fg() & 7));
+        if ((fg & 7) != (cell.fg() & 7)) params.push_back(30 + SwapRedBlue(cell.fg()));
         fg = cell.fg();
       }
       if (bg != cell.bg()) {
-        params.push_back(40 + cell.bg());
+        params.push_back(40 + SwapRedBlue(cell.bg()));
         bg = cell.bg();
       }
       if (!params.empty()) {

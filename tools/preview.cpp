@@ -47,17 +47,7 @@ std::array<Cell, kScreenCols> StatusRow(const Text& label, TimeOfDay now, int32_
   SetColors(con, kStatusColors);
   con.ClearLineEnd();
   WriteCodes(con, StatusBarText(ClockText(now.hour, now.minute)));
-  // The label's codes act, its other bytes show as glyphs, as on the bar.
-  const Text shown = LabelThatFits(label, kLabelCells);
-  for (int i = 0; i < shown.size();) {
-    const ColorCode code = CodeAt(shown, i);
-    if (code.length > 0) {
-      SetColors(con, code.foreground, code.background);
-      i += code.length;
-    } else {
-      con.PutGlyph(shown[i++]);
-    }
-  }
+  WriteLabel(con, LabelThatFits(label, kLabelCells));
   SetColors(con, kStatusFieldColors);
   con.MoveCursor(kProgressColumn, 1);
   con.PutText(ProgressText(cur, n));

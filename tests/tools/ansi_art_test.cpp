@@ -33,7 +33,8 @@ TEST(SauceTest, TrailerReadsBackWithCommentsAndCutsTheArtAtItsSize) {
   EXPECT_EQ(trailer[0], '\x1a');
 
   // Bytes an editor left between the art and the trailer are cut by the size.
-  const ArtFile f = SplitArtFile(art + "junk" + trailer);
+  const std::string file = art + "junk" + trailer;
+  const ArtFile f = SplitArtFile(file);
   ASSERT_TRUE(f.sauce);
   EXPECT_EQ(f.art, art);
   EXPECT_EQ(f.sauce->title, s.title);
@@ -80,15 +81,15 @@ TEST(AnsiInterpreterTest, EscapesAsTheEditorsWriteThem) {
       {"bold brightens the foreground", "\x1b[1;31mA", false, 1, 1, {'A', 12, 0, false}},
       {"reset", "\x1b[1;31;44m\x1b[0mA", false, 1, 1, {'A', 7, 0, false}},
       {"no parameters reset", "\x1b[1;33m\x1b[mA", false, 1, 1, {'A', 7, 0, false}},
-      {"blink blinks", "\x1b[5;34;42mA", false, 1, 1, {'A', 4, 2, true}},
+      {"blink blinks", "\x1b[5;34;42mA", false, 1, 1, {'A', 1, 2, true}},
       {"under iCE blink brightens the background",
        "\x1b[5;34;42mA",
        true,
        1,
        1,
-       {'A', 4, 10, false}},
-      {"inverse swaps", "\x1b[1;32;41;7mA", false, 1, 1, {'A', 1, 10, false}},
-      {"bright codes", "\x1b[95;104mA", false, 1, 1, {'A', 13, 12, false}},
+       {'A', 1, 10, false}},
+      {"inverse swaps", "\x1b[1;32;41;7mA", false, 1, 1, {'A', 4, 10, false}},
+      {"bright codes", "\x1b[95;104mA", false, 1, 1, {'A', 13, 9, false}},
       {"position", "\x1b[3;5HA", false, 5, 3, {'A', 7, 0, false}},
       {"position by f, row only", "\x1b[2fA", false, 1, 2, {'A', 7, 0, false}},
       {"forward and down", "\x1b[4C\x1b[2BA", false, 5, 3, {'A', 7, 0, false}},
@@ -130,7 +131,7 @@ TEST(AnsiInterpreterTest, EscapesAsTheEditorsWriteThem) {
        false,
        80,
        1,
-       {' ', 7, 4, false}},
+       {' ', 7, 1, false}},
       {"erase the line's start", "abc\x1b[1D\x1b[1K", false, 2, 1, {' ', 7, 0, false}},
       {"erase the display and go home", "abc\r\ndef\x1b[2JA", false, 1, 1, {'A', 7, 0, false}},
       {"erased display", "abc\r\ndef\x1b[2J", false, 2, 2, {' ', 7, 0, false}},
@@ -268,7 +269,9 @@ TEST(ArtFilesTest, AnArtFileComesInAndGoesBackCellForCell) {
       const Cell& got = drawn[static_cast<size_t>(r)][static_cast<size_t>(c)];
       ASSERT_EQ(got.ch, want.ch) << "row " << r + 1 << " column " << c + 1;
       ASSERT_EQ(got.bg(), want.bg & 7) << "row " << r + 1 << " column " << c + 1;
-      if (want.ch != ' ') ASSERT_EQ(got.fg(), want.fg) << "row " << r + 1 << " column " << c + 1;
+      if (want.ch != ' ') {
+        ASSERT_EQ(got.fg(), want.fg) << "row " << r + 1 << " column " << c + 1;
+      }
     }
   }
 
