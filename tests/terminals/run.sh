@@ -16,7 +16,7 @@ shift
 here=$(cd "$(dirname "$0")" && pwd)
 reader=$build/velmora
 sample=$build/sample
-display=:21
+display=${TERMINALS_DISPLAY:-:31}
 export DISPLAY=$display
 unset COLORTERM
 
@@ -105,7 +105,7 @@ try_terminal() {
   kill "$term_pid" 2>/dev/null
   wait "$term_pid" 2>/dev/null
   if [ $ok = 1 ]; then
-    line="$t: ok (palette query: $answers, sets $sets, fades through the $path)"
+    line="$t: ok (palette query: $answers, sets $sets, fades through the $path; idle $(cat "$dir/palette.after.idle") after the end)"
     rm -rf "$dir"
   else
     line="$t: FAILED:$why (kept in $dir)"
@@ -121,7 +121,7 @@ for t in "${terminals[@]}"; do
   try_terminal
   # A machine under load can make a terminal late: a failure is tried
   # again once, and both are reported.
-  if [ $ok = 0 ]; then
+  if [ $ok = 0 ] && [ "${TERMINALS_RETRY:-1}" = 1 ]; then
     echo "== $line; trying again"
     first=$line
     try_terminal
