@@ -106,8 +106,9 @@ deps:
 # The reader in real terminals under a virtual X server (see
 # docs/terminals.md): each terminal's package is installed when missing, and a
 # terminal that cannot be installed is skipped with a message.
-TERMINAL_TOOLS = xvfb xdotool x11-utils strace dbus tmux
-TERMINAL_PACKAGES = xterm rxvt-unicode stterm konsole screen
+TERMINAL_TOOLS = xvfb xdotool x11-utils strace dbus tmux fonts-dejavu-core
+TERMINAL_PACKAGES = xterm rxvt-unicode stterm konsole kitty alacritty xfce4-terminal lxterminal \
+  mlterm zutty screen
 test-terminals:
 	$(call ensure_packages,$(RUN_PACKAGES) $(TERMINAL_TOOLS))
 	@for pkg in $(TERMINAL_PACKAGES); do \
