@@ -72,7 +72,8 @@ try_terminal() {
   ok=1
   why=""
   # The reader is up once the title screen is drawn: its trace grows.
-  for _ in $(seq 100); do [ -s "$dir/trace" ] && break; sleep 0.1; done
+  # A terminal under load can take many seconds to start.
+  for _ in $(seq 600); do [ -s "$dir/trace" ] && break; sleep 0.1; done
   sleep 4
   # Without a window manager: the pointer over the window, and the focus
   # given to it (rxvt-unicode and the GTK terminals read no key without it).
@@ -120,10 +121,16 @@ try_terminal() {
     sets=$(cat "$dir/sets")
     # strace writes the bytes in hexadecimal: "]4;14;rgb" written, entry 14 set.
     if grep '^write' "$dir/trace" | grep -qF '\x5d\x34\x3b\x31\x34\x3b\x72\x67\x62'; then path=palette; else path=cells; fi
-    grep -q '^read(3, "?"' "$dir/trace" || { ok=0; why+=" ? did not arrive;"; }
+    # The terminal's input: what the reader read from its descriptor 3
+    # once the libraries, read on the same descriptor before, were loaded.
+    input=$(grep '^read(3' "$dir/trace" | grep -vF '\x7f\x45\x4c\x46')
+    # ? read, alone or with the keys typed before it (not the "?" of the
+    # device attributes' answers).
+    echo "$input" | sed 's/\\x1b\\x5b\\x3f//g' | grep -qE '^read\(3, "[^"]*\?|\\x3f' ||
+      { ok=0; why+=" ? did not arrive;"; }
     # F1 as ESC O P or ESC [ 11 ~; a terminal that keeps F1 is no failure.
     f1=kept
-    grep '^read(3' "$dir/trace" | grep -qF -e '\x1b\x4f\x50' -e '\x1b\x5b\x31\x31\x7e' && f1=arrives
+    echo "$input" | grep -qF -e '\x1b\x4f\x50' -e '\x1b\x5b\x31\x31\x7e' && f1=arrives
     answers=$([ -s "$dir/palette.before" ] && echo answers || echo "no answer")
     # Through the palette exactly where sets take and the user's entries
     # can be read (to be given back).
