@@ -29,7 +29,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 namespace velmora::fuzz {
 
