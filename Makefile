@@ -106,8 +106,9 @@ deps:
 # The reader in real terminals under a virtual X server (see
 # docs/terminals.md): each terminal's package is installed when missing, and a
 # terminal that cannot be installed is skipped with a message.
-TERMINAL_TOOLS = xvfb xdotool x11-utils strace dbus tmux
-TERMINAL_PACKAGES = xterm rxvt-unicode stterm konsole screen
+TERMINAL_TOOLS = xvfb xdotool x11-utils strace dbus tmux fonts-dejavu-core
+TERMINAL_PACKAGES = xterm rxvt-unicode stterm konsole kitty alacritty xfce4-terminal lxterminal \
+  mlterm zutty screen
 test-terminals: $(BUILD)/CMakeCache.txt
 	$(call ensure_packages,$(TERMINAL_TOOLS))
 	$(call ensure_packages,$(TERMINAL_PACKAGES),its terminal will be skipped,--no-install-recommends)
