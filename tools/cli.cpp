@@ -7,12 +7,14 @@
 #include <ostream>
 #include <sstream>
 
+#include "art_files.h"
 #include "base/file_replacer.h"
 #include "base/printable.h"
 #include "base/text.h"
 #include "build.h"
 #include "check.h"
 #include "export.h"
+#include "preview.h"
 #include "reader_view.h"
 #include "source_check.h"
 #include "source_files.h"
@@ -81,6 +83,52 @@ int UnpackVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
                (r.records_layout
                     ? " (the file is not in the usual layout: records.txt lists every record)"
                     : ""));
+  return 0;
+}
+
+// import-ans FILE.ans --screen NAME -o SCREEN_FILE
+int ImportAnsVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::string file, screen_name, output;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if ((args[i] == "--screen" || args[i] == "-o") && i + 1 < args.size()) {
+      (args[i] == "-o" ? output : screen_name) = args[i + 1];
+      ++i;
+    } else if (file.empty() && !args[i].empty() && args[i][0] != '-') {
+      file = args[i];
+    } else {
+      return Usage(err, "import-ans: unexpected argument \"" + args[i] + "\"");
+    }
+  }
+  if (file.empty() || screen_name.empty() || output.empty())
+    return Usage(err, "import-ans needs FILE.ans --screen title|menu|header|help -o SCREEN_FILE");
+  const NamedScreen* screen = nullptr;
+  for (const NamedScreen& s : kNamedScreens) {
+    if (screen_name == s.name) screen = &s;
+  }
+  if (!screen)
+    return Usage(
+        err, "import-ans: --screen takes title, menu, header or help, not \"" + screen_name + "\"");
+  if (const std::string problem = InputProblem(file); !problem.empty()) {
+    Say(err, "velmora-mag: " + problem);
+    return 1;
+  }
+  const std::optional<std::string> bytes = ReadWholeFile(file);
+  if (!bytes) {
+    Say(err, "velmora-mag: " + CannotRead(file));
+    return 1;
+  }
+  const ArtImport art = ImportArt(*bytes, screen->span);
+  for (const std::string& a : art.about) Say(out, file + ": " + a);
+  for (const std::string& loss : art.losses) Say(err, file + ": warning: " + loss);
+  for (const RowFinding& f : art.drawn_over) {
+    Say(err, output + ":" + std::to_string(f.row) + ": warning: " + f.finding.message);
+  }
+  if (const int e = ReplaceFile(output, art.source); e != 0) {
+    Say(err, "velmora-mag: cannot write " + output + ": " + Reason(e));
+    return 1;
+  }
+  Say(out, output + ": the " + screen->name + " screen, " + std::to_string(art.rows) + " of " +
+               std::to_string(screen->span.lines) + " rows drawn");
   return 0;
 }
 
@@ -193,10 +241,14 @@ int WebExport(const std::string& file, const std::string& page_path, std::ostrea
 }
 
 int ExportVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::string file, html, text, web;
+  std::string file, html, text, web, ans;
   for (size_t i = 0; i < args.size(); ++i) {
-    if ((args[i] == "--html" || args[i] == "--text" || args[i] == "--web") && i + 1 < args.size()) {
-      (args[i] == "--html" ? html : args[i] == "--text" ? text : web) = args[i + 1];
+    if ((args[i] == "--html" || args[i] == "--text" || args[i] == "--web" || args[i] == "--ans") &&
+        i + 1 < args.size()) {
+      (args[i] == "--html"   ? html
+       : args[i] == "--text" ? text
+       : args[i] == "--ans"  ? ans
+                             : web) = args[i + 1];
       ++i;
     } else if (file.empty() && !args[i].empty() && args[i][0] != '-') {
       file = args[i];
@@ -204,9 +256,10 @@ int ExportVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
       return Usage(err, "export: unexpected argument \"" + args[i] + "\"");
     }
   }
-  if (file.empty() || (html.empty() && text.empty() && web.empty())) {
+  if (file.empty() || (html.empty() && text.empty() && web.empty() && ans.empty())) {
     return Usage(err,
-                 "export needs FILE (or SOURCE_DIR) and --html DIR, --text DIR or --web PAGE.html");
+                 "export needs FILE (or SOURCE_DIR) and --html DIR, --text DIR, --ans DIR or --web "
+                 "PAGE.html");
   }
   std::error_code ec;
   const bool sources = IsSourceDir(file);
@@ -219,7 +272,7 @@ int ExportVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
   }
   if (!web.empty()) {
     if (const int status = WebExport(file, web, out, err); status != 0) return status;
-    if (html.empty() && text.empty()) return 0;
+    if (html.empty() && text.empty() && ans.empty()) return 0;
   }
   // A data file is read record by record: once for everything but the
   // bodies, then each body just before its page.  Sources are built in
@@ -236,8 +289,8 @@ int ExportVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
       for (const Diagnostic& d : result.diagnostics.items()) {
         if (d.error()) Say(err, Format(d));
       }
-      Say(err, "velmora-mag: " + file + " does not build (velmora-mag check " + file +
-                   " tells all)");
+      Say(err,
+          "velmora-mag: " + file + " does not build (velmora-mag check " + file + " tells all)");
       return 1;
     }
     built = SplitRecords(result.data.Bytes());
@@ -270,13 +323,23 @@ int ExportVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
   };
   if (!html.empty() && !write_to(html, "pages", html_pages)) return 1;
   if (!text.empty() && !write_to(text, "texts", StreamText)) return 1;
+  int unwritable = 0;
+  const auto art_files = [&unwritable](ReaderView& v, const BodyLoader&, const PageSink& s) {
+    return StreamAnsi(v, s, &unwritable);
+  };
+  if (!ans.empty() && !write_to(ans, "art files", art_files)) return 1;
+  if (unwritable > 0) {
+    Say(err, ans + ": warning: " + std::to_string(unwritable) +
+                 " cells hold a character that an art file takes for a control (a tab, a line "
+                 "end, an escape...): written as blanks");
+  }
   return 0;
 }
 
 }  // namespace
 
 const char* HelpText() {
-  return R"HELP(velmora-mag: makes, checks, unpacks and exports the magazine's data files.
+  return R"HELP(velmora-mag: makes, checks, unpacks, exports and previews the magazine's issues.
 
 Usage:
   velmora-mag build SOURCE_DIR -o FILE   build a data file from its sources
@@ -287,6 +350,12 @@ Usage:
   velmora-mag export FILE --html DIR     one web page per article and screen
   velmora-mag export FILE --text DIR     one UTF-8 text per article
   velmora-mag export FILE --web PAGE     the reader itself, as one web page
+  velmora-mag export FILE --ans DIR      each screen as an .ans art file
+  velmora-mag import-ans FILE.ans --screen title|menu|header|help -o SCREEN_FILE
+                                         a screen file made of ANSI art
+  velmora-mag preview SOURCE_DIR [--screen NAME | --article N]
+                                         the issue in the terminal, drawn
+                                         again at each change of a file
   velmora-mag --help                     this text
 The manual page, velmora-mag(1), holds the same reference at more length.
 
@@ -360,9 +429,51 @@ export
   the issue's data file and reads it where it lies.  It prints the sources
   that a web host's Content-Security-Policy must allow for the page (the
   SHA-256 of its inline script and style, WebAssembly, its icon), which
-  the page also shows where its script is blocked.  The options may be
-  given together.
+  the page also shows where its script is blocked.
+  --ans DIR writes title.ans, header.ans, menu.ans and help.ans: each
+  screen as the reader draws it, in SGR colour escapes and code page 437
+  with CR LF, then ^Z and a SAUCE record (80 columns, the screen's rows,
+  font "IBM VGA"), for an ANSI-art editor; import-ans gives the same cells
+  back.  The options may be given together.
   Exit status: 0 written, 1 failure, 2 bad usage.
+
+import-ans
+  Makes SCREEN_FILE (a screen file of the source format) of an .ans file
+  saved by an ANSI-art editor.  Its SAUCE record, when there is one, gives
+  the art's width, the iCE flag (blink bit = bright background), the font
+  and the size of the art (what follows is not drawn); its title, author
+  and comment lines are printed.  The escapes drawn: SGR 0, 1, 5, 7, 22,
+  25, 27, 30-37, 39, 40-47, 49 (90-97 and 100-107 as the bright colours),
+  the cursor up, down, forward, back and to a place, its place saved and
+  restored (ESC[s ESC[u, ESC 7 ESC 8), erasing the screen and the line,
+  CR, LF (a lone LF as CR LF), backspace, tab; ^Z ends the art.  A
+  character in the last column waits: the next one goes to the next row,
+  and a CR LF after a full row adds no empty row.  Each row is written with
+  the fewest colour codes (a blank needs only its background), trailing
+  blanks on black and empty rows at the end left out.
+  Warnings name what the screen cannot keep: a bright background (drawn on
+  its dark colour), blinking (drawn steady), art past column 80, in column
+  80 of row 25 (it would scroll the screen) or below the screen's last row,
+  a bar (written as the box line "│", since a bar starts a colour code), a
+  row that changes colour too often for 255 bytes, a font that is not code
+  page 437's, an escape of no known kind; and, as
+  "SCREEN_FILE:ROW: warning:", art in the parts that the reader draws over.
+  Exit status: 0 written (warnings or not), 1 failure, 2 bad usage.
+
+preview
+  Builds SOURCE_DIR in memory and shows it in the terminal through the
+  reader's own drawing: the four screens (the main menu with the division
+  menu and the first division's list drawn in from the manifest) and each
+  article in the viewer.  Whenever a file of SOURCE_DIR changes (inotify on
+  Linux, a comparison of the files ten times a second elsewhere), it is
+  built and drawn again at once; a build with errors shows them until they
+  are mended.  --screen title|header|menu|help or --article N: what it
+  shows first.  Keys: ] or Right the next screen or article, [ or Left the
+  one before (Page Down and Up too, on the screens), Enter on from the
+  title and the menu, F1 or ? the help, Up, Down, Page Up, Page Down, Home
+  and End move an article's page, Escape back to the main menu and, there,
+  out; Ctrl-C ends it.  It needs a terminal (on Windows, the console).
+  Exit status: 0 ended by its user, 1 failure, 2 bad usage.
 
 Files
   FILE, for check, unpack and export, must be a regular file (or a link to
@@ -484,6 +595,8 @@ Example:
   velmora-mag build my-issue -o VELMORA.DAT
   velmora-mag unpack OLD.DAT old-issue && velmora-mag build old-issue -o NEW.DAT
   velmora-mag export my-issue --html site --text texts
+  velmora-mag import-ans title.ans --screen title -o my-issue/screens/title.txt
+  velmora-mag preview my-issue --screen menu
 )HELP";
 }
 
@@ -499,6 +612,8 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (verb == "check") return CheckVerb(rest, out, err);
   if (verb == "export") return ExportVerb(rest, out, err);
   if (verb == "unpack") return UnpackVerb(rest, out, err);
+  if (verb == "import-ans") return ImportAnsVerb(rest, out, err);
+  if (verb == "preview") return PreviewVerb(rest, out, err);
   return Usage(err, "unknown verb \"" + verb + "\"");
 }
 

@@ -1,5 +1,5 @@
-// The magazine tool's command line: the verbs build, check, unpack and
-// export.
+// The magazine tool's command line: the verbs build, check, unpack,
+// export, import-ans and preview.
 #pragma once
 
 #include <iosfwd>

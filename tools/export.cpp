@@ -146,15 +146,6 @@ std::string Link(const std::string& href, const std::string& text) {
   return "<a href=\"" + HtmlEscape(href) + "\">" + HtmlEscape(text) + "</a>";
 }
 
-std::vector<Text> ScreenLines(const ReaderView& v, ScreenSpan screen) {
-  std::vector<Text> lines;
-  for (int i = screen.skip;
-       i < screen.skip + screen.lines && i < static_cast<int>(v.screen_lines.size()); ++i) {
-    lines.push_back(v.screen_lines[i]);
-  }
-  return lines;
-}
-
 // "Phosphène, Numéro 001", or "Issue 001" without a name.
 std::string IssueName(const Pen& p) {
   const std::string issue = std::string(p.words.issue) + " " + Plain(p.v.label);
@@ -213,6 +204,15 @@ std::string IndexPage(const Pen& p) {
 }
 
 }  // namespace
+
+std::vector<Text> ScreenLines(const ReaderView& v, ScreenSpan screen) {
+  std::vector<Text> lines;
+  for (int i = screen.skip;
+       i < screen.skip + screen.lines && i < static_cast<int>(v.screen_lines.size()); ++i) {
+    lines.push_back(v.screen_lines[i]);
+  }
+  return lines;
+}
 
 Rows DrawScreen(const std::vector<Text>& lines, int rows) {
   Headless h;

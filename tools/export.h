@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "magazine/layout.h"
 #include "reader_view.h"
 #include "screen/screen_model.h"
 
@@ -17,6 +18,8 @@ namespace velmora::tool {
 // Rows of screen cells, 80 a row.
 using Rows = std::vector<std::array<Cell, kScreenCols>>;
 
+// The lines of one screen of the issue, as many as the file holds.
+std::vector<Text> ScreenLines(const ReaderView& view, ScreenSpan screen);
 // A screen of the magazine drawn as the reader draws it: the window
 // cleared, line i written from column 1 of row i, the colours carried from
 // line to line.

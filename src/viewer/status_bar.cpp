@@ -37,6 +37,8 @@ void ClearStatusRow(Reading& reading) {
   con.ClearLineEnd();
 }
 
+}  // namespace
+
 // The label with its colour codes, each other byte as its glyph: a bell,
 // backspace, line feed or carriage return in the data file shows as its
 // symbol in its own cell instead of moving the cursor out of the label's
@@ -52,8 +54,6 @@ void WriteLabel(Console& con, const Text& label) {
     }
   }
 }
-
-}  // namespace
 
 Text ClipText(const Text& text) {
   return text.Cutted(kHeaderTextMax);

@@ -32,6 +32,9 @@ Text ClockText(uint16_t hour, uint16_t minute);
 Text ProgressText(int32_t cur, int32_t n);
 // The longest start of the label that takes at most `cells` cells, codes kept.
 Text LabelThatFits(const Text& label, int cells);
+// Writes the label at the cursor: its colour codes act, each other byte
+// shows as its glyph (a bell or a line end in a label moves nothing).
+void WriteLabel(Console& con, const Text& label);
 // The status bar's fixed text with the clock, up to the issue label.
 Text StatusBarText(const Text& clock);
 
