@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "build.h"
-#include "platform/host.h"
+#include "platform/host/host.h"
 
 int main(int argc, char** argv) {
   velmora::PrepareProcess();

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "cli.h"
-#include "platform/host.h"
+#include "platform/host/host.h"
 
 int main(int argc, char** argv) {
   // A write past the file size limit or into a closed pipe fails with its

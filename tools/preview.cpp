@@ -8,7 +8,7 @@
 #include "build.h"
 #include "os/watch.h"
 #include "platform/headless/headless.h"
-#include "platform/host.h"
+#include "platform/host/host.h"
 #include "screen/codes.h"
 #include "screen/console.h"
 #include "screen/keys.h"

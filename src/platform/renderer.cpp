@@ -480,12 +480,17 @@ std::string RenderTooSmall(int cols, int rows, const RenderOptions& options) {
   return out;
 }
 
+int LastWordsEnd(const ScreenModel& model, int row) {
+  int end = kScreenCols;
+  while (end >= 1 && IsBlank(model.at(end, row).ch) && model.at(end, row).bg() == 0) --end;
+  return end;
+}
+
 std::string RenderLines(const ScreenModel& model, int first_row, int last_row,
                         const RenderOptions& options) {
   std::string out;
   for (int row = std::max(first_row, 1); row <= std::min(last_row, kScreenRows); ++row) {
-    int end = kScreenCols;
-    while (end >= 1 && IsBlank(model.at(end, row).ch) && model.at(end, row).bg() == 0) --end;
+    const int end = LastWordsEnd(model, row);
     TermState term;
     term.col = 1;
     term.row = row;

@@ -125,9 +125,15 @@ std::string RenderMargin(int cols, int rows, const RenderOptions& options);
 std::string TooSmallNotice(int cols, int rows);
 std::string RenderTooSmall(int cols, int rows, const RenderOptions& options);
 
+// The last words of the program, as every back end that prints them after
+// giving its screen back leaves them: row `row` up to its last column that
+// shows something, trailing blanks on black (the bytes 32, 0 and 255, which
+// all show as nothing) left out; 0 when the row is blank.
+int LastWordsEnd(const ScreenModel& model, int row);
+
 // Rows first_row..last_row of the model as lines printed at the cursor of
-// the normal screen, in their colours, trailing black blanks left out, each
-// ended by a line end.
+// the normal screen, in their colours, up to LastWordsEnd, each ended by a
+// line end.
 std::string RenderLines(const ScreenModel& model, int first_row, int last_row,
                         const RenderOptions& options);
 

@@ -1,6 +1,8 @@
 // The three narrow interfaces between the console model and whatever shows
-// it: a display, a key source and a clock.  The terminal and the headless
-// back ends implement them.
+// it: a display, a key source and a clock.  Every back end implements them
+// (src/platform/: the terminal, the Windows console, the page, the headless
+// one for tests), the key source of those fed by a device through one key
+// queue (screen/key_queue.h).
 #pragma once
 
 #include <cstdint>
@@ -75,6 +77,11 @@ class Clock {
   virtual TimeOfDay Now() = 0;
 };
 
+// The three as the console takes them.  They stay three interfaces rather
+// than one: the shared pieces fill one role each (platform/host/paced_display.h
+// the display and the clock of the terminal and the Windows console,
+// screen/key_queue.h the key source of every back end fed by a device), and
+// a back end is made of those it needs.
 struct Platform {
   Display& display;
   KeySource& keys;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/printable.h"
-#include "platform/host.h"
-#include "platform/line_display.h"
+#include "platform/host/host.h"
+#include "platform/host/line_display.h"
 #include "shell/command_line.h"
 #include "shell/places.h"
 #include "shell/program.h"

@@ -701,5 +701,19 @@ TEST(Renderer, LinesForTheNormalScreen) {
   EXPECT_EQ(RenderLines(m, 3, 2, RenderOptions{}), "");
 }
 
+// Every blank glyph on black is trimmed from the end of a last line, and
+// nothing on another background.
+TEST(Renderer, LastWordsEndAtTheLastCellThatShows) {
+  ScreenModel m;
+  EXPECT_EQ(LastWordsEnd(m, 1), 0);
+  m.at(1, 1) = Cell{'x', MakeAttr(7, 0)};
+  m.at(2, 1) = Cell{' ', MakeAttr(7, 0)};
+  m.at(3, 1) = Cell{0, MakeAttr(15, 0)};
+  m.at(4, 1) = Cell{255, MakeAttr(7, 0)};
+  EXPECT_EQ(LastWordsEnd(m, 1), 1);
+  m.at(4, 1) = Cell{255, MakeAttr(7, 1)};
+  EXPECT_EQ(LastWordsEnd(m, 1), 4);
+}
+
 }  // namespace
 }  // namespace velmora

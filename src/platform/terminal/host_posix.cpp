@@ -1,5 +1,5 @@
 // The host screen on POSIX systems: the terminal of /dev/tty.
-#include "platform/host.h"
+#include "platform/host/host.h"
 #include "platform/terminal/signals.h"
 #include "platform/terminal/terminal.h"
 

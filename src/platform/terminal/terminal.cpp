@@ -12,19 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <stdexcept>
 
+#include "platform/host/host.h"
 #include "platform/terminal/signals.h"
 
 namespace velmora {
 namespace {
-
-int MillisUntil(std::chrono::steady_clock::time_point t) {
-  const auto left = t - std::chrono::steady_clock::now();
-  if (left <= left.zero()) return 0;
-  // Rounded up: waking early would only mean waiting again.
-  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
-}
 
 bool StartsWith(const char* s, const char* prefix) {
   return s && std::strncmp(s, prefix, std::strlen(prefix)) == 0;
@@ -232,12 +225,12 @@ void Terminal::Suspend() {
   // Continued: the shell has had the terminal in between.
   signals::Take(signals::kContinue);
   TakeOver();
-  if (have_last_) Draw();
+  Draw();
 }
 
 void Terminal::Gone() {
   gone_ = true;
-  pending_break_ = BreakKind::kTerminate;
+  RaiseBreak(BreakKind::kTerminate);
 }
 
 void Terminal::ReadSize() {
@@ -281,7 +274,7 @@ void Terminal::WriteAll(const std::string& bytes) noexcept {
 }
 
 void Terminal::Draw() {
-  if (!held_ || gone_ || !have_last_) return;
+  if (!held_ || gone_ || !have_last()) return;
   if (Hidden()) {
     if (!too_small_shown_) {
       WriteAll(RenderTooSmall(cols_, rows_, options_));
@@ -289,7 +282,7 @@ void Terminal::Draw() {
       term_.Invalidate();
     }
     // The notice is drawn through the palette too, and fades with it.
-    WriteAll(PaletteBytes(term_.palette, last_, options_.palette));
+    WriteAll(PaletteBytes(term_.palette, last(), options_.palette));
     return;
   }
   std::string bytes;
@@ -299,18 +292,8 @@ void Terminal::Draw() {
     clear_first_ = false;
     too_small_shown_ = false;
   }
-  bytes += RenderFrame(term_, last_, options_);
+  bytes += RenderFrame(term_, last(), options_);
   WriteAll(bytes);
-}
-
-void Terminal::Present(const ScreenModel& model) {
-  last_ = model;
-  have_last_ = true;
-  if (skip_present_) {
-    skip_present_ = false;
-    return;
-  }
-  Draw();
 }
 
 void Terminal::Beep() {
@@ -350,28 +333,23 @@ void Terminal::TakeKeys(const std::string& keys) {
   if (InputPending()) {
     escape_deadline_ = SteadyClock::now() + std::chrono::milliseconds(kEscapeWaitMs);
   }
+  const std::string_view all(keys);
+  size_t run = 0;  // the keys from here on are not fed yet
   for (size_t i = 0; i < keys.size(); ++i) {
-    // An extended key is 0 and its scan code: the scan code 3 (Ctrl-@) is
-    // no Ctrl-C.
     const bool extended = keys[i] == 0 && i + 1 < keys.size();
     if (extended && static_cast<uint8_t>(keys[i + 1]) == scan::kPointer) {
+      FeedKeys(all.substr(run, i - run));
       PointerEvent e = PointerInKeys(keys, i);
       e.col -= options_.left;
       e.row -= options_.top;
-      const bool on_screen =
-          e.col >= 1 && e.col <= kScreenCols && e.row >= 1 && e.row <= kScreenRows;
-      if (on_screen && !(held_ && Hidden())) keys_.PushPointer(e);
+      FeedPointer(e);
       i += kPointerBytes - 1;
-      continue;
+      run = i + 1;
+    } else if (extended) {
+      ++i;
     }
-    const size_t length = extended ? 2 : 1;
-    if (length == 1 && keys[i] == 3) {
-      if (pending_break_ == BreakKind::kNone) pending_break_ = BreakKind::kBreak;
-    } else if (!(held_ && Hidden())) {
-      keys_.Push(std::string_view(keys).substr(i, length));
-    }
-    i += length - 1;
   }
+  FeedKeys(all.substr(run));
 }
 
 void Terminal::Service() {
@@ -389,7 +367,7 @@ void Terminal::Service() {
     // Stopped by a signal that cannot be caught: the shell may have set
     // the terminal its way meanwhile.
     TakeOver();
-    if (have_last_) Draw();
+    Draw();
   }
   if (flags & signals::kResize) {
     ReadSize();
@@ -400,83 +378,31 @@ void Terminal::Service() {
   }
 }
 
-bool Terminal::KeyReady() {
-  if (keys_.Empty()) {
-    WaitIo(0);
-    Service();
+void Terminal::WaitInput(std::optional<TimePoint> until) {
+  int wait = until ? MillisUntil(*until) : -1;
+  if (InputPending()) {
+    // A lone Escape becomes the key when its wait is over.
+    const int escape_wait = MillisUntil(escape_deadline_);
+    if (wait < 0 || escape_wait < wait) wait = escape_wait;
   }
-  return !keys_.Empty();
+  WaitIo(wait);
+  Service();
 }
 
-bool Terminal::WaitKey(int timeout_ms) {
-  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeout_ms);
-  int wait = 0;
-  for (;;) {
-    WaitIo(wait);
-    Service();
-    if (!keys_.Empty()) return true;
-    if (pending_break_ != BreakKind::kNone ||
-        (signals::Pending() & (signals::kInterrupt | signals::kTerminate))) {
-      return false;
-    }
-    if (timeout_ms >= 0 && SteadyClock::now() >= deadline) return false;
-    wait = timeout_ms < 0 ? -1 : MillisUntil(deadline);
-    if (InputPending()) {
-      const int escape_wait = MillisUntil(escape_deadline_);
-      if (wait < 0 || escape_wait < wait) wait = escape_wait;
-    }
-  }
+bool Terminal::BreakWaiting() const {
+  return (signals::Pending() & (signals::kInterrupt | signals::kTerminate)) != 0;
 }
 
-uint8_t Terminal::ReadKey() {
-  if (keys_.Empty() && !KeyReady()) throw std::logic_error("ReadKey without a key");
-  return keys_.Pop();
-}
-
-BreakKind Terminal::TakeBreak() {
-  if (gone_) return BreakKind::kTerminate;  // every check ends the program
+void Terminal::CollectBreaks() {
+  if (gone_) RaiseBreak(BreakKind::kTerminate);  // every check ends the program
   if (signals::Pending() & (signals::kInterrupt | signals::kTerminate)) {
     const unsigned flags = signals::Take(signals::kInterrupt | signals::kTerminate);
-    if (flags & signals::kTerminate) {
-      pending_break_ = BreakKind::kTerminate;
-    } else if (pending_break_ == BreakKind::kNone) {
-      pending_break_ = BreakKind::kBreak;
-    }
-  }
-  const BreakKind b = pending_break_;
-  pending_break_ = BreakKind::kNone;
-  return b;
-}
-
-void Terminal::FlushKeys() {
-  WaitIo(0);  // what the terminal has sent so far goes too
-  keys_.Clear();
-  decoder_.Reset();
-}
-
-// ---- Clock ----
-
-void Terminal::WaitFrame() {
-  // Late by a whole frame (a slow terminal): this frame is not sent, so the
-  // fade keeps its length.
-  const FrameSchedule::Frame frame = frames_.Next(SteadyClock::now());
-  const auto deadline = frame.deadline;
-  skip_present_ = frame.late;
-  for (;;) {
-    if (gone_ || (signals::Pending() & signals::kTerminate)) {
-      skip_present_ = true;  // nothing more is drawn on the way out
-      return;
-    }
-    if (SteadyClock::now() >= deadline) return;
-    // Keys and Ctrl-C are read while waiting, so a break is seen as soon as
-    // the fade is over.
-    WaitIo(MillisUntil(deadline));
-    Service();
+    RaiseBreak(flags & signals::kTerminate ? BreakKind::kTerminate : BreakKind::kBreak);
   }
 }
 
-TimeOfDay Terminal::Now() {
-  return LocalTimeOfDay();
+bool Terminal::Ending() const {
+  return gone_ || (signals::Pending() & signals::kTerminate);
 }
 
 }  // namespace velmora

@@ -25,7 +25,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/frame_schedule.h"
+#include "platform/host/paced_display.h"
 #include "platform/palette_control.h"
 #include "platform/renderer.h"
 #include "platform/terminal/key_decoder.h"
@@ -34,7 +34,7 @@
 
 namespace velmora {
 
-class Terminal : public Display, public KeySource, public Clock {
+class Terminal : public PacedDisplay, public QueuedKeySource {
  public:
   // How long each round of questions about the palette waits for its
   // answers.
@@ -54,21 +54,8 @@ class Terminal : public Display, public KeySource, public Clock {
 
   // Display
   void Acquire() override;
-  void Present(const ScreenModel& model) override;
   void Beep() override;
   void Release(const ScreenModel& model, int first_row, int last_row) override;
-
-  // KeySource
-  bool KeyReady() override;
-  bool WaitKey(int timeout_ms) override;
-  uint8_t ReadKey() override;
-  std::optional<PointerEvent> LastPointer() const override { return keys_.LastPointer(); }
-  BreakKind TakeBreak() override;
-  void FlushKeys() override;
-
-  // Clock
-  void WaitFrame() override;
-  TimeOfDay Now() override;
 
   // Gives the terminal back now, if it is held (an exception on its way out
   // of the program).
@@ -78,6 +65,7 @@ class Terminal : public Display, public KeySource, public Clock {
 
  private:
   using SteadyClock = std::chrono::steady_clock;
+  using TimePoint = SteadyClock::time_point;
   Terminal(int fd, int wake_read, int wake_write, const termios& saved, RenderOptions options,
            bool ask_palette);
 
@@ -93,12 +81,22 @@ class Terminal : public Display, public KeySource, public Clock {
   void ReadSize();
   // The terminal is smaller than the screen: a notice stands in its place.
   bool Hidden() const { return cols_ < kScreenCols || rows_ < kScreenRows; }
-  void Draw();
-  // Keys from the decoder (and the wait for held bytes to go on):
-  // Ctrl-C becomes the break; the others are queued, or dropped while the
-  // screen is hidden, so no key acts unseen.  A pointer event is queued
-  // with the screen's cell under it; off the screen it is dropped.
+  // Keys from the decoder (and the wait for held bytes to go on); a
+  // pointer event with the screen's cell under it.
   void TakeKeys(const std::string& keys);
+
+  // PacedDisplay
+  void Draw() override;
+  bool Ending() const override;
+  void WaitUntil(TimePoint deadline) override { WaitInput(deadline); }
+
+  // QueuedKeySource
+  void WaitInput(std::optional<TimePoint> until) override;
+  void CollectBreaks() override;
+  bool BreakWaiting() const override;
+  bool KeysDropped() const override { return held_ && Hidden(); }
+  void ForgetHeldInput() override { decoder_.Reset(); }
+
   // Waits for input or a signal at most timeout_ms (-1: no limit), then
   // reads what came.
   void WaitIo(int timeout_ms);
@@ -118,8 +116,6 @@ class Terminal : public Display, public KeySource, public Clock {
   bool gone_ = false;       // the terminal hung up or failed
 
   TermState term_;
-  ScreenModel last_;
-  bool have_last_ = false;
   bool clear_first_ = false;  // paint the margin and redraw all before the next frame
   bool too_small_shown_ = false;
   int cols_ = kScreenCols, rows_ = kScreenRows;
@@ -129,11 +125,6 @@ class Terminal : public Display, public KeySource, public Clock {
 
   KeyDecoder decoder_;
   SteadyClock::time_point escape_deadline_{};
-  KeyQueue keys_;
-  BreakKind pending_break_ = BreakKind::kNone;
-
-  FrameSchedule frames_;
-  bool skip_present_ = false;  // the frame is late: the next Present is dropped
 
   static Terminal* active_;
 };
@@ -141,8 +132,5 @@ class Terminal : public Display, public KeySource, public Clock {
 // TERM names a terminal that can show a full screen: set, not empty and not
 // "dumb".
 bool FullScreenTerm(const char* term);
-
-// The local time of day.
-TimeOfDay LocalTimeOfDay();
 
 }  // namespace velmora

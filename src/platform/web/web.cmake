@@ -3,7 +3,6 @@
 # on emscripten's file system), and this directory's back end and entry.
 # The result, velmora-web.html, is the page with the program inside it and
 # no magazine yet: `velmora-mag export FILE --web PAGE.html` fills it in.
-list(FILTER VELMORA_SOURCES EXCLUDE REGEX ".*/src/platform/line_display\\.cpp$")
 list(FILTER VELMORA_SOURCES EXCLUDE REGEX ".*/src/workdir/archive(_writer)?\\.cpp$")
 list(FILTER VELMORA_SOURCES EXCLUDE REGEX "_windows\\.cpp$")
 list(APPEND VELMORA_SOURCES ${CMAKE_SOURCE_DIR}/src/workdir/archive_none.cpp)

@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <stdexcept>
 #include <vector>
 
 #include "base/cp437.h"
+#include "platform/frame_schedule.h"
 #include "platform/web/web_keys.h"
 
 // clang-format off
@@ -114,66 +115,25 @@ void WebPlatform::Pump() {
     const int mods = velmora_js_next_key(key, sizeof key, pointer);
     if (mods == -2) {
       const int kind = pointer[0];
-      if (kind >= 0 && kind <= static_cast<int>(PointerEvent::Kind::kWheelDown) &&
-          pointer[1] >= 1 && pointer[1] <= kScreenCols && pointer[2] >= 1 &&
-          pointer[2] <= kScreenRows) {
-        keys_.PushPointer({static_cast<PointerEvent::Kind>(kind), pointer[1], pointer[2]});
+      if (kind >= 0 && kind <= static_cast<int>(PointerEvent::Kind::kWheelDown)) {
+        FeedPointer({static_cast<PointerEvent::Kind>(kind), pointer[1], pointer[2]});
       }
       continue;
     }
     if (mods < 0) return;
-    const std::string bytes = WebKeyBytes(key, static_cast<unsigned>(mods));
-    if (bytes == "\x03") {
-      // Ctrl-C: the keyboard break, as on the terminal.  (Ctrl-@ is 0 and
-      // the scan code 3: a key, no break.)
-      if (pending_break_ == BreakKind::kNone) pending_break_ = BreakKind::kBreak;
-    } else {
-      keys_.Push(bytes);
-    }
+    FeedKeys(WebKeyBytes(key, static_cast<unsigned>(mods)));
   }
 }
 
-bool WebPlatform::KeyReady() {
-  if (keys_.Empty()) Pump();
-  return !keys_.Empty();
-}
-
-bool WebPlatform::WaitKey(int timeout_ms) {
-  // The next fade is the answer to a key: its 64 frames are counted from
-  // its own start, not on from the last fade's.
-  frames_running_ = false;
-  const double deadline = velmora_js_now_ms() + timeout_ms;
-  for (;;) {
-    Pump();
-    if (!keys_.Empty()) return true;
-    if (pending_break_ != BreakKind::kNone) return false;
-    int wait = -1;
-    if (timeout_ms >= 0) {
-      const double left = deadline - velmora_js_now_ms();
-      if (left <= 0) return false;
-      wait = static_cast<int>(left + 0.999);
-    }
-    velmora_js_wait_key(wait);
-  }
-}
-
-uint8_t WebPlatform::ReadKey() {
-  if (!KeyReady()) throw std::logic_error("ReadKey without a key");
-  return keys_.Pop();
-}
-
-BreakKind WebPlatform::TakeBreak() {
-  // Asked at every character written: the page is only asked when it holds
-  // a key event.
-  if (velmora_js_keys_waiting()) Pump();
-  const BreakKind b = pending_break_;
-  pending_break_ = BreakKind::kNone;
-  return b;
-}
-
-void WebPlatform::FlushKeys() {
+void WebPlatform::WaitInput(std::optional<TimePoint> until) {
   Pump();
-  keys_.Clear();
+  if (until && *until <= std::chrono::steady_clock::now()) return;
+  velmora_js_wait_key(until ? MillisUntil(*until) : -1);
+  Pump();
+}
+
+void WebPlatform::CollectBreaks() {
+  if (velmora_js_keys_waiting()) Pump();
 }
 
 void WebPlatform::WaitFrame() {

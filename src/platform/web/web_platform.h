@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "magazine/byte_source.h"
@@ -19,7 +20,7 @@
 
 namespace velmora {
 
-class WebPlatform : public Display, public KeySource, public Clock {
+class WebPlatform : public Display, public QueuedKeySource, public Clock {
  public:
   Platform platform() { return Platform{*this, *this, *this}; }
 
@@ -28,27 +29,26 @@ class WebPlatform : public Display, public KeySource, public Clock {
   void Beep() override;
   void Release(const ScreenModel& model, int first_row, int last_row) override;
 
-  // KeySource
-  bool KeyReady() override;
-  bool WaitKey(int timeout_ms) override;
-  uint8_t ReadKey() override;
-  std::optional<PointerEvent> LastPointer() const override { return keys_.LastPointer(); }
-  BreakKind TakeBreak() override;
-  void FlushKeys() override;
-
   // Clock
   void WaitFrame() override;
   TimeOfDay Now() override;
 
  private:
-  // Moves the page's waiting key events into keys_.
+  // Feeds the page's waiting key events in.
   void Pump();
+
+  // QueuedKeySource
+  void WaitInput(std::optional<TimePoint> until) override;
+  // Asked at every character written: the page is only asked when it holds
+  // a key event.
+  void CollectBreaks() override;
+  // The next fade is the answer to a key: its frames are counted from its
+  // own start, not on from the last fade's.
+  void KeyWaitStarts() override { frames_running_ = false; }
 
   std::array<uint8_t, kScreenCols * kScreenRows * 2> last_cells_{};
   bool have_text_ = false;
   std::string text_;
-  KeyQueue keys_;
-  BreakKind pending_break_ = BreakKind::kNone;
   bool frames_running_ = false;
   double frame_epoch_ms_ = 0;
   double last_frame_ms_ = 0;  // when the last WaitFrame returned

@@ -26,13 +26,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "base/cp437.h"
-#include "platform/frame_schedule.h"
-#include "platform/host.h"
+#include "platform/host/host.h"
+#include "platform/host/paced_display.h"
 #include "platform/renderer.h"
 #include "platform/windows/console_cells.h"
 #include "screen/key_queue.h"
@@ -66,12 +65,6 @@ BOOL WINAPI OnControl(DWORD type) {
   return TRUE;
 }
 
-int MillisUntil(SteadyClock::time_point t) {
-  const auto left = t - SteadyClock::now();
-  if (left <= left.zero()) return 0;
-  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
-}
-
 bool GetInfo(HANDLE out, CONSOLE_SCREEN_BUFFER_INFOEX& info) {
   std::memset(&info, 0, sizeof info);
   info.cbSize = sizeof info;
@@ -91,7 +84,7 @@ void SetColorTable(HANDLE out, const uint32_t* table) {
     ::SetConsoleWindowInfo(out, TRUE, &window);
 }
 
-class WinConsole : public HostScreen, public Display, public KeySource, public Clock {
+class WinConsole : public HostScreen, public PacedDisplay, public QueuedKeySource {
  public:
   WinConsole(HANDLE in, HANDLE out, bool vt, bool pointer)
       : in_(in), out_(out), vt_(vt), pointer_(pointer) {
@@ -140,16 +133,6 @@ class WinConsole : public HostScreen, public Display, public KeySource, public C
     TakeOver();
   }
 
-  void Present(const ScreenModel& model) override {
-    last_ = model;
-    have_last_ = true;
-    if (skip_present_) {
-      skip_present_ = false;
-      return;
-    }
-    Draw();
-  }
-
   void Beep() override {
     if (held_) ::WriteConsoleW(vt_ ? out_ : screen_, L"\a", 1, nullptr, nullptr);
   }
@@ -159,68 +142,23 @@ class WinConsole : public HostScreen, public Display, public KeySource, public C
     if (first_row <= last_row) WriteLines(model, first_row, last_row);
   }
 
-  // ---- KeySource ----
-  bool KeyReady() override {
-    if (keys_.Empty()) WaitInput(0, nullptr);
-    return !keys_.Empty();
-  }
+ private:
+  using TimePoint = SteadyClock::time_point;
 
-  bool WaitKey(int timeout_ms) override {
-    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-      WaitInput(timeout_ms < 0 ? -1 : MillisUntil(deadline), nullptr);
-      if (!keys_.Empty()) return true;
-      if (pending_break_ != BreakKind::kNone || g_flags.load() != 0) return false;
-      if (timeout_ms >= 0 && SteadyClock::now() >= deadline) return false;
-    }
-  }
+  // ---- PacedDisplay ----
+  bool Ending() const override { return gone_ || (g_flags.load() & kTerminateFlag); }
+  void WaitUntil(TimePoint deadline) override { WaitInput(deadline); }
 
-  uint8_t ReadKey() override {
-    if (keys_.Empty() && !KeyReady()) throw std::logic_error("ReadKey without a key");
-    return keys_.Pop();
-  }
-  std::optional<PointerEvent> LastPointer() const override { return keys_.LastPointer(); }
-
-  BreakKind TakeBreak() override {
-    if (gone_) return BreakKind::kTerminate;
+  // ---- QueuedKeySource ----
+  void CollectBreaks() override {
+    if (gone_) RaiseBreak(BreakKind::kTerminate);
     if (g_flags.load(std::memory_order_relaxed) != 0) {
       const unsigned flags = g_flags.exchange(0);
-      if (flags & kTerminateFlag) {
-        pending_break_ = BreakKind::kTerminate;
-      } else if (pending_break_ == BreakKind::kNone) {
-        pending_break_ = BreakKind::kBreak;
-      }
-    }
-    const BreakKind b = pending_break_;
-    pending_break_ = BreakKind::kNone;
-    return b;
-  }
-
-  void FlushKeys() override {
-    WaitInput(0, nullptr);
-    keys_.Clear();
-  }
-
-  // ---- Clock ----
-  void WaitFrame() override {
-    const FrameSchedule::Frame frame = frames_.Next(SteadyClock::now());
-    const auto deadline = frame.deadline;
-    skip_present_ = frame.late;
-    for (;;) {
-      if (gone_ || (g_flags.load() & kTerminateFlag)) {
-        skip_present_ = true;
-        return;
-      }
-      const auto left = deadline - SteadyClock::now();
-      if (left <= left.zero()) return;
-      // Keys and Ctrl-C are read while waiting.
-      WaitInput(MillisUntil(deadline), &left);
+      RaiseBreak(flags & kTerminateFlag ? BreakKind::kTerminate : BreakKind::kBreak);
     }
   }
+  bool BreakWaiting() const override { return g_flags.load() != 0; }
 
-  TimeOfDay Now() override { return LocalTimeOfDay(); }
-
- private:
   void TakeOver() {
     ::GetConsoleMode(in_, &saved_in_mode_);
     ::GetConsoleMode(out_, &saved_out_mode_);
@@ -245,7 +183,7 @@ class WinConsole : public HostScreen, public Display, public KeySource, public C
       if (screen_ == INVALID_HANDLE_VALUE) screen_ = nullptr;
       if (!screen_) {
         gone_ = true;
-        pending_break_ = BreakKind::kTerminate;
+        RaiseBreak(BreakKind::kTerminate);
         return;
       }
       FitBuffer();
@@ -293,19 +231,19 @@ class WinConsole : public HostScreen, public Display, public KeySource, public C
     ::SetConsoleMode(in_, saved_in_mode_);
   }
 
-  void Draw() {
-    if (!held_ || gone_ || !have_last_) return;
+  void Draw() override {
+    if (!held_ || gone_ || !have_last()) return;
     if (vt_) {
-      WriteVt(RenderFrame(term_, last_, options_));
+      WriteVt(RenderFrame(term_, last(), options_));
       return;
     }
-    const ColorTable table = ColorTableOf(last_.palette);
+    const ColorTable table = ColorTableOf(last().palette);
     if (!table_set_ || table != table_) {
       SetColorTable(screen_, table.data());
       table_ = table;
       table_set_ = true;
     }
-    const ConsoleCells cells = CellsOf(last_);
+    const ConsoleCells cells = CellsOf(last());
     if (!shown_valid_ || cells != shown_) {
       CHAR_INFO buf[kScreenCols * kScreenRows];
       for (size_t i = 0; i < cells.size(); ++i) {
@@ -321,11 +259,12 @@ class WinConsole : public HostScreen, public Display, public KeySource, public C
       shown_ = cells;
       shown_valid_ = true;
     }
-    const CONSOLE_CURSOR_INFO cursor{kCursorSize, last_.cursor_visible ? TRUE : FALSE};
+    const ScreenModel& model = last();
+    const CONSOLE_CURSOR_INFO cursor{kCursorSize, model.cursor_visible ? TRUE : FALSE};
     ::SetConsoleCursorInfo(screen_, &cursor);
-    if (last_.cursor_visible) {
-      ::SetConsoleCursorPosition(screen_, COORD{static_cast<SHORT>(last_.cursor_col - 1),
-                                                static_cast<SHORT>(last_.cursor_row - 1)});
+    if (model.cursor_visible) {
+      ::SetConsoleCursorPosition(screen_, COORD{static_cast<SHORT>(model.cursor_col - 1),
+                                                static_cast<SHORT>(model.cursor_row - 1)});
     }
   }
 
@@ -343,14 +282,11 @@ class WinConsole : public HostScreen, public Display, public KeySource, public C
   }
 
   // The last words, at the cursor of the console's own buffer, in their
-  // colours; trailing black blanks left out.
+  // colours, up to LastWordsEnd.
   void WriteLines(const ScreenModel& model, int first_row, int last_row) {
     const WORD plain = have_saved_info_ ? saved_info_.wAttributes : 0x07;
     for (int row = std::max(first_row, 1); row <= std::min(last_row, kScreenRows); ++row) {
-      int end = kScreenCols;
-      while (end > 0 && (model.at(end, row).ch == ' ' || model.at(end, row).ch == 0) &&
-             model.at(end, row).bg() == 0)
-        --end;
+      const int end = LastWordsEnd(model, row);
       std::wstring run;
       WORD attr = 0;
       auto flush = [&] {
@@ -372,17 +308,19 @@ class WinConsole : public HostScreen, public Display, public KeySource, public C
     }
   }
 
-  // Waits at most timeout_ms (-1: no limit; `until`, when given, in finer
-  // steps on the timer) for input or a control event, then reads the input
-  // that is there.
-  void WaitInput(int timeout_ms, const SteadyClock::duration* until) {
+  // Waits for input or a control event, at most until `until` (none: no
+  // limit), on the timer for a wait of its own, then reads the input that
+  // is there.
+  void WaitInput(std::optional<TimePoint> until) override {
     HANDLE handles[3] = {in_, wake_, nullptr};
     DWORD count = 2;
-    DWORD wait = timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms);
-    if (until && timer_) {
+    DWORD wait = until ? static_cast<DWORD>(MillisUntil(*until)) : INFINITE;
+    if (wait > 0 && wait != INFINITE && timer_) {
       LARGE_INTEGER due;
       due.QuadPart = -std::max<int64_t>(
-          1, std::chrono::duration_cast<std::chrono::nanoseconds>(*until).count() / 100);
+          1, std::chrono::duration_cast<std::chrono::nanoseconds>(*until - SteadyClock::now())
+                     .count() /
+                 100);
       if (::SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE)) {
         handles[count++] = timer_;
         wait = INFINITE;
@@ -425,7 +363,7 @@ class WinConsole : public HostScreen, public Display, public KeySource, public C
           std::vector<PointerEvent> events;
           mouse_.Feed({m.dwMousePosition.X, m.dwMousePosition.Y, m.dwButtonState, m.dwEventFlags},
                       events);
-          for (const PointerEvent& e : events) keys_.PushPointer(e);
+          for (const PointerEvent& e : events) FeedPointer(e);
           continue;
         }
         if (rec.EventType != KEY_EVENT) continue;
@@ -439,15 +377,9 @@ class WinConsole : public HostScreen, public Display, public KeySource, public C
         e.modifiers = k.dwControlKeyState;
         std::string bytes;
         reader_.Feed(e, bytes);
-        for (char b : bytes) {
-          if (b == 3) {
-            // Ctrl-C as a key (the console did not take it as a control
-            // event): the keyboard break all the same.
-            if (pending_break_ == BreakKind::kNone) pending_break_ = BreakKind::kBreak;
-          } else {
-            keys_.Push(static_cast<uint8_t>(b));
-          }
-        }
+        // Ctrl-C as a key (the console did not take it as a control
+        // event) is the keyboard break all the same.
+        FeedKeys(bytes);
       }
     }
   }
@@ -475,16 +407,9 @@ class WinConsole : public HostScreen, public Display, public KeySource, public C
   bool table_set_ = false;
   ConsoleCells shown_{};
   bool shown_valid_ = false;
-  ScreenModel last_;
-  bool have_last_ = false;
 
   ConsoleKeyReader reader_;
   ConsoleMouseReader mouse_;
-  KeyQueue keys_;
-  BreakKind pending_break_ = BreakKind::kNone;
-
-  FrameSchedule frames_;
-  bool skip_present_ = false;
 
   static WinConsole* active_;
 };

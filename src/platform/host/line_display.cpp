@@ -1,4 +1,4 @@
-#include "platform/line_display.h"
+#include "platform/host/line_display.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,7 @@
 
 #include "base/cp437.h"
 #include "base/failure.h"
-#include "platform/host.h"
+#include "platform/host/host.h"
 
 namespace velmora {
 
