@@ -2,12 +2,10 @@
 
 #include <algorithm>
 
-#include "workdir/workdir.h"
-
 namespace velmora {
 
 void Magazine::CreateWorkFile(RecordFile& file, const char* name) {
-  file.Adopt(work_dir.CreateFile(name, workdir_place::kWorkFile));
+  file.Adopt(work_->CreateWorkFile(name));
 }
 
 void Magazine::Load(const std::filesystem::path& data, os::File opened) {
@@ -17,7 +15,7 @@ void Magazine::Load(const std::filesystem::path& data, os::File opened) {
 }
 
 void Magazine::LoadWorkFile(const char* name, const IssueScanOfBytes* written) {
-  mag_file_.Adopt(work_dir.OpenFile(name, workdir_place::kWorkFile));
+  mag_file_.Adopt(work_->OpenWorkFile(name));
   data_path_ = WorkFilePath(name);
   LoadOpen(written);
 }
@@ -27,7 +25,7 @@ void Magazine::LoadOpen(const IssueScanOfBytes* written) {
   IssueLabel = line_buf_;
   ScanIssue(written);
   CopyLanguage();
-  lang_file_.Adopt(work_dir.OpenFile(kLanguageFileName, workdir_place::kWorkFile));
+  lang_file_.Adopt(work_->OpenWorkFile(kLanguageFileName));
   BuildArticleIndex();
   LoadDivisions();
 }
