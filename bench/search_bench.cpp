@@ -13,7 +13,7 @@
 
 #include "bench_common.h"
 #include "issues.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "reading/reading.h"
 #include "shell/issue_search.h"
 #include "shell/places.h"

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/renderer.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 #include "reading/reading.h"
 #include "screen/codes.h"
 #include "screen/console.h"

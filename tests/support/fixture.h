@@ -10,7 +10,7 @@
 
 #include "base/text.h"
 #include "magazine/writer.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "reading/reading.h"
 #include "shell/messages.h"
 #include "shell/program.h"
