@@ -106,14 +106,15 @@ class Probe : public Headless {
 
 // A magazine loaded as start-up loads it, for opening articles directly.
 struct Open {
-  explicit Open(const std::filesystem::path& dir) : con(p.platform()), fader(con), mag(dir) {
-    mag.work_dir.OpenBeside(dir);
+  explicit Open(const std::filesystem::path& dir)
+      : con(p.platform()), fader(con), mag(dir, &work_dir) {
+    work_dir.OpenBeside(dir);
     mag.Load(FindDataFile(dir));
   }
   ~Open() {
     mag.CloseFilesQuietly();
     try {
-      mag.work_dir.Clear();
+      work_dir.Clear();
     } catch (...) {
     }
   }
@@ -132,6 +133,7 @@ struct Open {
   Probe p;
   Console con;
   Fader fader;
+  WorkDir work_dir;
   Magazine mag;
   Reading reading{con, fader, mag};
 };

@@ -139,9 +139,10 @@ std::optional<WireBytes> MeasureWireBytes(const std::filesystem::path& dir, int3
     Wire w(ColorDepth::kTrueColor, PaletteControl::kNone, scroll_regions);
     Console con(w.platform());
     Fader fader(con);
-    Magazine mag(dir);
+    WorkDir work_dir;
+    Magazine mag(dir, &work_dir);
     Reading reading{con, fader, mag};
-    mag.work_dir.OpenBeside(dir);
+    work_dir.OpenBeside(dir);
     mag.Load(FindDataFile(dir));
     fader.HideCursor();  // as start-up does
     // Each key waits for the screen to be shown, as a person's would: the
@@ -154,7 +155,7 @@ std::optional<WireBytes> MeasureWireBytes(const std::filesystem::path& dir, int3
     } catch (const ProgramEnd&) {
     }
     mag.CloseFilesQuietly();
-    mag.work_dir.ClearQuietly();
+    work_dir.ClearQuietly();
     // Two reads a key (0, then its scan code); a key's bytes run from its
     // scan code to the next key.
     const auto& k = w.at_key_;
@@ -177,12 +178,13 @@ std::optional<RichestArticle> MeasureRichestArticle(const std::filesystem::path&
   {
     Headless h;
     Console con(h.platform());
-    Magazine mag(dir);
-    mag.work_dir.OpenBeside(dir);
+    WorkDir work_dir;
+    Magazine mag(dir, &work_dir);
+    work_dir.OpenBeside(dir);
     mag.Load(FindDataFile(dir));
     articles = mag.ArticleCount;
     mag.CloseFilesQuietly();
-    mag.work_dir.ClearQuietly();
+    work_dir.ClearQuietly();
   }
   for (int32_t article = 1; article <= articles; ++article) {
     const std::optional<WireBytes> repainted = MeasureWireBytes(dir, article, false);

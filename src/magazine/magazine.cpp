@@ -2,12 +2,10 @@
 
 #include <algorithm>
 
-#include "workdir/workdir.h"
-
 namespace velmora {
 
 void Magazine::CreateWorkFile(RecordFile& file, const char* name) {
-  file.Adopt(work_dir.CreateFile(name, workdir_place::kWorkFile));
+  file.Adopt(work_->CreateWorkFile(name));
 }
 
 void Magazine::Load(const std::filesystem::path& data, os::File opened) {
@@ -17,7 +15,7 @@ void Magazine::Load(const std::filesystem::path& data, os::File opened) {
 }
 
 void Magazine::LoadWorkFile(const char* name, const IssueScanOfBytes* written) {
-  mag_file_.Adopt(work_dir.OpenFile(name, workdir_place::kWorkFile));
+  mag_file_.Adopt(work_->OpenWorkFile(name));
   data_path_ = WorkFilePath(name);
   LoadOpen(written);
 }
@@ -27,7 +25,7 @@ void Magazine::LoadOpen(const IssueScanOfBytes* written) {
   IssueLabel = line_buf_;
   ScanIssue(written);
   CopyLanguage();
-  lang_file_.Adopt(work_dir.OpenFile(kLanguageFileName, workdir_place::kWorkFile));
+  lang_file_.Adopt(work_->OpenWorkFile(kLanguageFileName));
   BuildArticleIndex();
   LoadDivisions();
 }
@@ -63,23 +61,41 @@ void Magazine::ScanIssue(const IssueScanOfBytes* written) {
   ArticleCount = scan_.Count();
 }
 
-void Magazine::SeekSection(Section section) {
+bool Magazine::SeekSection(Section section) {
   const IssueScan::Span& span = scan_.Of(section);
-  if (span.start < 0 || (section != Section::kScreens && !span.closed)) {
-    mag_file_.Seek(mag_file_.Size());
-    line_buf_ = mag_file_.Read();  // past the end: error 100
+  if (span.start >= 0 && (section == Section::kScreens || span.closed)) {
+    mag_file_.Seek(span.start + 1);
+    return true;
   }
-  mag_file_.Seek(span.start + 1);
+  // The one pass did not see the section whole (a file whose size the
+  // system does not give, one that grew, or a section that never ends): it
+  // is looked for from record 0 as it is read, up to the file's end (error
+  // 100) or for as long as the file goes on (a break ends the wait).
+  mag_file_.DropReadBuffer();
+  mag_file_.Seek(0);
+  SeekMarker(mag_file_, SectionMarker(section));
+  return false;
+}
+
+void Magazine::ReadSectionLines(Section section, const std::function<void(const Text&)>& line) {
+  if (SeekSection(section)) {
+    for (int32_t k = 0; k < scan_.Of(section).lines; ++k) {
+      line_buf_ = mag_file_.Read();
+      line(line_buf_);
+    }
+    return;
+  }
+  for (;;) {
+    line_buf_ = mag_file_.Read();
+    if (line_buf_ == EndMarker()) return;
+    line(line_buf_);
+  }
 }
 
 void Magazine::CopyLanguage() {
   RecordFile work(2);
   CreateWorkFile(work, kLanguageFileName);
-  SeekSection(Section::kLanguage);
-  for (int32_t k = 0; k < scan_.Of(Section::kLanguage).lines; ++k) {
-    line_buf_ = mag_file_.Read();
-    work.Write(line_buf_);
-  }
+  ReadSectionLines(Section::kLanguage, [&work](const Text& record) { work.Write(record); });
   work.Close();
 }
 
@@ -93,8 +109,19 @@ void Magazine::BuildArticleIndex() {
 }
 
 void Magazine::LoadDivisions() {
-  SeekSection(Section::kDivisions);
-  Divisions = scan_.Divisions();
+  const IssueScan::Span& span = scan_.Of(Section::kDivisions);
+  if (span.start >= 0 && span.closed) {
+    Divisions = scan_.Divisions();
+  } else {
+    // Read as it is found; lines past the table's capacity are not kept, so
+    // the quit item stays last.
+    Divisions.clear();
+    ReadSectionLines(Section::kDivisions, [this](const Text& record) {
+      if (static_cast<int32_t>(Divisions.size()) < kMaxDivisionLines) {
+        Divisions.push_back(record.Cutted(kDivisionNameMax));
+      }
+    });
+  }
   Divisions.push_back(ReadLanguageLine(1).Cutted(kDivisionNameMax));
   DivisionCount = static_cast<int32_t>(Divisions.size());
 }

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "base/text.h"
+#include "base/work_files.h"
 #include "magazine/issue_scan.h"
 #include "magazine/layout.h"
 #include "magazine/markers.h"
 #include "magazine/record_file.h"
-#include "workdir/workdir.h"
 
 namespace velmora {
 
@@ -30,7 +30,10 @@ struct ArticleHead {
 
 class Magazine {
  public:
-  explicit Magazine(std::filesystem::path base_dir) : base_(std::move(base_dir)) {}
+  // `work` serves the work files (the language lines' copy, the viewer's
+  // page); a magazine that only holds what it is given needs none.
+  explicit Magazine(std::filesystem::path base_dir, WorkFiles* work = nullptr)
+      : base_(std::move(base_dir)), work_(work) {}
 
   // The current directory: where saved articles go.
   const std::filesystem::path& base() const { return base_; }
@@ -38,10 +41,10 @@ class Magazine {
   // of an archive).
   const std::filesystem::path& data_path() const { return data_path_; }
 
-  // Where the work files are: the run opens it before Load and clears it at
-  // its end.
-  WorkDir work_dir;
-  std::filesystem::path WorkFilePath(const char* name) const { return work_dir.FilePath(name); }
+  // Where the work files are: the run opens its work directory before Load
+  // and clears it at its end.
+  const std::filesystem::path& WorkDirPath() const { return work_->WorkDirPath(); }
+  std::filesystem::path WorkFilePath(const char* name) const { return work_->WorkFilePath(name); }
   // Makes (or empties) the work file `name` and opens it as `file`, for
   // reading and writing.
   void CreateWorkFile(RecordFile& file, const char* name);
@@ -129,13 +132,18 @@ class Magazine {
   // Leaves the data file at the first line of `section`; a section that the
   // scan did not find whole ends the program as reading on to the file's
   // end for its marker or its end would (error 100).
-  void SeekSection(Section section);
+  // Places the file after the section's first record; false when the
+  // section was looked for anew (its lines then end at the end marker).
+  bool SeekSection(Section section);
+  // Hands on the section's lines, without its markers.
+  void ReadSectionLines(Section section, const std::function<void(const Text&)>& line);
   void CopyLanguage();
   void BuildArticleIndex();
   void LoadDivisions();
 
   std::filesystem::path base_;
   std::filesystem::path data_path_;
+  WorkFiles* work_;
   RecordFile mag_file_{2};
   RecordFile lang_file_{2};
   Text line_buf_;    // the last record read

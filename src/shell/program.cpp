@@ -23,17 +23,18 @@ namespace velmora {
 namespace {
 
 // The state of one run: what the screens work with, and what only the run
-// itself knows of (whether the exit handler is due).  The work directory is
-// the magazine's.  One object per run, so tests can run the program many
+// itself knows of (whether the exit handler is due).  The work directory
+// serves the magazine's work files.  One object per run, so tests can run the program many
 // times in a process.
 struct Run {
   Run(Platform platform, std::filesystem::path base_dir)
-      : con(platform), fader(con), mag(std::move(base_dir)) {}
+      : con(platform), fader(con), mag(std::move(base_dir), &work_dir) {}
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
   Console con;
   Fader fader;
+  WorkDir work_dir;  // made before the magazine, gone after it
   Magazine mag;
   Reading reading{con, fader, mag};
   bool handler_installed = false;
@@ -169,9 +170,9 @@ void Start(Run& run, const RunOptions& o, Early& early) {
   // Without a PATH the work files go beside the magazine when they can;
   // with one, the run keeps them in a directory of its own.
   if (o.path) {
-    mag.work_dir.OpenPrivate();
+    run.work_dir.OpenPrivate();
   } else {
-    mag.work_dir.OpenBeside(run.base());
+    run.work_dir.OpenBeside(run.base());
   }
   run.handler_installed = true;
   // A break or a signal is answered during every long read of the magazine.
@@ -180,7 +181,7 @@ void Start(Run& run, const RunOptions& o, Early& early) {
     // The count and the index are found as the member is written.
     ScanWhileWriting scan;
     const bool whole = UnpackMember(
-        where.opened, where.member, mag.work_dir, kDataFileName, [&con] { con.PollBreak(); },
+        where.opened, where.member, run.work_dir, kDataFileName, [&con] { con.PollBreak(); },
         &scan);
     where.opened.Close();
     mag.LoadWorkFile(kDataFileName, whole ? &scan.scan : nullptr);
@@ -216,7 +217,7 @@ void ExitHandler(Run& run, bool quiet) {
   if (!quiet) run.fader.FadeOut();
   run.fader.ShowCursor();
   run.mag.CloseFiles();
-  run.mag.work_dir.Clear();
+  run.work_dir.Clear();
   con.UseWholeScreen();
   SetColors(con, kNormalColors);
   con.ClearWindow();
@@ -298,11 +299,11 @@ RunResult RunProgram(Platform platform, const RunOptions& options) {
     first_row = std::max(1, std::min(start_row, last_row - 1));
   }
   // A private work directory goes at every end, the handler's or not.
-  if (run.mag.work_dir.IsPrivate()) run.mag.work_dir.ClearQuietly();
+  if (run.work_dir.IsPrivate()) run.work_dir.ClearQuietly();
   if (failure) result.report = FailureReport(*failure);
   result.listing = early.listing;
   result.notice = early.notice;
-  const std::vector<std::filesystem::path>& tried = run.mag.work_dir.Tried();
+  const std::vector<std::filesystem::path>& tried = run.work_dir.Tried();
   if (failure && failure->place.subsystem == workdir_place::kMakeDir.subsystem &&
       failure->place.operation == workdir_place::kMakeDir.operation && !tried.empty()) {
     result.notice += "velmora: no work directory could be made in " + Printable(tried[0].string());

@@ -49,7 +49,7 @@ std::vector<std::string> SavedHeadLines(const Text& author, const Text& subject,
 }
 
 SavePlaces SavePlacesOf(const Magazine& mag) {
-  return SavePlaces{mag.base(), mag.data_path(), mag.work_dir.path()};
+  return SavePlaces{mag.base(), mag.data_path(), mag.WorkDirPath()};
 }
 
 fs::path SaveTarget(const SavePlaces& places, const Text& name) {

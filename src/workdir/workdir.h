@@ -16,14 +16,10 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/work_files.h"
 #include "os/file.h"
 
 namespace velmora {
-
-inline constexpr const char* kDataFileName = "VELMORA.DAT";
-inline constexpr const char* kWorkDirName = "TEMP";
-inline constexpr const char* kLanguageFileName = "LANGUAGE.DAT";
-inline constexpr const char* kViewFileName = "VIEWFILE.DAT";
 
 // Places in the work directory's failure reports (subsystem 7).
 namespace workdir_place {
@@ -82,7 +78,7 @@ std::filesystem::path FindDataFile(const std::filesystem::path& base);
 
 // The run's work directory: TEMP beside the magazine, or a private
 // directory of the run's own.
-class WorkDir {
+class WorkDir final : public WorkFiles {
  public:
   WorkDir() = default;
   // A private directory that is still there is removed (a fault of the
@@ -117,6 +113,16 @@ class WorkDir {
   os::File CreateFile(const std::string& name, Place place);
   // A work file the reader made, open for reading.
   os::File OpenFile(const std::string& name, Place place);
+
+  // The magazine's work files, made and opened at the work file's place.
+  os::File CreateWorkFile(const char* name) override {
+    return CreateFile(name, workdir_place::kWorkFile);
+  }
+  os::File OpenWorkFile(const char* name) override {
+    return OpenFile(name, workdir_place::kWorkFile);
+  }
+  std::filesystem::path WorkFilePath(const char* name) const override { return FilePath(name); }
+  const std::filesystem::path& WorkDirPath() const override { return path_; }
 
   // True when `file` is, under any name, one of the files the reader made.
   bool Holds(const std::filesystem::path& file) const;

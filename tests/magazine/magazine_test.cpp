@@ -4,6 +4,7 @@
 
 #include "base/failure.h"
 #include "support/fixture.h"
+#include "workdir/workdir.h"
 
 namespace velmora {
 namespace {
@@ -142,10 +143,11 @@ TEST(Magazine, AScanMadeWhileWritingCountsOnlyWhenItSawTheWholeFile) {
     ScratchDir dir;
     Headless h;
     Console con(h.platform());
-    Magazine mag(dir.path());
-    mag.work_dir.OpenBeside(dir.path());
+    WorkDir work_dir;
+    Magazine mag(dir.path(), &work_dir);
+    work_dir.OpenBeside(dir.path());
     {
-      os::File f = mag.work_dir.CreateFile(kDataFileName, workdir_place::kUnpack);
+      os::File f = work_dir.CreateFile(kDataFileName, workdir_place::kUnpack);
       os::Error e = 0;
       ASSERT_EQ(os::WriteAt(f, bytes.data(), bytes.size(), 0, e), int64_t(bytes.size()));
       ASSERT_EQ(f.Close(), 0);
@@ -155,7 +157,7 @@ TEST(Magazine, AScanMadeWhileWritingCountsOnlyWhenItSawTheWholeFile) {
     EXPECT_EQ(mag.ArticleStart, ref.mag.ArticleStart);
     EXPECT_EQ(mag.Divisions, ref.mag.Divisions);
     mag.CloseFiles();
-    mag.work_dir.Clear();
+    work_dir.Clear();
   }
   EXPECT_EQ(ref.mag.ArticleCount, 4);
 }

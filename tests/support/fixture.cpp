@@ -79,8 +79,9 @@ void WriteIssue(const std::filesystem::path& dir, const MagazineWriter& records)
   if (!records.WriteTo(dir / "VELMORA.DAT")) throw std::runtime_error("cannot write fixture");
 }
 
-Loaded::Loaded(const std::filesystem::path& dir) : con(h.platform()), fader(con), mag(dir) {
-  mag.work_dir.OpenBeside(dir);
+Loaded::Loaded(const std::filesystem::path& dir)
+    : con(h.platform()), fader(con), mag(dir, &work_dir) {
+  work_dir.OpenBeside(dir);
   mag.Load(FindDataFile(dir));
 }
 

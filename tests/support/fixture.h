@@ -14,6 +14,7 @@
 #include "reading/reading.h"
 #include "shell/messages.h"
 #include "shell/program.h"
+#include "workdir/workdir.h"
 
 namespace velmora::testing {
 
@@ -78,6 +79,7 @@ struct Loaded {
   Headless h;
   Console con;
   Fader fader;
+  WorkDir work_dir;
   Magazine mag;
   Reading ctx{con, fader, mag};
 };
