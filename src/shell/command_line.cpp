@@ -25,6 +25,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         cl.no_history = true;
       } else if (a == "--no-mouse") {
         cl.no_mouse = true;
+      } else if (a == "--list") {
+        cl.list = true;
       } else {
         cl.action = CommandLine::Action::kUsageError;
         cl.error = "velmora: unknown option '" + Printable(a) + "' (velmora --help lists them)";
@@ -40,10 +42,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                "' on (velmora [OPTIONS] [PATH [MEMBER]])";
     return cl;
   }
+  if (cl.list && operands.size() > 1) {
+    cl.action = CommandLine::Action::kUsageError;
+    cl.error = "velmora: --list takes one PATH (velmora --list [PATH])";
+    return cl;
+  }
   if (help) {
     cl.action = CommandLine::Action::kHelp;
   } else if (version) {
     cl.action = CommandLine::Action::kVersion;
+  } else if (cl.list) {
+    cl.action = CommandLine::Action::kList;
   }
   if (!operands.empty()) cl.path = operands[0];
   if (operands.size() == 2) cl.member = operands[1];
@@ -56,6 +65,7 @@ std::string VersionText() {
 
 std::string HelpText() {
   return "usage: velmora [OPTIONS] [PATH [MEMBER]]\n"
+         "       velmora --list [PATH]\n"
          "\n"
          "Reads one issue of a text-mode magazine full-screen in the terminal.\n"
          "\n"
@@ -65,6 +75,8 @@ std::string HelpText() {
          "            VELMORA.DAT of the current directory\n"
          "  MEMBER    which VELMORA.DAT of an archive that holds several (as listed)\n"
          "\n"
+         "  --list      the issues below PATH (the current directory without one),\n"
+         "              one a line: PATH, MEMBER and label, tab-separated\n"
          "  --help      this text\n"
          "  --version   the version\n"
          "  --no-fades  every fade to black and back becomes an instant change\n"
