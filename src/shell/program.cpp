@@ -131,10 +131,10 @@ struct Early {
   EndProgram(kUsageStatus);
 }
 
-// Start-up's scan of the articles, shown a magazine as it is unpacked.
+// Start-up's scan of the issue, shown a magazine as it is unpacked.
 struct ScanWhileWriting final : ByteSink {
   void Bytes(const uint8_t* bytes, size_t size) override { scan.Feed(bytes, size); }
-  ArticleScanOfBytes scan;
+  IssueScanOfBytes scan;
 };
 
 // An article to open at once, at a line, instead of the title screen and
