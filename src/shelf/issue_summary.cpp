@@ -4,10 +4,9 @@
 #include <cctype>
 #include <cstring>
 
+#include "base/text_tools.h"
 #include "magazine/fingerprint.h"
 #include "magazine/layout.h"
-#include "magazine/markers.h"
-#include "screen/codes.h"
 
 namespace velmora {
 namespace {
@@ -15,11 +14,6 @@ namespace {
 bool HasLetterOrDigit(const Text& t) {
   return std::any_of(t.view().begin(), t.view().end(),
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
-}
-
-const Text& ScreensMarker() {
-  static const Text marker = MarkerText("ansis");
-  return marker;
 }
 
 Text Trimmed(const Text& t) {
@@ -31,8 +25,8 @@ Text Trimmed(const Text& t) {
 
 }  // namespace
 
-void IssueSummaryScan::Feed(const uint8_t* bytes, size_t size) {
-  count_.Feed(bytes, size);
+void RecordPieces::Feed(const uint8_t* bytes, size_t size,
+                        const std::function<void(const Text&)>& record) {
   while (size > 0) {
     const size_t n = std::min(size, static_cast<size_t>(Text::kRecordSize) - held_);
     std::memcpy(record_.record() + held_, bytes, n);
@@ -41,9 +35,13 @@ void IssueSummaryScan::Feed(const uint8_t* bytes, size_t size) {
     size -= n;
     if (held_ == Text::kRecordSize) {
       held_ = 0;
-      Record(record_);
+      record(record_);
     }
   }
+}
+
+void IssueSummaryScan::Feed(const uint8_t* bytes, size_t size) {
+  pieces_.Feed(bytes, size, [this](const Text& r) { Record(r); });
 }
 
 void IssueSummaryScan::Record(const Text& record) {
@@ -51,14 +49,10 @@ void IssueSummaryScan::Record(const Text& record) {
   if (at == 0) label_ = record;
   if (at == 1) second_ = record;
   last_ = record;
-  if (title_lines_left_ > 0) {
-    --title_lines_left_;
-    if (title_.empty()) {
-      const Text shown = StripCodes(record);
-      if (HasLetterOrDigit(shown)) title_ = Trimmed(shown);
-    }
-  } else if (title_lines_left_ < 0 && record == ScreensMarker()) {
-    title_lines_left_ = kTitleScreen.lines;
+  const IssueScan::Step& step = scan_.Feed(record);
+  if (title_.empty() && step.screen_line >= 1 && step.screen_line <= kTitleScreen.lines) {
+    const Text shown = StripCodes(record);
+    if (HasLetterOrDigit(shown)) title_ = Trimmed(shown);
   }
 }
 
@@ -66,7 +60,7 @@ IssueFacts IssueSummaryScan::Facts() const {
   IssueFacts f;
   f.records = records_;
   f.label = label_;
-  f.articles = count_.scan().Count();
+  f.articles = scan_.Count();
   f.title = title_;
   f.content_id = IssueFingerprint(records_, label_, &second_, &last_);
   return f;

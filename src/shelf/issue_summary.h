@@ -7,9 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "base/text.h"
-#include "magazine/article_scan.h"
+#include "magazine/issue_scan.h"
 
 namespace velmora {
 
@@ -23,6 +24,16 @@ struct IssueFacts {
   uint64_t content_id = 0;
 };
 
+// Whole records out of bytes that come in pieces of any size.
+class RecordPieces {
+ public:
+  void Feed(const uint8_t* bytes, size_t size, const std::function<void(const Text&)>& record);
+
+ private:
+  Text record_;
+  size_t held_ = 0;
+};
+
 class IssueSummaryScan {
  public:
   void Feed(const uint8_t* bytes, size_t size);
@@ -31,12 +42,10 @@ class IssueSummaryScan {
  private:
   void Record(const Text& record);
 
-  ArticleScanOfBytes count_;
-  Text record_;
-  size_t held_ = 0;
+  IssueScan scan_;
+  RecordPieces pieces_;
   int32_t records_ = 0;
   Text label_, second_, last_, title_;
-  int title_lines_left_ = -1;  // -1: the title screen not reached yet
 };
 
 }  // namespace velmora

@@ -2,7 +2,7 @@
 
 #include "base/cp437.h"
 #include "base/printable.h"
-#include "screen/codes.h"
+#include "base/text_tools.h"
 
 namespace velmora {
 

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "magazine/layout.h"
+#include "base/text_tools.h"
 #include "magazine/markers.h"
-#include "screen/codes.h"
 
 namespace velmora {
 namespace {
@@ -94,17 +93,14 @@ std::string ShelfQuery::FullTextQuery() const {
 }
 
 void ArticleLines::Record(const Text& record) {
-  const ArticleScan::Step step = scan_.Feed(record);
-  const bool end = record == EndMarker();
-  for (Open& o : open_) {
-    ++o.read;
-    if (o.read == 3) o.subject = record;
-    if (o.read > 4 && !end) line_(o.article, o.read - 4, o.subject, record);
+  const IssueScan::Step& step = scan_.Feed(record);
+  for (int i = 0; i < step.head_count; ++i) {
+    if (step.heads[static_cast<size_t>(i)].slot == 2)
+      articles_[step.heads[static_cast<size_t>(i)].number].subject = record;
   }
-  // A block ends at its end record.
-  if (end) std::erase_if(open_, [](const Open& o) { return o.read > 4; });
-  if (step.first && step.number >= 1 && step.number <= kMaxArticles)
-    open_.push_back(Open{step.number, 0, Text()});
+  if (step.body_of == 0 || (step.ends_blocks && record == EndMarker())) return;
+  Article& a = articles_[step.body_of];
+  line_(step.body_of, ++a.lines, a.subject, record);
 }
 
 }  // namespace velmora

@@ -11,12 +11,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/text.h"
-#include "magazine/article_scan.h"
+#include "magazine/issue_scan.h"
 #include "screen/text_match.h"
 
 namespace velmora {
@@ -47,10 +48,9 @@ class ShelfQuery {
   std::optional<TextMatcher> quick_;  // a line without its longest word holds no match
 };
 
-// The article lines of an issue as its records stream by, each article's
-// block as the viewer reads it (from the first record holding its marker,
-// four head lines, the body up to its end record): `line` is shown every
-// body line, numbered from 1 as the viewer counts them, with the article's
+// The article lines of an issue as its records stream by, as the issue
+// scan gives them to the page that shows them: `line` is shown every body
+// line, numbered from 1 as the viewer counts them, with the article's
 // subject.  Only articles within the final count are searched: the caller
 // drops lines of articles past Count() once the issue is read.
 class ArticleLines {
@@ -62,14 +62,13 @@ class ArticleLines {
   int32_t Count() const { return scan_.Count(); }
 
  private:
-  struct Open {
-    int32_t article;
-    int32_t read;  // records of the block after its marker
+  struct Article {
+    int32_t lines = 0;
     Text subject;
   };
   LineFn line_;
-  ArticleScan scan_;
-  std::vector<Open> open_;
+  IssueScan scan_;
+  std::map<int32_t, Article> articles_;
 };
 
 }  // namespace velmora

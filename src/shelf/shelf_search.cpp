@@ -6,6 +6,7 @@
 #include "screen/keys.h"
 #include "screen/palette.h"
 #include "screen/scroll_list.h"
+#include "shelf/issue_summary.h"
 #include "shelf/shelf_screen.h"
 
 namespace velmora {
@@ -34,19 +35,10 @@ class Scan final : public ShelfSource {
     struct Records final : ByteSink {
       explicit Records(ArticleLines& l) : lines(l) {}
       void Bytes(const uint8_t* bytes, size_t size) override {
-        while (size > 0) {
-          const size_t n = std::min(size, static_cast<size_t>(Text::kRecordSize) - held);
-          std::copy(bytes, bytes + n, record.record() + held);
-          held += n, bytes += n, size -= n;
-          if (held == Text::kRecordSize) {
-            held = 0;
-            lines.Record(record);
-          }
-        }
+        pieces.Feed(bytes, size, [this](const Text& r) { lines.Record(r); });
       }
       ArticleLines& lines;
-      Text record;
-      size_t held = 0;
+      RecordPieces pieces;
     } records(lines);
     (void)ReadIssue(entries_[next_ - 1], records);  // what could be read is searched
     for (ShelfHit& h : found)

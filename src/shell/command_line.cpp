@@ -73,6 +73,7 @@ std::string HelpText() {
          "            VELMORA.DAT (any case), or an archive (ZIP, 7-Zip, LHA, tar...)\n"
          "            holding a VELMORA.DAT in any folder; without PATH, the\n"
          "            VELMORA.DAT of the current directory\n"
+         "            A folder of issues, or an archive of several, opens as a shelf.\n"
          "  MEMBER    which VELMORA.DAT of an archive that holds several (as listed)\n"
          "\n"
          "  --list      the issues below PATH (the current directory without one),\n"
@@ -97,11 +98,14 @@ std::string HelpText() {
          "                  article; F1 or ?: help; F2: save as text in the current\n"
          "                  directory; /: search the article for a word; n, N:\n"
          "                  the next, previous match; Escape: back to the main menu\n"
+         "  shelf           Up, Down, Page Up, Page Down, Home, End: move; Enter:\n"
+         "                  read; ': the issue read last; /: words in every issue;\n"
+         "                  Escape: end\n"
          "  anywhere        Ctrl-C: end (status 255)\n"
          "  mouse           the wheel: Up, Down (viewer: 3 lines); a click: picks\n"
          "\n"
-         "Exit status: 0 normal end, 2 usage error or no magazine at PATH (or an\n"
-         "archive with several, which are listed), 255 Ctrl-C or a signal to end,\n"
+         "Exit status: 0 normal end, 2 usage error or no magazine at PATH,\n"
+         "255 Ctrl-C or a signal to end,\n"
          "1 no terminal, otherwise the error number of a failed file operation.\n";
 }
 
