@@ -13,7 +13,9 @@ namespace velmora {
 namespace {
 
 constexpr int kLabelColumns = 8, kSubjectColumns = 20;
-constexpr int kContextColumns = 78 - 1 - kLabelColumns - 1 - kSubjectColumns - 2;
+// A row stops one column short of the window's edge (a character in the last
+// column would take the cursor to the next row).
+constexpr int kContextColumns = 77 - 1 - kLabelColumns - 1 - kSubjectColumns - 2;
 constexpr int kContextBefore = 12;
 constexpr const char* kSearchHelp =
     " Entr\x82"

@@ -87,7 +87,7 @@ TEST(ShelfSearch, FindsLinesInEveryIssueBestFirstAndOpensOne) {
   a.articles[1].body[4] = Text("the `0Cphoenix`07 rises");
   MagazineSource b = testing::TestIssue();
   b.issue_label = "B2";
-  b.articles[0].body[1] = Text("Phoenix, phoenix!");
+  b.articles[0].body[1] = Text("Phoenix, phoenix! " + std::string(60, 'x'));
   Put(dir / "s" / "a" / "VELMORA.DAT", LayOut(a).Bytes());
   ASSERT_TRUE(testing::WriteArchive(dir / "s" / "b.zip", "zip",
                                     {testing::Member("VELMORA.DAT", LayOut(b).Bytes())}));
@@ -106,7 +106,8 @@ TEST(ShelfSearch, FindsLinesInEveryIssueBestFirstAndOpensOne) {
     return Trimmed(s.substr(3, s.size() - 6));
   };
   // The line with the word twice first.
-  EXPECT_EQ(row(results, 1), " B2       first news            Phoenix, phoenix!");
+  EXPECT_EQ(row(results, 1),
+            " B2       first news            Phoenix, phoenix! " + std::string(27, 'x'));
   EXPECT_EQ(row(results, 2), " A1       a feature             the phoenix rises");
   // The second opens at its line, highlighted.
   const ScreenModel& viewer = h.SnapshotOf("viewer");
