@@ -19,14 +19,23 @@ DESTDIR ?=
 RUN_PACKAGES = cmake g++ make libarchive-dev zlib1g-dev
 TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev dpkg-dev mandoc lintian
 
-# Installs the missing packages of $(1): as root with apt-get; otherwise
-# prints the one line to run, and stops.
+# The one way packages are installed.  Installs the missing Debian packages
+# of $(1) (apt-get's options $(3) added): as root with apt-get; otherwise
+# prints the one line to run, and stops.  With $(2), the packages are
+# optional: each one that cannot be installed is named with $(2) after it,
+# and the target goes on.
 define ensure_packages
 	@missing=$$(for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
-	if [ -n "$$missing" ]; then \
+	if [ -n "$$missing" ] && [ -n '$(2)' ]; then \
+	  for p in $$missing; do \
+	    { [ "$$(id -u)" -eq 0 ] && apt-get update -qq && \
+	      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $(3) $$p; } || \
+	      echo "make $@: $$p not installed; $(2)"; \
+	  done; \
+	elif [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" -eq 0 ]; then \
-	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $(3) $$missing; \
 	  else \
 	    echo "Missing Debian packages. Run:"; echo "  sudo apt-get install $$missing"; exit 1; \
 	  fi; \
@@ -35,7 +44,10 @@ endef
 
 all: build
 
+# Configures the build when it is not yet (the packages `make run` needs
+# first).
 $(BUILD)/CMakeCache.txt:
+	$(call ensure_packages,$(RUN_PACKAGES))
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 build: $(BUILD)/CMakeCache.txt
@@ -60,9 +72,7 @@ test-asan: $(ASAN_BUILD)/CMakeCache.txt
 # $(BUILD)/run, where saved articles go; the whole tool is built once the
 # reader ends.  Ctrl-C ends the reader with status 255: a normal way out,
 # not an error.
-run:
-	$(call ensure_packages,$(RUN_PACKAGES))
-	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target velmora sample
 	@mkdir -p $(BUILD)/run
 	@cd $(BUILD)/run && { $(abspath $(BUILD))/velmora ../sample; st=$$?; \
@@ -71,17 +81,14 @@ run:
 
 # Installs velmora, velmora-mag, their manual pages and the sample issue
 # under $(DESTDIR)$(PREFIX).
-install:
-	$(call ensure_packages,$(RUN_PACKAGES))
-	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+install: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target velmora velmora-mag sample docs
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # A Debian package of the same, in $(BUILD)/package/, checked by lintian
 # (errors and warnings fail; the README lists those judged and overridden).
-package:
-	$(call ensure_packages,$(RUN_PACKAGES) dpkg-dev lintian)
-	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+package: $(BUILD)/CMakeCache.txt
+	$(call ensure_packages,dpkg-dev lintian)
 	cmake --build $(BUILD) -j $(JOBS) --target velmora velmora-mag sample docs
 	rm -f $(BUILD)/package/*.deb
 	cd $(BUILD) && cpack -G DEB -B $(abspath $(BUILD))/package
@@ -93,30 +100,18 @@ package:
 # are used by tests that skip without them.
 BUILD_PACKAGES = $(TEST_PACKAGES) libarchive-tools clang libclang-rt-14-dev
 deps:
-	@missing=$$(for p in $(BUILD_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
-	if [ -n "$$missing" ]; then \
-	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
-	fi
-	@for pkg in tmux chromium; do \
-	  command -v $$pkg >/dev/null 2>&1 && continue; \
-	  { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$pkg; } || \
-	    echo "make deps: $$pkg not installed; the tests that need it will be skipped"; \
-	done
+	$(call ensure_packages,$(BUILD_PACKAGES))
+	$(call ensure_packages,tmux chromium,the tests that need it will be skipped)
 
 # The reader in real terminals under a virtual X server (see
 # docs/terminals.md): each terminal's package is installed when missing, and a
 # terminal that cannot be installed is skipped with a message.
-TERMINAL_TOOLS = xvfb xdotool x11-utils strace dbus tmux
-TERMINAL_PACKAGES = xterm rxvt-unicode stterm konsole screen
-test-terminals:
-	$(call ensure_packages,$(RUN_PACKAGES) $(TERMINAL_TOOLS))
-	@for pkg in $(TERMINAL_PACKAGES); do \
-	  dpkg-query -W -f='$${Status}' $$pkg 2>/dev/null | grep -q 'ok installed' && continue; \
-	  { [ "$$(id -u)" -eq 0 ] && apt-get update -qq && \
-	    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$pkg; } || \
-	    echo "make test-terminals: $$pkg not installed; its terminal will be skipped"; \
-	done
-	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+TERMINAL_TOOLS = xvfb xdotool x11-utils strace dbus tmux fonts-dejavu-core
+TERMINAL_PACKAGES = xterm rxvt-unicode stterm konsole kitty alacritty xfce4-terminal lxterminal \
+  mlterm zutty screen
+test-terminals: $(BUILD)/CMakeCache.txt
+	$(call ensure_packages,$(TERMINAL_TOOLS))
+	$(call ensure_packages,$(TERMINAL_PACKAGES),its terminal will be skipped,--no-install-recommends)
 	cmake --build $(BUILD) -j $(JOBS) --target velmora velmora-mag sample
 	tests/terminals/run.sh $(BUILD)
 
@@ -157,8 +152,7 @@ fuzz-seeds: fuzz build
 WEB_BUILD ?= build-web
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 web-deps:
-	@command -v emcc >/dev/null 2>&1 || { apt-get update -qq && \
-	  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq emscripten; }
+	$(if $(shell command -v emcc),,$(call ensure_packages,emscripten))
 
 $(WEB_BUILD)/CMakeCache.txt: | web-deps
 	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF
@@ -192,11 +186,7 @@ WIN_BUILD ?= build-windows
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix cmake make
 WINE_PACKAGES = wine64 googletest tmux
 windows-deps:
-	@missing=$$(for p in $(WINDOWS_PACKAGES) $(if $(WITH_WINE),$(WINE_PACKAGES)); do \
-	  dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
-	if [ -n "$$missing" ]; then \
-	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
-	fi
+	$(call ensure_packages,$(WINDOWS_PACKAGES) $(if $(WITH_WINE),$(WINE_PACKAGES)))
 
 $(WIN_BUILD)/CMakeCache.txt:
 	$(MAKE) windows-deps

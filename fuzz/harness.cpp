@@ -21,10 +21,24 @@ namespace velmora::fuzz {
   std::abort();
 }
 
+namespace {
+
+// Where the scratch directory goes: $TMPDIR when set, else the memory file
+// system when there is one, else /tmp.  Every input makes, writes, syncs
+// and removes a few files and directories: on a disk's file system that was
+// a third of the program target's time.
+fs::path ScratchParent() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  if ((!tmpdir || !*tmpdir) && ::access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
+  return fs::temp_directory_path();
+}
+
+}  // namespace
+
 // The scratch directory of this process, removed at its exit.
 const fs::path& Root() {
   static const fs::path* root = [] {
-    std::string templ = (fs::temp_directory_path() / "velmora-fuzz-XXXXXX").string();
+    std::string templ = (ScratchParent() / "velmora-fuzz-XXXXXX").string();
     if (!::mkdtemp(templ.data())) {
       std::perror("fuzz: cannot make a scratch directory");
       std::abort();

@@ -15,7 +15,7 @@ ProgramInput SplitInput(const uint8_t* bytes, size_t size) {
   }
   const size_t want = bytes[0] | (static_cast<size_t>(bytes[1]) << 8);
   const size_t k = std::min(want, size - 2);
-  in.script.assign(reinterpret_cast<const char*>(bytes + 2), k);
+  in.script.assign(reinterpret_cast<const char*>(bytes + 2), std::min(k, kScriptLimit));
   in.data.assign(reinterpret_cast<const char*>(bytes + 2 + k), size - 2 - k);
   return in;
 }

@@ -2,7 +2,10 @@
 // script.
 //
 // Input: two bytes (little-endian) giving the script's length K, K bytes of
-// script, and the data file's bytes after them.  A script byte is a key byte,
+// script, and the data file's bytes after them.  Only the script's first
+// kScriptLimit bytes are played: a run rarely reads more keys than that
+// before it ends, and queuing tens of thousands of keys that are never read
+// cost more than the runs that read them.  A script byte is a key byte,
 // except for the escape 0xFF:
 //   FF 00    a keyboard break        FF 01    a signal to end
 //   FF 02 n  n quarter-seconds idle  FF FF    the key byte FF
@@ -29,6 +32,8 @@
 #include "platform/headless/headless.h"
 
 namespace velmora::fuzz {
+
+inline constexpr size_t kScriptLimit = 4096;
 
 struct ProgramInput {
   std::string script;

@@ -8,6 +8,14 @@ mode=answers
 if [ "${1:-}" = --sets ]; then mode=sets; shift; fi
 out=$1
 saved=$(stty -g)
+# The terminal may still be drawing what the program before wrote: its
+# answer to the device attributes, after up to 30 seconds, says it has read
+# all of it (the time it took is noted in FILE.idle).
+stty raw -echo min 1 time 0
+start=$(date +%s%N)
+printf '\033[c' > /dev/tty
+IFS= read -r -s -d c -t 30 _ < /dev/tty
+echo $((($(date +%s%N) - start) / 1000000)) ms > "$out.idle"
 # Raw, and a read that ends after two seconds without a byte.
 stty raw -echo min 0 time 20
 ask() { printf "$1" > /dev/tty; cat; }

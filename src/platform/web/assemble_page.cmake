@@ -35,6 +35,21 @@ endif()
 string(SUBSTRING "${rest}" ${length} -1 rest)
 string(SUBSTRING "${program}" 0 ${from} program)
 string(APPEND program "${rest}")
+# The WebAssembly travels gzipped (a third of its size), which the page
+# inflates with the browser's own stream before it hands it over.
+get_filename_component(work ${OUTPUT} DIRECTORY)
+file(WRITE ${work}/program.wasm.b64 "${wasm}")
+execute_process(
+  COMMAND base64 -d
+  COMMAND gzip -9 -n
+  COMMAND base64 -w 76
+  INPUT_FILE ${work}/program.wasm.b64
+  OUTPUT_VARIABLE wasm
+  RESULTS_VARIABLE results)
+file(REMOVE ${work}/program.wasm.b64)
+if(NOT results STREQUAL "0;0;0")
+  message(FATAL_ERROR "the program's WebAssembly could not be gzipped: ${results}")
+endif()
 # The page's script travels without its comment lines and indentation.
 string(REGEX REPLACE "\n[ ]*//[^\n]*" "" script "${script}")
 string(REGEX REPLACE "\n[ ]+" "\n" script "${script}")

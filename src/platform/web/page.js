@@ -652,6 +652,17 @@ const velmoraPage = (() => {
     return bin;
   }
 
+  // The program's WebAssembly, gzip in base64 in an element of the page
+  // (a third of its size as it is), inflated by the browser; a browser
+  // without the inflating stream refuses it as it would the program.
+  async function unpackProgram(el) {
+    const packed = takeBase64(el);
+    const bytes = new Uint8Array(packed.length);
+    for (let i = 0; i < packed.length; ++i) bytes[i] = packed.charCodeAt(i);
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+  }
+
   // The magazine inside the page: base64 of its records without their
   // trailing zero bytes, each after its count (255: the whole record).
   function embeddedMagazine(el, size) {
@@ -712,10 +723,10 @@ const velmoraPage = (() => {
     const label = el.dataset.label || '';
     const size = Number(el.dataset.size || 0);
     magazine = embeddedMagazine(el, size);
-    const program = takeBase64(document.getElementById('program'));
-    const wasmBinary = new Uint8Array(program.length);
-    for (let i = 0; i < program.length; ++i) wasmBinary[i] = program.charCodeAt(i);
-    createVelmora({ velmora: hooks, wasmBinary, noInitialRun: true, print: () => {}, printErr: () => {} })
+    unpackProgram(document.getElementById('program'))
+      .then((wasmBinary) => createVelmora({
+        velmora: hooks, wasmBinary, noInitialRun: true, print: () => {}, printErr: () => {},
+      }))
       .then((m) => {
         module = m;
         if (magazine) {
