@@ -1,5 +1,7 @@
 #include "base/printable.h"
 
+#include <optional>
+
 #include "base/cp437.h"
 
 namespace velmora {
@@ -23,6 +25,20 @@ std::string Printable(std::string_view text) {
       out += one;
     }
     text.remove_prefix(n);
+  }
+  return out;
+}
+
+std::string PrintableCp437(std::string_view name) {
+  const std::string masked = Printable(name);
+  std::string_view rest = masked;
+  std::string out;
+  while (!rest.empty()) {
+    char32_t cp = 0;
+    const int n = DecodeUtf8(rest, cp);  // well-formed: Printable's result
+    rest.remove_prefix(static_cast<size_t>(n));
+    const std::optional<uint8_t> b = UnicodeToCp437(cp);
+    out += b ? static_cast<char>(*b) : '?';
   }
   return out;
 }

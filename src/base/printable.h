@@ -18,4 +18,9 @@ namespace velmora {
 
 std::string Printable(std::string_view text);
 
+// A name from outside the program (an argument, a file's name) as the
+// screen can show it: Printable's text, each character in code page 437,
+// "?" for those it lacks.
+std::string PrintableCp437(std::string_view name);
+
 }  // namespace velmora

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "magazine/fingerprint.h"
+
 namespace velmora {
 
 void Magazine::CreateWorkFile(RecordFile& file, const char* name) {
@@ -212,20 +214,15 @@ ArticleHead Magazine::ReadArticle(int32_t n, const std::function<void(const Text
 }
 
 uint64_t Magazine::Fingerprint() {
-  uint64_t h = 14695981039346656037ull;  // FNV-1a
-  const auto mix = [&h](const uint8_t* bytes, size_t size) {
-    for (size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
-  };
-  const int64_t size = static_cast<int64_t>(mag_file_.Size()) * Text::kRecordSize;
-  mix(reinterpret_cast<const uint8_t*>(&size), sizeof size);
-  mix(IssueLabel.record(), Text::kRecordSize);
-  for (const int32_t at : {int32_t{1}, mag_file_.Size() - 1}) {
-    if (at < 1 || at >= mag_file_.Size()) continue;
-    mag_file_.Seek(at);
-    line_buf_ = mag_file_.Read();
-    mix(line_buf_.record(), Text::kRecordSize);
+  const int32_t records = mag_file_.Size();
+  Text second, last;
+  if (records > 1) {
+    mag_file_.Seek(1);
+    second = mag_file_.Read();
+    mag_file_.Seek(records - 1);
+    last = mag_file_.Read();
   }
-  return h;
+  return IssueFingerprint(records, IssueLabel, &second, &last);
 }
 
 }  // namespace velmora

@@ -214,6 +214,9 @@ void DisarmCrashCleanup(const void* owner);
 // (fstatat, unlinkat); nothing on Windows.
 void CrashCleanup() noexcept;
 
+// True when the process's standard output is a terminal (a console).
+bool StandardOutputIsTerminal();
+
 // The environment variable that names the temporary directory first: TMPDIR;
 // TMP on Windows.
 extern const char* const kTempDirVariable;

@@ -412,4 +412,8 @@ void DirLock::Unlock() noexcept {
   held_ = false;
 }
 
+bool StandardOutputIsTerminal() {
+  return isatty(1) == 1;
+}
+
 }  // namespace velmora::os

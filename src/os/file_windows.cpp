@@ -3,6 +3,7 @@
 // wide, nothing is opened in text mode, and a file's identity is its volume
 // and index.  Files are opened sharing read, write and delete, as a POSIX
 // reader would let others replace or remove what it reads.
+#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -441,6 +442,10 @@ void DirLock::Unlock() noexcept {
   handle_ = File::kNone;
   name_.clear();
   held_ = false;
+}
+
+bool StandardOutputIsTerminal() {
+  return _isatty(_fileno(stdout)) != 0;
 }
 
 }  // namespace velmora::os

@@ -18,6 +18,8 @@ class Fader {
   // Every fade an instant change (the reader's --no-fades).
   void SetInstant(bool instant) { instant_ = instant; }
   void SavePalette() { saved_ = con_.model().palette; }
+  // The palette saved by another run on the same screen.
+  void SetSaved(const Palette& saved) { saved_ = saved; }
   const Palette& SavedPalette() const { return saved_; }
   void FadeOut();
   void FadeIn();

@@ -25,6 +25,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         cl.no_history = true;
       } else if (a == "--no-mouse") {
         cl.no_mouse = true;
+      } else if (a == "--list") {
+        cl.list = true;
       } else {
         cl.action = CommandLine::Action::kUsageError;
         cl.error = "velmora: unknown option '" + Printable(a) + "' (velmora --help lists them)";
@@ -40,10 +42,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                "' on (velmora [OPTIONS] [PATH [MEMBER]])";
     return cl;
   }
+  if (cl.list && operands.size() > 1) {
+    cl.action = CommandLine::Action::kUsageError;
+    cl.error = "velmora: --list takes one PATH (velmora --list [PATH])";
+    return cl;
+  }
   if (help) {
     cl.action = CommandLine::Action::kHelp;
   } else if (version) {
     cl.action = CommandLine::Action::kVersion;
+  } else if (cl.list) {
+    cl.action = CommandLine::Action::kList;
   }
   if (!operands.empty()) cl.path = operands[0];
   if (operands.size() == 2) cl.member = operands[1];
@@ -56,6 +65,7 @@ std::string VersionText() {
 
 std::string HelpText() {
   return "usage: velmora [OPTIONS] [PATH [MEMBER]]\n"
+         "       velmora --list [PATH]\n"
          "\n"
          "Reads one issue of a text-mode magazine full-screen in the terminal.\n"
          "\n"
@@ -63,8 +73,11 @@ std::string HelpText() {
          "            VELMORA.DAT (any case), or an archive (ZIP, 7-Zip, LHA, tar...)\n"
          "            holding a VELMORA.DAT in any folder; without PATH, the\n"
          "            VELMORA.DAT of the current directory\n"
+         "            A folder of issues, or an archive of several, opens as a shelf.\n"
          "  MEMBER    which VELMORA.DAT of an archive that holds several (as listed)\n"
          "\n"
+         "  --list      the issues below PATH (the current directory without one),\n"
+         "              one a line: PATH, MEMBER and label, tab-separated\n"
          "  --help      this text\n"
          "  --version   the version\n"
          "  --no-fades  every fade to black and back becomes an instant change\n"
@@ -85,11 +98,14 @@ std::string HelpText() {
          "                  article; F1 or ?: help; F2: save as text in the current\n"
          "                  directory; /: search the article for a word; n, N:\n"
          "                  the next, previous match; Escape: back to the main menu\n"
+         "  shelf           Up, Down, Page Up, Page Down, Home, End: move; Enter:\n"
+         "                  read; ': the issue read last; /: words in every issue;\n"
+         "                  Escape: end\n"
          "  anywhere        Ctrl-C: end (status 255)\n"
          "  mouse           the wheel: Up, Down (viewer: 3 lines); a click: picks\n"
          "\n"
-         "Exit status: 0 normal end, 2 usage error or no magazine at PATH (or an\n"
-         "archive with several, which are listed), 255 Ctrl-C or a signal to end,\n"
+         "Exit status: 0 normal end, 2 usage error or no magazine at PATH,\n"
+         "255 Ctrl-C or a signal to end,\n"
          "1 no terminal, otherwise the error number of a failed file operation.\n";
 }
 

@@ -15,12 +15,13 @@ namespace velmora {
 inline constexpr int kUsageStatus = 2;
 
 struct CommandLine {
-  enum class Action { kRun, kHelp, kVersion, kUsageError };
+  enum class Action { kRun, kList, kHelp, kVersion, kUsageError };
   Action action = Action::kRun;
   bool no_fades = false;
-  bool resume = false;                // --resume: the title's key opens the article last read
-  bool no_history = false;            // --no-history: no place kept, read or written
+  bool resume = false;      // --resume: the title's key opens the article last read
+  bool no_history = false;  // --no-history: no place kept, read or written
   bool no_mouse = false;
+  bool list = false;                  // --list: the issues below PATH, printed
   std::optional<std::string> path;    // the magazine: a file, a directory or an archive
   std::optional<std::string> member;  // which VELMORA.DAT of an archive
   std::string error;                  // kUsageError: one line for standard error, no line end

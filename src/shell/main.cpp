@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "base/printable.h"
+#include "os/file.h"
 #include "platform/host/host.h"
 #include "platform/host/line_display.h"
+#include "shelf/discovery.h"
+#include "shelf/listing.h"
 #include "shell/command_line.h"
 #include "shell/places.h"
 #include "shell/program.h"
@@ -25,6 +28,26 @@ namespace {
   velmora::RestoreHostScreen();
   std::fputs("velmora: internal error\n", stderr);
   std::abort();
+}
+
+// `--list`: the issues below PATH, without the terminal.
+int List(const velmora::CommandLine& cl) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path base = fs::current_path(ec);
+  if (ec) base = ".";
+  const fs::path given = cl.path ? fs::path(*cl.path) : fs::path(".");
+  const fs::path root = base / given;
+  if (!fs::exists(root, ec)) {
+    std::fprintf(stderr, "velmora: %s: nothing there\n",
+                 velmora::Printable(given.string()).c_str());
+    return velmora::kUsageStatus;
+  }
+  const std::vector<velmora::ShelfEntry> found = velmora::FindIssues(root);
+  std::fputs(
+      velmora::ShelfListing(base, given, found, velmora::os::StandardOutputIsTerminal()).c_str(),
+      stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -44,6 +67,8 @@ int main(int argc, char** argv) {
     case velmora::CommandLine::Action::kVersion:
       std::fputs(velmora::VersionText().c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : 1;
+    case velmora::CommandLine::Action::kList:
+      return List(cl);
     case velmora::CommandLine::Action::kRun:
       break;
   }

@@ -11,10 +11,14 @@
 #include "menus/division_menu.h"
 #include "screen/codes.h"
 #include "screen/keys.h"
+#include "shelf/discovery.h"
+#include "shelf/shelf_screen.h"
+#include "shelf/shelf_search.h"
 #include "shell/command_line.h"
 #include "shell/issue_search.h"
 #include "shell/locate.h"
 #include "shell/messages.h"
+#include "viewer/find_in_article.h"
 #include "viewer/viewer.h"
 #include "workdir/archive.h"
 #include "workdir/workdir.h"
@@ -110,22 +114,6 @@ struct Early {
   std::string listing, notice;
 };
 
-// A name from the command line as the screen can show it: its characters
-// in code page 437, "?" for those it lacks and for those Printable masks.
-std::string ScreenName(std::string_view name) {
-  const std::string masked = Printable(name);
-  std::string_view rest = masked;
-  std::string out;
-  while (!rest.empty()) {
-    char32_t cp = 0;
-    const int n = DecodeUtf8(rest, cp);  // well-formed: Printable's result
-    rest.remove_prefix(static_cast<size_t>(n));
-    const std::optional<uint8_t> b = UnicodeToCp437(cp);
-    out += b ? static_cast<char>(*b) : '?';
-  }
-  return out;
-}
-
 // The magazine named nothing that can be read: the banner and one line,
 // from where the cursor stands, on the screen as it is.
 [[noreturn]] void Missing(Run& run, const RunOptions& o, Early& early) {
@@ -139,7 +127,7 @@ std::string ScreenName(std::string_view name) {
   std::string given = *o.path;
   if (o.member) given += " " + *o.member;
   WriteCodes(con, kNotFoundPrefix);
-  con.PutText(std::string_view(ScreenName(given)));
+  con.PutText(std::string_view(PrintableCp437(given)));
   WriteLnCodes(con, kNotFoundSuffix);
   EndProgram(kUsageStatus);
 }
@@ -150,23 +138,25 @@ struct ScanWhileWriting final : ByteSink {
   IssueScanOfBytes scan;
 };
 
-// Start-up from finding the magazine to the main loop.
-void Start(Run& run, const RunOptions& o, Early& early) {
+// An article to open at once, at a line, instead of the title screen and
+// the menus (a result of the search across the shelf).
+struct OpenAt {
+  int32_t article = 0;
+  int32_t line = 0;
+  TextMatch match;
+};
+
+// From the magazine found to the main loop's end: loading, the title
+// screen, the main loop (or only the article `at` names, when given).  The
+// display is the run's already.
+void OpenIssue(Run& run, const RunOptions& o, Located& where, bool from_shelf,
+               const OpenAt* at = nullptr) {
   Magazine& mag = run.mag;
   Console& con = run.con;
-  Located where = LocateMagazine(o);
-  if (where.kind == Located::Kind::kMissing) Missing(run, o, early);
-  if (where.kind == Located::Kind::kSeveral) {
-    for (const std::string& name : where.names) early.listing += Printable(name) + "\n";
-    early.notice = "velmora: " + Printable(*o.path) +
-                   " holds several magazines (above); name one of them after it\n";
-    EndProgram(kUsageStatus);
+  if (!from_shelf) {
+    WriteCodes(con, kLoadingMessage);
+    con.Present();
   }
-  con.platform().display.Acquire();
-  run.fader.SetInstant(o.no_fades);
-  run.fader.SavePalette();
-  WriteCodes(con, kLoadingMessage);
-  con.Present();
   // Without a PATH the work files go beside the magazine when they can;
   // with one, the run keeps them in a directory of its own.
   if (o.path) {
@@ -190,8 +180,15 @@ void Start(Run& run, const RunOptions& o, Early& early) {
   }
 
   run.fader.FadeOut();
+  con.UseWholeScreen();
   con.ClearWindow();
   run.fader.HideCursor();
+  if (at) {
+    run.OpenPlaces(o.places);
+    if (at->article >= 1 && at->article <= mag.ArticleCount)
+      ViewArticle(run.reading, at->article, ViewStart{at->line, at->match, nullptr});
+    return;
+  }
   ShowScreen(run.reading, kTitleScreen);
   run.OpenPlaces(o.places);
   run.fader.FadeIn();
@@ -206,6 +203,30 @@ void Start(Run& run, const RunOptions& o, Early& early) {
     run.fader.FadeIn();
   }
   MainLoop(run);
+}
+
+void RunShelf(Run& run, const RunOptions& o, const std::vector<ShelfEntry>& entries);
+
+// Start-up from finding the magazine to the main loop, or to the shelf.
+void Start(Run& run, const RunOptions& o, Early& early) {
+  Console& con = run.con;
+  Located where = LocateMagazine(o);
+  std::vector<ShelfEntry> shelf;
+  if (where.kind == Located::Kind::kSeveral ||
+      (where.kind == Located::Kind::kMissing && o.path && !o.member)) {
+    shelf = FindIssues(o.base_dir / std::filesystem::path(*o.path));
+    if (shelf.empty()) where.kind = Located::Kind::kMissing;
+  }
+  if (where.kind == Located::Kind::kMissing && shelf.empty()) Missing(run, o, early);
+  con.platform().display.Acquire();
+  run.fader.SetInstant(o.no_fades);
+  run.fader.SavePalette();
+  if (!shelf.empty()) {
+    run.handler_installed = true;
+    RunShelf(run, o, shelf);
+    return;
+  }
+  OpenIssue(run, o, where, false);
 }
 
 // Restores the screen, closes the files and clears the work directory.  With
@@ -226,6 +247,127 @@ void ExitHandler(Run& run, bool quiet) {
     con.model().palette = run.fader.SavedPalette();
   } else {
     run.fader.FadeIn();
+  }
+}
+
+// One issue from the shelf, in a run of its own on the shelf's screen: its
+// own private work directory, removed however the issue is left.  Returns
+// what the shelf's status row says of an issue that could not be read
+// (empty when it was read and left by its quit item).  A break goes on
+// through, the issue cleared first.
+Text ReadFromShelf(Run& shelf, const RunOptions& o, const ShelfEntry& e, bool resume,
+                   const OpenAt* at = nullptr) {
+  Run run(shelf.con.platform(), o.base_dir);
+  run.con.model() = shelf.con.model();
+  run.fader.SetInstant(o.no_fades);
+  run.fader.SetSaved(shelf.fader.SavedPalette());
+  RunOptions io = o;
+  io.path = e.path.string();
+  io.member = e.member.empty() ? std::nullopt : std::optional<std::string>(e.member);
+  io.resume = resume;
+  // Whichever way the issue ends, its place is kept, its files closed and
+  // its work directory removed, and the shelf takes the screen as it is.
+  struct Leave {
+    Run& run;
+    Run& shelf;
+    ~Leave() {
+      try {
+        run.KeepPlace();
+      } catch (...) {
+        // A place that cannot be kept is no reason to stop here.
+      }
+      run.mag.CloseFilesQuietly();
+      run.mag.work_dir.ClearQuietly();
+      shelf.con.model() = run.con.model();
+    }
+  } leave{run, shelf};
+  const auto named = [&e] {
+    std::string name = e.path.string();
+    if (!e.member.empty()) name += " " + e.member;
+    return Text(kNotFoundPrefix) + PrintableCp437(name);
+  };
+  try {
+    Located where = LocateMagazine(io);
+    if (where.kind != Located::Kind::kFile && where.kind != Located::Kind::kMember)
+      return named() + kNotFoundSuffix;
+    OpenIssue(run, io, where, true, at);
+    run.fader.FadeOut();
+  } catch (const FileFailure& f) {
+    // A call cut short by a break: the end is that break's.
+    if (f.code == err::kGeneral) run.con.PollBreak();
+    std::string report = FailureReport(f);
+    while (!report.empty() && report.back() == '\n') report.pop_back();
+    return Text(kNotFoundPrefix) + PrintableCp437(report);
+  } catch (const ArchiveFault& f) {
+    return named() + ArchiveFaultText(f.kind);
+  }
+  return Text();
+}
+
+// The issue read last, of those on the shelf (0: none).
+int32_t LastRead(PlaceStore* store, const std::vector<ShelfEntry>& entries) {
+  if (!store) return 0;
+  const std::optional<std::string> text = store->Load();
+  std::vector<KeptPlace> places;
+  if (!text || ParsePlaces(*text, places) != PlacesText::kRead) return 0;
+  for (const KeptPlace& p : places) {
+    for (size_t i = 0; i < entries.size(); ++i)
+      if (entries[i].content_id == p.issue) return static_cast<int32_t>(i + 1);
+  }
+  return 0;
+}
+
+// "/" on the shelf: the query on the status row, then its results.
+void Search(Run& run, const RunOptions& o, const std::vector<ShelfEntry>& entries,
+            ShelfScreen& screen) {
+  const Text typed = AskForWord(run.reading);
+  const ShelfQuery query(typed);
+  if (!query.empty()) {
+    Text fault;
+    SearchShelf(
+        run.con, run.fader, entries, query,
+        [&entries, &query] { return ScanShelf(entries, query); },
+        [&](const ShelfHit& hit) {
+          const OpenAt at{hit.article, hit.line, hit.match.first};
+          run.con.Present();
+          fault = ReadFromShelf(run, o, entries[static_cast<size_t>(hit.issue - 1)], false, &at);
+        });
+    screen.SetCurrent(screen.current());
+    screen.SetStatus(fault);
+    run.fader.FadeOut();
+  }
+  screen.Draw();
+  run.fader.FadeIn();
+}
+
+void RunShelf(Run& run, const RunOptions& o, const std::vector<ShelfEntry>& entries) {
+  ShelfScreen screen(run.con, Text(PrintableCp437(*o.path)), entries);
+  const auto show = [&run, &screen] {
+    run.fader.FadeOut();
+    run.fader.HideCursor();
+    screen.Draw();
+    run.fader.FadeIn();
+  };
+  show();
+  for (;;) {
+    const ShelfScreen::Choice choice = screen.Pick();
+    if (choice == ShelfScreen::Choice::kLeave) return;
+    bool resume = false;
+    if (choice == ShelfScreen::Choice::kResume) {
+      const int32_t last = LastRead(o.places, entries);
+      if (last == 0) continue;
+      screen.SetCurrent(last);
+      resume = true;
+    }
+    if (choice == ShelfScreen::Choice::kSearch) {
+      Search(run, o, entries, screen);
+      continue;
+    }
+    screen.SetStatus(Text(kLoadingMessage));
+    run.con.Present();
+    const Text fault = ReadFromShelf(run, o, entries[screen.current() - 1], resume);
+    screen.SetStatus(fault);
+    show();
   }
 }
 
@@ -284,7 +426,7 @@ RunResult RunProgram(Platform platform, const RunOptions& options) {
         // What was wrong with the archive, under the banner, as a PATH that
         // names no magazine is reported.
         WriteCodes(run.con, kNotFoundPrefix);
-        run.con.PutText(std::string_view(ScreenName(options.path.value_or(""))));
+        run.con.PutText(std::string_view(PrintableCp437(options.path.value_or(""))));
         WriteLnCodes(run.con, ArchiveFaultText(archive_fault->kind));
         last_row = 2;
       }

@@ -365,6 +365,59 @@ ArchiveListing ListMagazines(const os::File& file) {
   return listing;
 }
 
+bool ReadMagazines(const os::File& file, MagazineVisitor& visitor,
+                   const std::function<void()>* poll, int64_t limit) {
+  Input input(file, poll);
+  ArchivePtr a = OpenArchive(input);
+  if (!a) return false;
+  std::vector<std::string> names;  // of the magazines so far, for their labels
+  std::vector<uint8_t> zeros;
+  archive_entry* e = nullptr;
+  bool is_archive = false;
+  for (int64_t index = 0;; ++index) {
+    const int r = archive_read_next_header(a.get(), &e);
+    if (r == ARCHIVE_EOF || r < ARCHIVE_WARN) break;
+    is_archive = true;
+    if (!IsMagazine(e)) continue;
+    ArchiveMember m{index, archive_entry_pathname(e), {}};
+    const int64_t same = 1 + std::count(names.begin(), names.end(), m.name);
+    names.push_back(m.name);
+    m.label = m.name + (same > 1 ? "#" + std::to_string(same) : "");
+    ByteSink* sink = visitor.Begin(m, archive_entry_mtime_is_set(e) ? archive_entry_mtime(e) : 0);
+    if (!sink) continue;
+    const la_int64_t length = archive_entry_size_is_set(e) ? archive_entry_size(e) : -1;
+    bool whole = !archive_entry_is_data_encrypted(e) && length <= limit;
+    int64_t shown = 0;
+    while (whole) {
+      const void* block = nullptr;
+      size_t size = 0;
+      la_int64_t offset = 0;
+      const int rd = archive_read_data_block(a.get(), &block, &size, &offset);
+      if (rd == ARCHIVE_EOF) break;
+      if (rd != ARCHIVE_OK || offset < shown || offset > limit - static_cast<int64_t>(size)) {
+        whole = false;
+        break;
+      }
+      for (; shown < offset; shown += static_cast<int64_t>(zeros.size())) {
+        zeros.assign(std::min<int64_t>(offset - shown, kBlockSize), 0);
+        sink->Bytes(zeros.data(), zeros.size());
+      }
+      sink->Bytes(static_cast<const uint8_t*>(block), size);
+      shown += static_cast<int64_t>(size);
+      if (poll) (*poll)();
+    }
+    for (; whole && shown < length; shown += static_cast<int64_t>(zeros.size())) {
+      zeros.assign(std::min<int64_t>(length - shown, kBlockSize), 0);
+      sink->Bytes(zeros.data(), zeros.size());
+    }
+    input.Rethrow();
+    visitor.End(whole && !input.fault() && input.system_error() == 0);
+    if (!whole) break;
+  }
+  input.Rethrow();
+  return is_archive;
+}
+
 bool UnpackMember(const os::File& archive_file, const ArchiveMember& member, WorkDir& dir,
                   const std::string& name, const std::function<void()>& poll, ByteSink* seen,
                   int64_t limit) {

@@ -89,6 +89,32 @@ bool UnpackMember(const os::File& archive, const ArchiveMember& member, WorkDir&
                   const std::string& name, const std::function<void()>& poll,
                   ByteSink* seen = nullptr, int64_t limit = kMaxMemberBytes);
 
+// What one pass over an archive shows of each magazine in it.
+class MagazineVisitor {
+ public:
+  // A magazine member begins (its label as ListMagazines gives it, its
+  // modification time in seconds since 1970, 0 when the archive keeps
+  // none): the sink its bytes go to, or null to pass it by.
+  virtual ByteSink* Begin(const ArchiveMember& member, int64_t modified_s) = 0;
+  // The member began has ended: `whole` when the sink was shown every byte
+  // of it in order, a hole as zeros, and the archive found nothing wrong
+  // with it (a damaged, encrypted, cut or too large member is not whole).
+  virtual void End(bool whole) = 0;
+
+ protected:
+  ~MagazineVisitor() = default;
+};
+
+// Reads the archive open as `file` once, from its first byte, showing the
+// visitor every magazine in it in the archive's order.  A damaged archive
+// ends the pass where the damage is (the member being read then ends not
+// whole).  Nothing is written and nothing ends the program: a failure of
+// the system reading the file ends the pass too.  `poll`, when given, runs
+// between blocks (a break thrown from there goes through).  False when the
+// file is no archive this reader knows.
+bool ReadMagazines(const os::File& file, MagazineVisitor& visitor,
+                   const std::function<void()>* poll = nullptr, int64_t limit = kMaxMemberBytes);
+
 // The rules above, on a member's stored path: its last component is
 // VELMORA.DAT in any case; it is relative and has no ".." component ("\"
 // counts as a separator too).

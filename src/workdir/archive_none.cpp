@@ -8,6 +8,10 @@ ArchiveListing ListMagazines(const os::File&) {
   return ArchiveListing{};
 }
 
+bool ReadMagazines(const os::File&, MagazineVisitor&, const std::function<void()>*, int64_t) {
+  return false;
+}
+
 bool UnpackMember(const os::File&, const ArchiveMember&, WorkDir&, const std::string&,
                   const std::function<void()>&, ByteSink*, int64_t) {
   Fail(err::kFileNotFound, workdir_place::kUnpack);

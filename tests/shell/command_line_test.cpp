@@ -31,6 +31,10 @@ TEST(CommandLine, Table) {
       {{"-x"}, Action::kUsageError, nullptr, nullptr, false},
       {{"--no-fades=1"}, Action::kUsageError, nullptr, nullptr, false},
       {{"a", "b", "c"}, Action::kUsageError, nullptr, nullptr, false},
+      {{"--list", "shelf"}, Action::kList, "shelf", nullptr, false},
+      {{"--list"}, Action::kList, nullptr, nullptr, false},
+      {{"--list", "year.zip", "VELMORA.DAT"}, Action::kUsageError, nullptr, nullptr, false},
+      {{"--list", "--help"}, Action::kHelp, nullptr, nullptr, false},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -80,9 +84,9 @@ TEST(CommandLine, ResumeAndNoHistoryStandAnywhere) {
 
 TEST(CommandLine, HelpNamesEveryOptionAndVersionTheBanners) {
   const std::string help = HelpText();
-  for (const char* s : {"velmora [OPTIONS] [PATH [MEMBER]]", "--help", "--version", "--no-fades",
-                        "--resume", "--no-history", "--no-mouse", "F2", "Ctrl-C", "Escape",
-                        "/: ", "n, N"})
+  for (const char* s :
+       {"velmora [OPTIONS] [PATH [MEMBER]]", "--help", "--version", "--no-fades", "--resume",
+        "--no-history", "--no-mouse", "F2", "Ctrl-C", "Escape", "/: ", "n, N"})
     EXPECT_NE(help.find(s), std::string::npos) << s;
   EXPECT_EQ(VersionText(), "velmora version 2.0b\n");
 }

@@ -73,6 +73,27 @@ TEST(CommandLineEndToEnd, AnArchiveOpensAndItsWorkDirectoryGoes) {
     EXPECT_TRUE(e == "issue.zip" || e.rfind("stty", 0) == 0 || e == "status") << e;
 }
 
+TEST(CommandLineEndToEnd, ListPrintsTheShelfForScripts) {
+  ScratchDir dir;
+  const std::string issue = LayOut(testing::TestIssue()).Bytes();
+  fs::create_directories(dir / "shelf" / "caf\xe9");
+  testing::WriteIssue(dir / "shelf" / "caf\xe9", testing::TestIssue());
+  ASSERT_TRUE(testing::WriteArchive(dir / "shelf" / "two.zip", "zip",
+                                    {{"a/VELMORA.DAT", issue}, {"b/VELMORA.DAT", issue}}));
+  const std::string cd = "cd " + Quote(dir.path()) + " && " + Quote(kBinary);
+  EXPECT_EQ(Output(cd + " --list shelf; echo $?"),
+            "shelf/caf\xe9\t\tT1\n"
+            "shelf/two.zip\ta/VELMORA.DAT\tT1\n"
+            "shelf/two.zip\tb/VELMORA.DAT\tT1\n0\n");
+  // An archive of several is a shelf too, and a folder with no issue an
+  // empty one; only a PATH that is not there is an error.
+  EXPECT_EQ(Output(cd + " --list shelf/two.zip | cut -f2"), "a/VELMORA.DAT\nb/VELMORA.DAT\n");
+  EXPECT_EQ(Output(cd + " --list shelf/caf\xe9/.. >/dev/null; echo $?"), "0\n");
+  fs::create_directory(dir / "empty");
+  EXPECT_EQ(Output(cd + " --list empty; echo $?"), "0\n");
+  EXPECT_EQ(Output(cd + " --list nowhere 2>&1; echo $?"), "velmora: nowhere: nothing there\n2\n");
+}
+
 // The tests run as root; the reader here runs as nobody, who may read the
 // magazine's directory but not write it.
 TEST(CommandLineEndToEnd, AReadOnlyDirectoryIsReadByAUserWhoCannotWriteIt) {

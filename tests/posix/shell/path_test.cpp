@@ -191,10 +191,10 @@ TEST(Path, ANameFromOutsideIsShownAsText) {
   EXPECT_EQ(h.Beeps(), 0);
 }
 
-TEST(Path, SeveralMagazinesAreListedAndNothingIsTouched) {
+TEST(Path, AnArchiveOfSeveralIsAShelfAndItsNameIsShownAsText) {
   ScratchDir src;
   PrivateTmp tmp;
-  // Names from outside are masked where they are printed: controls, C1
+  // Names from outside are masked where they are shown: controls, C1
   // controls in UTF-8 (U+009B is a CSI), malformed UTF-8.
   const std::string zip =
       "two\xC2\x9B"
@@ -202,20 +202,16 @@ TEST(Path, SeveralMagazinesAreListedAndNothingIsTouched) {
   ASSERT_TRUE(WriteArchive(src / zip, "zip",
                            {{"one/VELMORA.DAT", IssueBytes()},
                             {"two/velmora.dat", OtherIssueBytes()},
-                            {"odd\x1b[2J/VELMORA.DAT", IssueBytes()},
-                            {"c1\xC2\x9B"
-                             "31m\xC2\x85/VELMORA.DAT",
-                             IssueBytes()},
-                            {"bad\xE2\x94/VELMORA.DAT", IssueBytes()}}));
+                            {"odd\x1b[2J/VELMORA.DAT", IssueBytes()}}));
   Headless h;
+  h.Snapshot("shelf").Escape();
   RunResult r = testing::Run(src.path(), h, zip);
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.listing,
-            "one/VELMORA.DAT\ntwo/velmora.dat\nodd?[2J/VELMORA.DAT\nc1?31m?/VELMORA.DAT\n"
-            "bad?/VELMORA.DAT\n");
-  EXPECT_EQ(r.notice.rfind("velmora: two?1m?.zip holds several", 0), 0u) << r.notice;
-  EXPECT_EQ(h.Presents(), 0);
-  EXPECT_EQ(h.ReleasedLastRow(), 0);  // nothing of the screen to keep
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.listing, "");
+  EXPECT_EQ(r.notice, "");
+  const std::string title = Trimmed(RowText(h.SnapshotOf("shelf"), 2));
+  EXPECT_EQ(title.substr(0, 15), "\u2551 two?1m?.zip") << title;
+  EXPECT_NE(title.find("3 num\u00e9ros"), std::string::npos) << title;
   EXPECT_TRUE(tmp.WorkDirs().empty());
   EXPECT_EQ(DirEntries(src.path()), std::vector<std::string>{zip});
 }
@@ -441,10 +437,13 @@ TEST(Path, MembersOfOneNameCanEachBePicked) {
                            {{"x/VELMORA.DAT", IssueBytes()},
                             {"x/VELMORA.DAT", OtherIssueBytes()},
                             {"y/VELMORA.DAT", IssueBytes()}}));
+  // Without a MEMBER, the shelf of the three: the second opens from it.
   Headless list;
+  list.Down().Enter().Snapshot("second").Escape();
   RunResult r = testing::Run(src.path(), list, "dup.tar");
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.listing, "x/VELMORA.DAT\nx/VELMORA.DAT#2\ny/VELMORA.DAT\n");
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.listing, "");
+  EXPECT_EQ(Trimmed(RowText(list.SnapshotOf("second"), 1)), "other title");
   for (const auto& [member, title] : std::vector<std::pair<std::string, std::string>>{
            {"x/VELMORA.DAT", "title row 1"}, {"x/VELMORA.DAT#2", "other title"}}) {
     SCOPED_TRACE(member);

@@ -1,0 +1,106 @@
+#include "shelf/shelf_query.h"
+
+#include <algorithm>
+
+#include "base/text_tools.h"
+#include "magazine/markers.h"
+
+namespace velmora {
+namespace {
+
+// Letters and digits, once folded: ASCII ones, and code page 437's letters
+// that have no base letter (the ligatures, the sharp s).
+bool IsWordByte(uint8_t b) {
+  return (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') ||
+         (b >= 0x80 && b <= 0x9A) || (b >= 0xA0 && b <= 0xA5) || b == 0xE1;
+}
+
+}  // namespace
+
+std::vector<std::string> FoldedWords(const Text& shown, std::vector<int>* starts) {
+  std::vector<std::string> words;
+  std::string word;
+  for (int i = 0; i <= shown.size(); ++i) {
+    const uint8_t b = i < shown.size() ? FoldCp437(shown[i]) : ' ';
+    if (IsWordByte(b)) {
+      if (word.empty() && starts) starts->push_back(i);
+      word += static_cast<char>(b);
+    } else if (!word.empty()) {
+      words.push_back(std::move(word));
+      word.clear();
+    }
+  }
+  return words;
+}
+
+ShelfQuery::ShelfQuery(const Text& typed) : typed_(typed) {
+  std::string_view rest = typed.view();
+  bool quoted = false;
+  std::string longest;
+  while (true) {
+    const size_t q = rest.find('"');
+    const Text part(rest.substr(0, q));
+    std::vector<std::string> words = FoldedWords(part);
+    for (const std::string& w : words)
+      if (w.size() > longest.size()) longest = w;
+    if (quoted) {
+      if (!words.empty()) terms_.push_back(std::move(words));
+    } else {
+      for (std::string& w : words) terms_.push_back({std::move(w)});
+    }
+    if (q == std::string_view::npos) break;
+    rest.remove_prefix(q + 1);
+    quoted = !quoted;
+  }
+  if (!longest.empty()) quick_.emplace(Text(longest));
+}
+
+std::optional<LineMatch> ShelfQuery::Match(const Text& line) const {
+  if (terms_.empty() || (quick_ && !quick_->Matches(line))) return std::nullopt;
+  const Text shown = StripCodes(line);
+  std::vector<int> starts;
+  const std::vector<std::string> words = FoldedWords(shown, &starts);
+  LineMatch m;
+  bool first = true;
+  for (const std::vector<std::string>& term : terms_) {
+    int found = 0;
+    for (size_t i = 0; i + term.size() <= words.size(); ++i) {
+      if (!std::equal(term.begin(), term.end(), words.begin() + static_cast<ptrdiff_t>(i)))
+        continue;
+      if (first && found == 0) {
+        const size_t last = i + term.size() - 1;
+        m.first.start = starts[i];
+        m.first.length = starts[last] + static_cast<int>(words[last].size()) - starts[i];
+      }
+      ++found;
+    }
+    if (found == 0) return std::nullopt;
+    m.score += found;
+    first = false;
+  }
+  return m;
+}
+
+std::string ShelfQuery::FullTextQuery() const {
+  std::string q;
+  for (const std::vector<std::string>& term : terms_) {
+    if (!q.empty()) q += ' ';
+    q += '"';
+    for (size_t i = 0; i < term.size(); ++i) q += (i ? " " : "") + term[i];
+    q += '"';
+  }
+  return q;
+}
+
+void ArticleLines::Record(const Text& record) {
+  const IssueScan::Step& step = scan_.Feed(record);
+  for (int i = 0; i < step.head_count; ++i) {
+    if (step.heads[static_cast<size_t>(i)].slot == 2)
+      articles_[step.heads[static_cast<size_t>(i)].number].subject = record;
+  }
+  if (step.body_of == 0 || (step.ends_blocks && record == EndMarker())) return;
+  Article& a = articles_[step.body_of];
+  line_(step.body_of, ++a.lines, a.subject, record);
+}
+
+}  // namespace velmora

@@ -1,0 +1,74 @@
+// What a search across the shelf looks for, and the lines it finds, from an
+// issue's bytes.  Pure: the scan of the issues and the index agree on what
+// a match is because both ask here.
+//
+// A query is words and "phrases in quotes": a line matches when it holds
+// every one of them, each word as a whole word, each phrase as its words in
+// a row.  Lines are taken as the screen shows them (colour codes removed),
+// case and accents folded as in an issue's own search (FoldCp437).  A word
+// is a run of letters and digits; anything else parts words.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "magazine/issue_scan.h"
+#include "screen/text_match.h"
+
+namespace velmora {
+
+// The folded words of a line as shown (`starts`, when given, gets where
+// each begins in the shown text).
+std::vector<std::string> FoldedWords(const Text& shown, std::vector<int>* starts = nullptr);
+
+struct LineMatch {
+  TextMatch first;    // the first term's first occurrence, in the shown text
+  int32_t score = 0;  // how often the terms occur in the line
+};
+
+class ShelfQuery {
+ public:
+  explicit ShelfQuery(const Text& typed);
+  bool empty() const { return terms_.empty(); }
+  const Text& typed() const { return typed_; }
+
+  std::optional<LineMatch> Match(const Text& line) const;
+  // The same question for the index's full-text engine: every term as a
+  // quoted phrase of its folded words.
+  std::string FullTextQuery() const;
+
+ private:
+  Text typed_;
+  std::vector<std::vector<std::string>> terms_;
+  std::optional<TextMatcher> quick_;  // a line without its longest word holds no match
+};
+
+// The article lines of an issue as its records stream by, as the issue
+// scan gives them to the page that shows them: `line` is shown every body
+// line, numbered from 1 as the viewer counts them, with the article's
+// subject.  Only articles within the final count are searched: the caller
+// drops lines of articles past Count() once the issue is read.
+class ArticleLines {
+ public:
+  using LineFn =
+      std::function<void(int32_t article, int32_t line, const Text& subject, const Text& text)>;
+  explicit ArticleLines(LineFn line) : line_(std::move(line)) {}
+  void Record(const Text& record);
+  int32_t Count() const { return scan_.Count(); }
+
+ private:
+  struct Article {
+    int32_t lines = 0;
+    Text subject;
+  };
+  LineFn line_;
+  IssueScan scan_;
+  std::map<int32_t, Article> articles_;
+};
+
+}  // namespace velmora
