@@ -277,7 +277,7 @@ Text ReadFromShelf(Run& shelf, const RunOptions& o, const ShelfEntry& e, bool re
         // A place that cannot be kept is no reason to stop here.
       }
       run.mag.CloseFilesQuietly();
-      run.mag.work_dir.ClearQuietly();
+      run.work_dir.ClearQuietly();
       shelf.con.model() = run.con.model();
     }
   } leave{run, shelf};
