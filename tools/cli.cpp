@@ -14,6 +14,7 @@
 #include "check.h"
 #include "export.h"
 #include "reader_view.h"
+#include "site.h"
 #include "source_check.h"
 #include "source_files.h"
 #include "unpack.h"
@@ -193,6 +194,10 @@ int WebExport(const std::string& file, const std::string& page_path, std::ostrea
 }
 
 int ExportVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (!args.empty() && args[0] == "--site") {
+    if (args.size() < 3) return Usage(err, "export --site needs OUTDIR and PATH...");
+    return ExportSite(args[1], std::vector<std::string>(args.begin() + 2, args.end()), out, err);
+  }
   std::string file, html, text, web;
   for (size_t i = 0; i < args.size(); ++i) {
     if ((args[i] == "--html" || args[i] == "--text" || args[i] == "--web") && i + 1 < args.size()) {
@@ -236,8 +241,8 @@ int ExportVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
       for (const Diagnostic& d : result.diagnostics.items()) {
         if (d.error()) Say(err, Format(d));
       }
-      Say(err, "velmora-mag: " + file + " does not build (velmora-mag check " + file +
-                   " tells all)");
+      Say(err,
+          "velmora-mag: " + file + " does not build (velmora-mag check " + file + " tells all)");
       return 1;
     }
     built = SplitRecords(result.data.Bytes());
@@ -287,6 +292,7 @@ Usage:
   velmora-mag export FILE --html DIR     one web page per article and screen
   velmora-mag export FILE --text DIR     one UTF-8 text per article
   velmora-mag export FILE --web PAGE     the reader itself, as one web page
+  velmora-mag export --site OUTDIR PATH...  the issues as a static web site
   velmora-mag --help                     this text
 The manual page, velmora-mag(1), holds the same reference at more length.
 
@@ -362,6 +368,15 @@ export
   SHA-256 of its inline script and style, WebAssembly, its icon), which
   the page also shows where its script is blocked.  The options may be
   given together.
+  --site OUTDIR PATH... writes a static web site of the issues that the
+  PATHs name (data files, or directories of them): OUTDIR/index.html lists
+  every issue and its articles as plain links; each issue has a folder
+  (its label and a digest of its data file, the same at every export) with
+  the reader's page (index.html), the data file, which that page reads by
+  HTTP ranges, contents.html and one page per article, each linking to the
+  reader at that article (index.html#a=N&l=LINE); the reader itself is
+  written once, in _velmora/ under names that carry a digest of it.  It
+  needs "make web" first.
   Exit status: 0 written, 1 failure, 2 bad usage.
 
 Files
