@@ -103,8 +103,8 @@ deps:
 	    echo "make deps: $$pkg not installed; the tests that need it will be skipped"; \
 	done
 
-# The reader in real terminals under a virtual X server (see the README's
-# "Terminals"): each terminal's package is installed when missing, and a
+# The reader in real terminals under a virtual X server (see
+# docs/terminals.md): each terminal's package is installed when missing, and a
 # terminal that cannot be installed is skipped with a message.
 TERMINAL_TOOLS = xvfb xdotool x11-utils strace dbus tmux
 TERMINAL_PACKAGES = xterm rxvt-unicode stterm konsole screen
@@ -120,13 +120,13 @@ test-terminals:
 	cmake --build $(BUILD) -j $(JOBS) --target velmora velmora-mag sample
 	tests/terminals/run.sh $(BUILD)
 
-# The figures of the README's "Benchmarks" on a generated magazine at the
+# The figures of docs/benchmarks.md on a generated magazine at the
 # format's capacity (kept in $(BUILD)/bench-data, not in the repository).
 bench: build
 	$(call ensure_packages,libarchive-tools)
 	$(BUILD)/bench/velmora_bench $(BUILD)/bench-data
 
-# The first-run figure (README, "Benchmarks"): from `git clone` to the
+# The first-run figure (docs/benchmarks.md): from `git clone` to the
 # title screen of `make run`, in fresh clones of HEAD without ccache.
 RUNS ?= 3
 bench-first-run:
@@ -175,7 +175,7 @@ web: $(WEB_BUILD)/CMakeCache.txt build
 test-web:
 	BUILD=$(BUILD) WEB_BUILD=$(WEB_BUILD) JOBS=$(JOBS) tests/web/run.sh
 
-# The web page's figures (README, "Benchmarks"): the sample's page, and the
+# The web page's figures (docs/benchmarks.md): the sample's page, and the
 # capacity magazine picked from disk, in Debian's chromium and firefox-esr
 # (installed when missing).
 bench-web: web

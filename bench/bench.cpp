@@ -28,8 +28,8 @@
 #include "base/tool_args.h"
 #include "bench_common.h"
 #include "issues.h"
-#include "platform/headless.h"
-#include "screen/reading.h"
+#include "platform/headless/headless.h"
+#include "reading/reading.h"
 #include "search_bench.h"
 #include "shell/program.h"
 #include "terminal_bench.h"
@@ -212,8 +212,8 @@ constexpr const char* kUsage =
 
 int Main(int argc, char** argv) {
   const ToolArgs args = ToolArgsOrExit(
-      argc, argv, kUsage, {"--zip", "--rss", "--rss-archive", "--scroll", "--search", "--rss-search"},
-      0, 2);
+      argc, argv, kUsage,
+      {"--zip", "--rss", "--rss-archive", "--scroll", "--search", "--rss-search"}, 0, 2);
   const std::string mode = args.options.empty() ? "" : args.options[0];
   const size_t operands = mode == "--rss" ? 2 : mode == "--scroll" ? 0 : 1;
   if (args.options.size() > 1 || args.operands.size() != operands) {
@@ -228,8 +228,7 @@ int Main(int argc, char** argv) {
   if (mode == "--search") {
     // Only the search's figures, for work on them alone.
     MakeIssue(fs::path(args.operands[0]) / "capacity", kCapacity);
-    for (const SearchRow& r :
-         SearchRows(fs::path(args.operands[0]) / "capacity", args.operands[0]))
+    for (const SearchRow& r : SearchRows(fs::path(args.operands[0]) / "capacity", args.operands[0]))
       std::printf("| %s | %s | %s | %s |\n", r.figure.c_str(), r.measured.c_str(), r.goal.c_str(),
                   r.verdict.c_str());
     return 0;

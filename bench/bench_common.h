@@ -21,8 +21,8 @@
 #include "base/failure.h"
 #include "issues.h"
 #include "magazine/layout.h"
-#include "platform/headless.h"
-#include "screen/reading.h"
+#include "platform/headless/headless.h"
+#include "reading/reading.h"
 #include "viewer/viewer.h"
 #include "workdir/workdir.h"
 

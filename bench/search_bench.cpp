@@ -13,8 +13,8 @@
 
 #include "bench_common.h"
 #include "issues.h"
-#include "platform/headless.h"
-#include "screen/reading.h"
+#include "platform/headless/headless.h"
+#include "reading/reading.h"
 #include "shell/issue_search.h"
 #include "shell/places.h"
 #include "viewer/find_in_article.h"

@@ -16,13 +16,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/renderer.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
+#include "reading/reading.h"
 #include "screen/codes.h"
 #include "screen/console.h"
 #include "screen/palette.h"
-#include "screen/reading.h"
 #include "shell/program.h"
 #include "support/palette_terminal.h"
 #include "viewer/viewer.h"

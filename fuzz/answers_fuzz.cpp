@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "key_checks.h"
-#include "platform/key_decoder.h"
 #include "platform/palette_control.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace {
 

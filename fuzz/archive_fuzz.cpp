@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "harness.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "shell/program.h"
 #include "support/archives.h"
 

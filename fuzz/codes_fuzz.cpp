@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "screen/codes.h"
 #include "screen/console.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 #include "screen/keys.h"
 
 namespace velmora::fuzz {

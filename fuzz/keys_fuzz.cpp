@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "key_checks.h"
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <string>
 
 #include "harness.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "program_input.h"
 #include "shell/program.h"
 #include "workdir/workdir.h"

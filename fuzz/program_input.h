@@ -26,7 +26,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 namespace velmora::fuzz {
 

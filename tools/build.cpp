@@ -7,9 +7,9 @@
 #include <system_error>
 
 #include "base/cp437.h"
+#include "base/text_tools.h"
 #include "magazine/markers.h"
 #include "rules.h"
-#include "screen/codes.h"
 #include "source_text.h"
 
 namespace velmora::tool {
@@ -33,11 +33,15 @@ constexpr std::array<ScreenFile, 4> kScreenFiles = {{
 }};
 
 std::string MarkerRole(const Text& t) {
-  if (t == EndMarker()) return "the end of the section or article it stands in";
-  if (t == MarkerText("ansis")) return "the start of the screens";
-  if (t == MarkerText("divisions")) return "the start of the divisions";
-  if (t == MarkerText("language")) return "the start of the language lines";
-  return "the marker of article " + std::to_string(ArticleNumberOf(t));
+  const Marker m = MarkerOf(t);
+  if (m.kind == Marker::kEnd) return "the end of the section or article it stands in";
+  if (m.kind == Marker::kSection) {
+    static constexpr const char* kStarts[] = {"the start of the screens",
+                                              "the start of the divisions",
+                                              "the start of the language lines"};
+    return kStarts[static_cast<size_t>(m.section)];
+  }
+  return "the marker of article " + std::to_string(m.number);
 }
 
 class Builder {
@@ -118,7 +122,7 @@ std::optional<std::vector<std::string>> Builder::ReadLines(const std::string& re
 }
 
 // The column at which a "key: value" line's value starts.
-int ValueColumn(const std::string& key) {
+int ValueColumn(std::string_view key) {
   return static_cast<int>(key.size()) + 3;
 }
 
@@ -297,7 +301,7 @@ void Builder::BuildPlain(const std::vector<Entry>& entries) {
     const Location where = At(kManifestName, e.line);
     if (e.key == "division") {
       divisions.push_back(&e);
-    } else if (e.key == "language") {
+    } else if (e.key == kLanguageKey) {
       language.push_back(&e);
     } else if (e.key == "article") {
       articles.push_back(&e);
@@ -400,10 +404,10 @@ void Builder::BuildPlain(const std::vector<Entry>& entries) {
   for (const Entry* e : language) {
     const Location where = At(kManifestName, e->line);
     source.language.push_back(
-        Convert(e->value, where, true, ValueColumn("language")).value_or(Text()));
+        Convert(e->value, where, true, ValueColumn(kLanguageKey)).value_or(Text()));
     language_origins.push_back(where);
     if (source.language.size() == 1) {
-      Warn(where, MenuItemFindings(source.language[0]), ValueColumn("language"));
+      Warn(where, MenuItemFindings(source.language[0]), ValueColumn(kLanguageKey));
     }
   }
   if (language.empty()) {
@@ -598,9 +602,10 @@ BuildCounts BuildMagazine(const SourceFiles& files, RecordSink& sink, Diagnostic
 }
 
 const std::vector<std::string>& ManifestKeys() {
-  static const std::vector<std::string> keys = {"label",    "name",    "lang",   "title",
-                                                "header",   "menu",    "help",   "division",
-                                                "language", "article", "layout", "records"};
+  static const std::vector<std::string> keys = {"label",   "name",     "lang",
+                                                "title",   "header",   "menu",
+                                                "help",    "division", std::string(kLanguageKey),
+                                                "article", "layout",   "records"};
   return keys;
 }
 

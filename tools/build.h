@@ -10,12 +10,15 @@
 
 #include "base/file_replacer.h"
 #include "diagnostics.h"
+#include "magazine/markers.h"
 #include "magazine/writer.h"
 #include "source_files.h"
 
 namespace velmora::tool {
 
 inline constexpr const char* kManifestName = "magazine.txt";
+// The manifest's key of a language line: the section's own name.
+inline constexpr std::string_view kLanguageKey = SectionName(Section::kLanguage);
 inline constexpr const char* kDefaultRecordsName = "records.txt";
 
 // "key: value": the key is small letters, the value everything after the

@@ -10,27 +10,14 @@
 #include <sstream>
 
 #include "base/printable.h"
-#include "magazine/article_scan.h"
+#include "base/text_tools.h"
+#include "magazine/issue_scan.h"
 #include "magazine/markers.h"
 #include "rules.h"
-#include "screen/codes.h"
 #include "source_text.h"
 
 namespace velmora::tool {
 namespace {
-
-enum class Kind { kNone, kAnsis, kDivisions, kLanguage, kEnd, kArticle };
-
-Kind KindOf(const Text& t, int& number) {
-  number = 0;
-  if (t.size() < 7 || t[0] != '-' || t[1] != '[') return Kind::kNone;
-  if (t == EndMarker()) return Kind::kEnd;
-  if (t == MarkerText("ansis")) return Kind::kAnsis;
-  if (t == MarkerText("divisions")) return Kind::kDivisions;
-  if (t == MarkerText("language")) return Kind::kLanguage;
-  number = ArticleNumberOf(t);
-  return number > 0 ? Kind::kArticle : Kind::kNone;
-}
 
 // Where screen line j (1-81) is drawn.
 struct ScreenRow {
@@ -46,22 +33,6 @@ ScreenRow ScreenOf(int j) {
   if (j <= kHelpScreen.skip) return {"main menu screen", "at start-up", j - kMainMenuScreen.skip};
   return {"help screen", "when the help key is pressed", j - kHelpScreen.skip};
 }
-
-// A section with a closing "-[ end ]-": the divisions or the language lines.
-struct Section {
-  int32_t start = -1;
-  bool closed = false;
-  int32_t lines = 0;
-};
-
-// One article block as the viewer reads it: from the first record that
-// holds its marker, four header lines, body lines up to "-[ end ]-".
-struct Block {
-  int32_t number = 0;
-  int32_t start = 0;
-  int headers = 0;  // header lines seen
-  bool broken = false;
-};
 
 std::string Range(int32_t a, int32_t b) {
   return a == b ? "article " + std::to_string(a)
@@ -165,7 +136,6 @@ class Spill {
 }  // namespace
 
 struct Checker::State {
-  int32_t i = 0;  // the record being fed
   // The problems found while the records are fed, and those found at the
   // end.  Problems of article blocks are given back only for the articles
   // that the reader counts, which is known at the end.
@@ -174,16 +144,11 @@ struct Checker::State {
   Stage late_stage = kLateSections;
   std::vector<Spill::Entry> late;
 
-  int32_t screens = -1;  // the screens marker's record
-  int screen_lines = 0;
+  IssueScan scan;                 // the reader's own view of the issue
   std::vector<Text> screen_text;  // the screen lines, for what the reader draws over
   bool screens_cut = false;
-  Section divisions, language;
-  std::vector<Text> titles;                     // upper-cased, cut to the menu's 60
-  std::vector<std::pair<int32_t, Text>> items;  // the menu's items and their records
-  Text quit_label;
-
-  ArticleScan scan;                    // the reader's own count and index
+  std::vector<Text> titles;            // upper-cased, cut to the menu's 60
+  std::vector<int32_t> title_records;  // the record of each
   std::vector<int32_t> counted_at;     // [k-1]: record of article k's counted marker
   std::vector<Text> indexed_division;  // [k-1]: the division line the list compares
   bool capture_division = false;
@@ -191,7 +156,9 @@ struct Checker::State {
     int32_t record, number, count_then;
   };
   std::vector<Uncounted> uncounted;
-  std::vector<Block> open;  // blocks whose end record is still to come
+  // [n]: article n's block has had its problem of a marker where it goes on
+  // (only its first is told).
+  std::vector<bool> broken = std::vector<bool>(kMaxArticles + 1);
 
   void Add(int32_t record, Severity severity, std::string code, std::string message) {
     Put({{record, severity, std::move(code), std::move(message)},
@@ -226,105 +193,84 @@ struct Checker::State {
   }
 
   void Feed(const Text& t);
-  void SectionLine(Section& sec, const Text& t, Kind kind, int number, const char* name);
-  void BlockRecord(const Text& t, Kind kind, int number);
+  void MarkerLine(const IssueScan::Step& step, const Text& t, int32_t line, const char* name);
+  void BlockRecord(const IssueScan::Step& step, const Text& t);
   void FinishSections();
   void FinishArticles();
 };
 
-void Checker::State::SectionLine(Section& sec, const Text& t, Kind kind, int number,
-                                 const char* name) {
-  if (kind == Kind::kEnd) {
-    sec.closed = true;
-    return;
-  }
-  ++sec.lines;
-  if (kind == Kind::kNone) return;
+void Checker::State::MarkerLine(const IssueScan::Step& step, const Text& t, int32_t line,
+                                const char* name) {
+  const Marker& m = step.marker;
+  if (m.kind == Marker::kNone) return;
   std::string effect;
-  if (kind == Kind::kArticle) {
-    effect = "the article count takes it for the marker of article " + std::to_string(number) +
+  if (m.kind == Marker::kArticle) {
+    effect = "the article count takes it for the marker of article " + std::to_string(m.number) +
              " if that number comes next";
   } else {
-    const int32_t first = kind == Kind::kAnsis       ? screens
-                          : kind == Kind::kDivisions ? divisions.start
-                                                     : language.start;
-    effect = first < 0 ? "being the first of its kind, it is where the reader starts that section"
-                       : "the section it names starts earlier, so here it only shows as a line";
+    effect = step.starts ? "being the first of its kind, it is where the reader starts that section"
+                         : "the section it names starts earlier, so here it only shows as a line";
   }
-  Add(i, Severity::kError, "marker-text",
-      std::string("line ") + std::to_string(sec.lines) + " of the " + name +
-          " is the marker text " + Quoted(t) + ", which is reserved: " + effect);
+  Add(step.at, Severity::kError, "marker-text",
+      std::string("line ") + std::to_string(line) + " of " + name + " is the marker text " +
+          Quoted(t) + ", which is reserved: " + effect);
 }
 
 void Checker::State::Feed(const Text& t) {
-  int number = 0;
-  const Kind kind = KindOf(t, number);
+  const IssueScan::Step& step = scan.Feed(t);
+  const Marker& m = step.marker;
+  const int32_t i = step.at;
 
   if (i == 0) AddFindings(0, "", LabelFindings(t));
 
-  // The screens: the 81 records after the first "-[ ansis ]-".
-  if (screens >= 0 && screen_lines < kScreenLines) {
-    ++screen_lines;
+  if (const int line = step.screen_line; line > 0) {
     screen_text.push_back(t);
-    const ScreenRow where = ScreenOf(screen_lines);
-    if (kind != Kind::kNone && !screens_cut) {
+    const ScreenRow where = ScreenOf(line);
+    if (m.kind != Marker::kNone && !screens_cut) {
       screens_cut = true;
       Add(i, Severity::kError, "screens-cut",
-          "the screens section has only " + std::to_string(screen_lines - 1) + " of its " +
+          "the screens section has only " + std::to_string(line - 1) + " of its " +
               std::to_string(kScreenLines) + " lines before the marker text " + Quoted(t) +
-              ": the reader draws this record and the " +
-              std::to_string(kScreenLines - screen_lines) + " after it as screen lines, from row " +
-              std::to_string(where.row) + " of the " + where.screen);
+              ": the reader draws this record and the " + std::to_string(kScreenLines - line) +
+              " after it as screen lines, from row " + std::to_string(where.row) + " of the " +
+              where.screen);
     }
     AddFindings(i,
-                std::string("screen line ") + std::to_string(screen_lines) + " (" + where.screen +
+                std::string("screen line ") + std::to_string(line) + " (" + where.screen +
                     ", row " + std::to_string(where.row) + "): ",
                 ScreenLineFindings(t, where.row));
   }
 
-  // The divisions and the language lines.
-  if (divisions.start >= 0 && !divisions.closed) {
-    SectionLine(divisions, t, kind, number, "divisions");
-    if (kind != Kind::kEnd) {
-      if (divisions.lines == kMaxDivisionLines + 1) {
-        Add(i, Severity::kError, "too-many-divisions",
-            "more than " + std::to_string(kMaxDivisionLines) +
-                " division lines: the reader's menu holds " + std::to_string(kMaxDivisionLines) +
-                " and leaves out this one and those after it");
+  if (const int32_t line = step.division_line; line > 0) {
+    MarkerLine(step, t, line, "the divisions");
+    if (line == kMaxDivisionLines + 1) {
+      Add(i, Severity::kError, "too-many-divisions",
+          "more than " + std::to_string(kMaxDivisionLines) +
+              " division lines: the reader's menu holds " + std::to_string(kMaxDivisionLines) +
+              " and leaves out this one and those after it");
+    }
+    if (line <= kMaxDivisionLines) {
+      titles.push_back(UpperText(scan.Divisions().back()));
+      title_records.push_back(i);
+      const std::string what = "division " + std::to_string(line) + ": ";
+      if (std::optional<Finding> f = DivisionTooLong(t)) {
+        Add(i, f->severity, f->code, what + f->message);
       }
-      if (divisions.lines <= kMaxDivisionLines) {
-        titles.push_back(UpperText(t.Cutted(kDivisionNameMax)));
-        items.emplace_back(i, t.Cutted(kDivisionNameMax));
-        const std::string what = "division " + std::to_string(divisions.lines) + ": ";
-        if (std::optional<Finding> f = DivisionTooLong(t)) {
-          Add(i, f->severity, f->code, what + f->message);
-        }
-        AddFindings(i, what, MenuItemFindings(t));
-      }
+      AddFindings(i, what, MenuItemFindings(t));
     }
   }
-  if (language.start >= 0 && !language.closed) {
-    SectionLine(language, t, kind, number, "language section");
-    if (kind != Kind::kEnd && language.lines == 1) {
-      quit_label = t;
-      AddFindings(i, "the quit label: ", MenuItemFindings(t));
-    }
+  if (step.language_line > 0) {
+    MarkerLine(step, t, step.language_line, "the language section");
+    if (step.language_line == 1) AddFindings(i, "the quit label: ", MenuItemFindings(t));
   }
 
-  // The section markers: the first of each counts.
-  auto start = [&](int32_t& pos, const char* name) {
-    if (pos < 0) {
-      pos = i;
-    } else {
-      Add(i, Severity::kWarning, "second-section",
-          std::string("a second \"-[ ") + name +
-              " ]-\": the reader uses only the first, at record " + std::to_string(pos) +
-              ", and ignores this one");
-    }
-  };
-  if (kind == Kind::kAnsis) start(screens, "ansis");
-  if (kind == Kind::kDivisions) start(divisions.start, "divisions");
-  if (kind == Kind::kLanguage) start(language.start, "language");
+  // Only the first marker of a section counts.
+  if (m.kind == Marker::kSection && !step.starts) {
+    Add(i, Severity::kWarning, "second-section",
+        "a second \"-[ " + std::string(SectionName(m.section)) +
+            " ]-\": the reader uses only the first, at record " +
+            std::to_string(scan.Of(m.section).start) + ", and ignores this one");
+  }
 
   // The article list compares the division line after the indexed marker.
   if (capture_division) {
@@ -332,80 +278,68 @@ void Checker::State::Feed(const Text& t) {
     capture_division = false;
   }
 
-  // Article blocks as the viewer reads them.
-  BlockRecord(t, kind, number);
+  BlockRecord(step, t);
 
-  const ArticleScan::Step step = scan.Feed(t);
-  if (step.first) open.push_back(Block{number, i});
-  if (step.counted) {
+  if (step.article.counted) {
     counted_at.push_back(i);
-  } else if (kind == Kind::kArticle && i >= 1) {
-    uncounted.push_back({i, number, scan.Count()});
+  } else if (m.kind == Marker::kArticle && i >= 1) {
+    uncounted.push_back({i, m.number, scan.Count()});
   }
-  if (step.indexed) {
+  if (step.article.indexed) {
     indexed_division.emplace_back();
     capture_division = true;
   }
-  ++i;
 }
 
-void Checker::State::BlockRecord(const Text& t, Kind kind, int number) {
-  if (open.empty()) return;
+void Checker::State::BlockRecord(const IssueScan::Step& step, const Text& t) {
+  const Marker& m = step.marker;
+  // A marker of an article in the body of a block: the viewer runs on past it.
+  for (int32_t b = 0; m.kind == Marker::kArticle && b < step.body_blocks; ++b) {
+    const int32_t number = scan.Open()[static_cast<size_t>(b)].number;
+    if (broken[static_cast<size_t>(number)]) continue;
+    broken[static_cast<size_t>(number)] = true;
+    AddArticle(number, step.at, Severity::kError, "article-end",
+               "article " + std::to_string(number) +
+                   " has no \"-[ end ]-\" before the marker "
+                   "of article " +
+                   std::to_string(m.number) +
+                   ": the viewer shows that marker and the lines after it, up to the next "
+                   "\"-[ end ]-\", as part of article " +
+                   std::to_string(number));
+  }
   // Lines are reported once, for the block that began last.
-  for (size_t b = 0; b < open.size(); ++b) {
-    Block& blk = open[b];
-    const bool innermost = b + 1 == open.size();
-    if (blk.headers < 4) {
-      if (kind != Kind::kNone && !blk.broken) {
-        blk.broken = true;
-        AddArticle(blk.number, i, Severity::kError, "article-header",
-                   "article " + std::to_string(blk.number) + " has " + std::to_string(blk.headers) +
-                       " of its four header lines before the marker text " + Quoted(t) +
-                       ": the reader takes that record and those after it for its " +
-                       kFields[blk.headers] + (blk.headers < 3 ? " and the next ones" : "") +
-                       ", and the viewer's page goes wrong");
-      }
-      const int field = blk.headers++;
-      if (innermost && kind == Kind::kNone) {
-        const std::string what =
-            "article " + std::to_string(blk.number) + ", " + kFields[field] + ": ";
-        std::vector<Finding> fs;
-        if (field == 1) fs = AuthorFindings(t);
-        if (field == 2) fs = SubjectFindings(t);
-        if (field == 3) fs = DateFindings(t);
-        for (const Finding& f : fs) {
-          AddArticle(blk.number, i, f.severity, f.code, what + f.message);
-        }
-      }
-      continue;
-    }
-    if (kind == Kind::kEnd) continue;
-    if (kind == Kind::kArticle && !blk.broken) {
-      blk.broken = true;
-      AddArticle(blk.number, i, Severity::kError, "article-end",
-                 "article " + std::to_string(blk.number) +
-                     " has no \"-[ end ]-\" before the marker "
-                     "of article " +
-                     std::to_string(number) +
-                     ": the viewer shows that marker and the lines after it, up to the next "
-                     "\"-[ end ]-\", as part of article " +
-                     std::to_string(blk.number));
-    }
-    if (innermost && kind == Kind::kNone) {
-      for (const Finding& f : BodyLineFindings(t)) {
-        AddArticle(blk.number, i, f.severity, f.code,
-                   "article " + std::to_string(blk.number) + ": " + f.message);
-      }
+  if (step.body_of > 0 && m.kind == Marker::kNone) {
+    for (const Finding& f : BodyLineFindings(t)) {
+      AddArticle(step.body_of, step.at, f.severity, f.code,
+                 "article " + std::to_string(step.body_of) + ": " + f.message);
     }
   }
-  // An end record closes every block whose four header lines are read.  One
-  // that comes as a header line ends the viewer's copy at once.
-  if (kind == Kind::kEnd) {
-    std::erase_if(open, [](const Block& b) { return b.headers >= 4; });
+  for (int h = 0; h < step.head_count; ++h) {
+    const auto [number, field] = step.heads[static_cast<size_t>(h)];
+    if (m.kind != Marker::kNone && !broken[static_cast<size_t>(number)]) {
+      broken[static_cast<size_t>(number)] = true;
+      AddArticle(number, step.at, Severity::kError, "article-header",
+                 "article " + std::to_string(number) + " has " + std::to_string(field) +
+                     " of its four header lines before the marker text " + Quoted(t) +
+                     ": the reader takes that record and those after it for its " +
+                     kFields[static_cast<size_t>(field)] + (field < 3 ? " and the next ones" : "") +
+                     ", and the viewer's page goes wrong");
+    }
+    if (h + 1 == step.head_count && m.kind == Marker::kNone) {
+      const std::string what =
+          "article " + std::to_string(number) + ", " + kFields[static_cast<size_t>(field)] + ": ";
+      std::vector<Finding> fs;
+      if (field == 1) fs = AuthorFindings(t);
+      if (field == 2) fs = SubjectFindings(t);
+      if (field == 3) fs = DateFindings(t);
+      for (const Finding& f : fs) AddArticle(number, step.at, f.severity, f.code, what + f.message);
+    }
   }
 }
 
 void Checker::State::FinishSections() {
+  const int32_t screens = scan.Of(Section::kScreens).start;
+  const int32_t screen_lines = scan.Of(Section::kScreens).lines;
   if (screens < 0) {
     Add(-1, Severity::kError, "no-screens",
         "no screens section (\"-[ ansis ]-\"): the reader stops with error 100 when it draws "
@@ -430,7 +364,7 @@ void Checker::State::FinishSections() {
       }
     }
   }
-  auto closing = [&](const Section& sec, const char* marker, const char* what) {
+  auto closing = [&](const IssueScan::Span& sec, const char* marker, const char* what) {
     if (sec.start < 0) {
       Add(-1, Severity::kError, "no-section",
           std::string("no ") + what + " (\"" + marker +
@@ -441,7 +375,8 @@ void Checker::State::FinishSections() {
               " has no \"-[ end ]-\": the reader stops with error 100 at start-up");
     }
   };
-  closing(divisions, "-[ divisions ]-", "divisions section");
+  const IssueScan::Span& language = scan.Of(Section::kLanguage);
+  closing(scan.Of(Section::kDivisions), "-[ divisions ]-", "divisions section");
   closing(language, "-[ language ]-", "language section");
   if (language.start >= 0 && language.closed && language.lines == 0) {
     Add(language.start, Severity::kError, "no-quit-label",
@@ -449,9 +384,10 @@ void Checker::State::FinishSections() {
         "stops with error 100 at start-up");
   }
   // A division item equal to the whole quit label ends the program.
+  const std::vector<Text>& items = scan.Divisions();
   for (size_t k = 0; language.lines > 0 && k < items.size(); ++k) {
-    if (items[k].second == quit_label) {
-      Add(items[k].first, Severity::kWarning, "division-is-quit",
+    if (items[k] == scan.QuitLabel()) {
+      Add(title_records[k], Severity::kWarning, "division-is-quit",
           "division " + std::to_string(k + 1) +
               " carries the quit label's text: picking it ends the program");
     }
@@ -460,15 +396,15 @@ void Checker::State::FinishSections() {
 
 void Checker::State::FinishArticles() {
   const int32_t count = scan.Count();
-  const std::vector<int32_t>& indexed_at = scan.Index();
+  const std::vector<int32_t>& indexed_at = scan.articles().Index();
   // Blocks still open at the end of the file.
-  for (const Block& b : open) {
-    if (b.headers < 4) {
+  for (const IssueScan::Block& b : scan.Open()) {
+    if (BlockSlot(scan.Records() - b.start) < kBodySlot) {
       AddArticle(b.number, b.start, Severity::kError, "article-header",
                  "the file ends before article " + std::to_string(b.number) +
                      "'s date line: the reader stops with error 100 when the article list or the "
                      "viewer reads it");
-    } else if (!b.broken) {
+    } else if (!broken[static_cast<size_t>(b.number)]) {
       AddArticle(b.number, b.start, Severity::kError, "article-end",
                  "article " + std::to_string(b.number) +
                      " has no \"-[ end ]-\": the viewer stops with error 100 when it opens the "
@@ -492,7 +428,7 @@ void Checker::State::FinishArticles() {
             "132): the article lists never show them");
   }
   for (int32_t k = 1; k <= indexed; ++k) {
-    const int32_t listed = indexed_at[k - 1], viewed = scan.FirstOf(k);
+    const int32_t listed = indexed_at[k - 1], viewed = scan.articles().FirstOf(k);
     if (listed != viewed) {
       Add(listed, Severity::kWarning, "article-mismatch",
           "the article list shows the block at record " + std::to_string(listed) + " as article " +
@@ -554,11 +490,11 @@ CheckReport Checker::Finish(int64_t tail_bytes) {
   State& s = *s_;
   s.finishing = true;
   CheckReport r;
-  r.records = s.i;
-  r.bytes = static_cast<int64_t>(s.i) * Text::kRecordSize + tail_bytes;
+  r.records = s.scan.Records();
+  r.bytes = static_cast<int64_t>(r.records) * Text::kRecordSize + tail_bytes;
   r.articles = s.scan.Count();
-  r.divisions = s.divisions.lines;
-  if (s.i == 0) {
+  r.divisions = s.scan.Of(Section::kDivisions).lines;
+  if (r.records == 0) {
     s.Add(-1, Severity::kError, "file-short",
           "the file is shorter than one record: the reader stops with error 100 at start-up, "
           "reading the issue label");

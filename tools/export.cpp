@@ -6,7 +6,7 @@
 #include "base/cp437.h"
 #include "menus/article_list.h"
 #include "menus/division_menu.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "screen/codes.h"
 #include "screen/console.h"
 #include "viewer/save_article.h"

@@ -1,10 +1,8 @@
 #include "reader_view.h"
 
-#include "magazine/article_scan.h"
-#include "magazine/layout.h"
-#include "magazine/markers.h"
+#include "base/text_tools.h"
+#include "magazine/issue_scan.h"
 #include "rules.h"
-#include "screen/codes.h"
 
 namespace velmora::tool {
 
@@ -16,76 +14,30 @@ int ReaderView::DivisionOf(const ViewedArticle& a) const {
   return -1;
 }
 
-namespace {
-
-// The lines after the first record that equals a section's marker, up to
-// its "-[ end ]-" or the file's end.
-class SectionReader {
- public:
-  explicit SectionReader(std::string_view name) : marker_(MarkerText(name)) {}
-  // Record i, in order; true when it is one of the section's lines.
-  bool Take(const Text& t) {
-    if (state_ == kBefore) {
-      if (t == marker_) state_ = kIn;
-      return false;
-    }
-    if (state_ == kIn && t == EndMarker()) state_ = kAfter;
-    return state_ == kIn;
-  }
-
- private:
-  enum { kBefore, kIn, kAfter } state_ = kBefore;
-  Text marker_;
-};
-
-}  // namespace
-
 ReaderView ViewHeads(RecordSource& r) {
   ReaderView v;
-  const size_t n = r.size();
-  if (n == 0) return v;
-  bool screens_seen = false;
-  SectionReader divisions("divisions"), language("language");
-  bool quit_seen = false;
-  // The count and each article's first marker, as the reader finds them.
-  ArticleScan scan;
-  // Article k's head, when its first marker has been seen.
-  std::vector<ViewedArticle> heads;
-  std::vector<size_t> open;  // articles whose four head lines are still coming
-  for (size_t i = 0; i < n; ++i) {
+  IssueScan scan;
+  std::vector<ViewedArticle> heads;  // article k's at [k - 1], once its block has opened
+  for (size_t i = 0; i < r.size(); ++i) {
     const Text& t = r.at(i);
+    const IssueScan::Step& step = scan.Feed(t);
     if (i == 0) v.label = t;
-    if (screens_seen && v.screen_lines.size() < static_cast<size_t>(kScreenLines)) {
-      v.screen_lines.push_back(t);
+    if (step.screen_line > 0) v.screen_lines.push_back(t);
+    for (int h = 0; h < step.head_count; ++h) {
+      const IssueScan::HeadLine line = step.heads[static_cast<size_t>(h)];
+      ViewedArticle& a = heads[static_cast<size_t>(line.number - 1)];
+      Text* const slots[] = {&a.division, &a.author, &a.subject, &a.date};
+      *slots[line.slot] = t;
     }
-    if (!screens_seen && t == MarkerText("ansis")) screens_seen = true;
-    if (divisions.Take(t) && v.divisions.size() < static_cast<size_t>(kMaxDivisionLines)) {
-      v.divisions.push_back(t.Cutted(kDivisionNameMax));
+    if (step.article.first) {
+      const auto k = static_cast<size_t>(step.article.number);
+      if (heads.size() < k) heads.resize(k);
+      heads[k - 1].number = step.article.number;
+      heads[k - 1].marker_at = i;
     }
-    if (language.Take(t) && !quit_seen) {
-      v.quit_label = t;
-      quit_seen = true;
-    }
-    for (size_t j = 0; j < open.size();) {
-      ViewedArticle& a = heads[open[j]];
-      Text* head[] = {&a.division, &a.author, &a.subject, &a.date};
-      const size_t slot = i - a.marker_at - 1;
-      *head[slot] = t;
-      if (slot == 3) {
-        open.erase(open.begin() + static_cast<std::ptrdiff_t>(j));
-      } else {
-        ++j;
-      }
-    }
-    const ArticleScan::Step step = scan.Feed(t);
-    const int32_t number = step.number;
-    if (!step.first || number < 1 || number > kMaxArticles) continue;
-    if (heads.size() < static_cast<size_t>(number)) heads.resize(number);
-    ViewedArticle& a = heads[number - 1];
-    a.number = number;
-    a.marker_at = i;
-    open.push_back(static_cast<size_t>(number - 1));
   }
+  v.divisions = scan.Divisions();
+  v.quit_label = scan.QuitLabel();
   heads.resize(static_cast<size_t>(scan.Count()));
   v.articles = std::move(heads);
   return v;
@@ -93,12 +45,10 @@ ReaderView ViewHeads(RecordSource& r) {
 
 void LoadBody(RecordSource& r, ViewedArticle& a) {
   a.body.clear();
-  // The viewer copies from the date line on while the last record copied
-  // is not "-[ end ]-".
-  if (a.date == EndMarker()) return;
-  for (size_t i = a.marker_at + 5; i < r.size(); ++i) {
+  if (EndsBlock(3, a.date)) return;
+  for (size_t i = a.marker_at + 1 + kBodySlot; i < r.size(); ++i) {
     const Text& t = r.at(i);
-    if (t == EndMarker()) break;
+    if (EndsBlock(kBodySlot, t)) break;
     a.body.push_back(t);
   }
 }

@@ -1,7 +1,6 @@
 // The issue as the reader sees it: the records that each of its readers
-// takes, found the way the reader finds them (each section from record 0,
-// the articles counted from record 1, each opened at the first record that
-// holds its marker).  Whatever the file lacks is left empty.
+// takes, as the issue scan finds them.  Whatever the file lacks is left
+// empty.
 #pragma once
 
 #include <cstdint>

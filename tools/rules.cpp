@@ -3,9 +3,9 @@
 #include <array>
 
 #include "base/cp437.h"
+#include "base/text_tools.h"
 #include "export.h"
 #include "magazine/markers.h"
-#include "screen/codes.h"
 #include "source_text.h"
 
 namespace velmora::tool {
@@ -53,9 +53,7 @@ void Append(std::vector<Finding>& out, std::vector<Finding> more) {
 }  // namespace
 
 bool IsMarkerText(const Text& t) {
-  if (t.size() < 7 || t[0] != '-') return false;
-  return t == MarkerText("end") || t == MarkerText("ansis") || t == MarkerText("divisions") ||
-         t == MarkerText("language") || ArticleNumberOf(t) > 0;
+  return MarkerOf(t).kind != Marker::kNone;
 }
 
 std::string Quoted(const Text& t, int max_chars) {

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <functional>
 
+#include "base/text_tools.h"
 #include "build.h"
 #include "magazine/markers.h"
 #include "rules.h"
-#include "screen/codes.h"
 #include "source_text.h"
 
 namespace velmora::tool {
@@ -102,14 +102,15 @@ struct Head {
 // record of each article's marker and of its end, in turn.
 bool ReadUsualLayout(const Records& r, Head& h, const std::function<void(size_t, size_t)>& blocks) {
   const size_t n = r.size();
-  if (!r.tail().empty() || n < kAfterScreens + 1 || !(r.At(1) == MarkerText("ansis"))) {
+  if (!r.tail().empty() || n < kAfterScreens + 1 ||
+      !(r.At(1) == SectionMarker(Section::kScreens))) {
     return false;
   }
   h.label = r.At(0);
   for (size_t i = 2; i < kAfterScreens; ++i) h.screen_lines.push_back(r.At(i));
   size_t i = kAfterScreens;
-  auto section = [&](std::string_view name, std::vector<Text>& lines) {
-    if (i >= n || !(r.At(i) == MarkerText(name))) return false;
+  auto section = [&](Section name, std::vector<Text>& lines) {
+    if (i >= n || !(r.At(i) == SectionMarker(name))) return false;
     for (++i; i < n; ++i) {
       Text t = r.At(i);
       if (t == EndMarker()) break;
@@ -119,7 +120,9 @@ bool ReadUsualLayout(const Records& r, Head& h, const std::function<void(size_t,
     ++i;
     return true;
   };
-  if (!section("divisions", h.divisions) || !section("language", h.language)) return false;
+  if (!section(Section::kDivisions, h.divisions) || !section(Section::kLanguage, h.language)) {
+    return false;
+  }
   // Empty records up to record 132, when the sections end before it.
   for (; i < static_cast<size_t>(kFirstArticleRecord); ++i) {
     if (i >= n || !r.At(i).empty()) return false;
@@ -164,7 +167,7 @@ bool PlainPieces(const Records& r, const Head& h, size_t count, const PieceSink&
   }
   m += "\n";
   for (const Text& t : h.divisions) m += KeyLine("division", Src(t));
-  for (const Text& t : h.language) m += KeyLine("language", Src(t));
+  for (const Text& t : h.language) m += KeyLine(std::string(kLanguageKey), Src(t));
   m += "\n";
   head.to = h.end;
   if (!put(std::move(head))) return false;
@@ -214,7 +217,7 @@ bool RecordPieces(const Records& r, const PieceSink& put) {
     p.from = i;
     std::string& list = p.lines;
     if (i == 0) list += "# record 0: the issue label\n";
-    if (!screens_done && t == MarkerText("ansis") && i + kScreenLines < n) {
+    if (!screens_done && t == SectionMarker(Section::kScreens) && i + kScreenLines < n) {
       bool clean = true;
       for (size_t j = i + 1; j <= i + kScreenLines; ++j) clean = clean && !IsMarkerText(r.At(j));
       if (clean) {

@@ -6,8 +6,8 @@
 
 #include "base/cp437.h"
 #include "base/text.h"
+#include "base/text_tools.h"
 #include "export.h"
-#include "screen/codes.h"
 #include "sha256.h"
 
 namespace velmora::tool {

@@ -1,8 +1,5 @@
 #include "magazine/article_scan.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "magazine/layout.h"
 #include "magazine/markers.h"
 
@@ -32,22 +29,6 @@ ArticleScan::Step ArticleScan::Feed(const Text& record) {
 
 int32_t ArticleScan::FirstOf(int32_t k) const {
   return k >= 1 && k <= static_cast<int32_t>(first_.size()) ? first_[k - 1] : -1;
-}
-
-void ArticleScanOfBytes::Feed(const uint8_t* bytes, size_t size) {
-  bytes_ += static_cast<int64_t>(size);
-  constexpr size_t kRecord = Text::kRecordSize;
-  while (size > 0) {
-    const size_t n = std::min(size, kRecord - held_);
-    std::memcpy(record_.record() + held_, bytes, n);
-    held_ += n;
-    bytes += n;
-    size -= n;
-    if (held_ == kRecord) {
-      scan_.Feed(record_);
-      held_ = 0;
-    }
-  }
 }
 
 }  // namespace velmora

@@ -1,7 +1,7 @@
 // The article count and the article index, as the reader finds them, from
 // the data file's records fed one at a time from record 0 on.  Pure: the
 // caller reads the file (the reader's start-up, the tool's check and its
-// reader view all feed the same scanner, so they agree by construction).
+// reader view all feed it through IssueScan, so they agree by construction).
 //
 // The rules, kept here once:
 // - the count: from record 1, a record that equals the marker of article
@@ -48,22 +48,6 @@ class ArticleScan {
   int32_t count_ = 0;
   std::vector<int32_t> index_;
   std::vector<int32_t> first_;  // [k - 1], -1 where not seen yet
-};
-
-// The same scanner fed with a file's bytes in pieces of any size (a file
-// as it is being written): each record is fed as its last byte comes.
-class ArticleScanOfBytes {
- public:
-  void Feed(const uint8_t* bytes, size_t size);
-  const ArticleScan& scan() const { return scan_; }
-  // Bytes fed so far, a record that is not whole yet included.
-  int64_t Bytes() const { return bytes_; }
-
- private:
-  ArticleScan scan_;
-  Text record_;
-  size_t held_ = 0;  // bytes of record_ filled
-  int64_t bytes_ = 0;
 };
 
 }  // namespace velmora

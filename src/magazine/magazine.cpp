@@ -16,18 +16,17 @@ void Magazine::Load(const std::filesystem::path& data, os::File opened) {
   LoadOpen();
 }
 
-void Magazine::LoadWorkFile(const char* name, const ArticleScanOfBytes* written) {
+void Magazine::LoadWorkFile(const char* name, const IssueScanOfBytes* written) {
   mag_file_.Adopt(work_dir.OpenFile(name, workdir_place::kWorkFile));
   data_path_ = WorkFilePath(name);
   LoadOpen(written);
 }
 
-void Magazine::LoadOpen(const ArticleScanOfBytes* written) {
+void Magazine::LoadOpen(const IssueScanOfBytes* written) {
   line_buf_ = mag_file_.Read();
   IssueLabel = line_buf_;
-  CountArticles(written);
-  mag_file_.Seek(0);
-  ExtractSection(kLanguageFileName, "language");
+  ScanIssue(written);
+  CopyLanguage();
   lang_file_.Adopt(work_dir.OpenFile(kLanguageFileName, workdir_place::kWorkFile));
   BuildArticleIndex();
   LoadDivisions();
@@ -47,8 +46,8 @@ void Magazine::SeekMarker(RecordFile& file, const Text& marker) {
   line_buf_ = file.ReadUntil(marker);
 }
 
-void Magazine::CountArticles(const ArticleScanOfBytes* written) {
-  scan_ = ArticleScan();
+void Magazine::ScanIssue(const IssueScanOfBytes* written) {
+  scan_ = IssueScan();
   stamp_ = mag_file_.Stamp();
   if (written && stamp_.size > 0 && written->Bytes() == stamp_.size &&
       stamp_.size % Text::kRecordSize == 0) {
@@ -57,22 +56,29 @@ void Magazine::CountArticles(const ArticleScanOfBytes* written) {
     return;
   }
   scan_.Feed(IssueLabel);  // record 0: never counted, but the viewer may open it
-  // The same pass notes where the index finds its markers, so that
-  // building the index reads the file no more.
+  // The one pass: the index, the sections and the divisions come from it.
   while (!mag_file_.AtEnd()) {
     scan_.Feed(mag_file_.Read());
   }
   ArticleCount = scan_.Count();
 }
 
-void Magazine::ExtractSection(const char* file_name, std::string_view section_name) {
+void Magazine::SeekSection(Section section) {
+  const IssueScan::Span& span = scan_.Of(section);
+  if (span.start < 0 || (section != Section::kScreens && !span.closed)) {
+    mag_file_.Seek(mag_file_.Size());
+    line_buf_ = mag_file_.Read();  // past the end: error 100
+  }
+  mag_file_.Seek(span.start + 1);
+}
+
+void Magazine::CopyLanguage() {
   RecordFile work(2);
-  CreateWorkFile(work, file_name);
-  mag_file_.Seek(0);
-  SeekMarker(mag_file_, MarkerText(section_name));
-  while (!(line_buf_ == EndMarker())) {
+  CreateWorkFile(work, kLanguageFileName);
+  SeekSection(Section::kLanguage);
+  for (int32_t k = 0; k < scan_.Of(Section::kLanguage).lines; ++k) {
     line_buf_ = mag_file_.Read();
-    if (!(line_buf_ == EndMarker())) work.Write(line_buf_);
+    work.Write(line_buf_);
   }
   work.Close();
 }
@@ -80,28 +86,17 @@ void Magazine::ExtractSection(const char* file_name, std::string_view section_na
 void Magazine::BuildArticleIndex() {
   // Articles 1, 2, 3 ... searched in turn from record 132, as far as the
   // count goes; one that is not found has no start (0).
-  const std::vector<int32_t>& found = scan_.Index();
+  const std::vector<int32_t>& found = scan_.articles().Index();
   ArticleStart.assign(ArticleCount, 0);
   const size_t known = std::min(found.size(), ArticleStart.size());
   std::copy(found.begin(), found.begin() + known, ArticleStart.begin());
 }
 
 void Magazine::LoadDivisions() {
-  mag_file_.Seek(0);
-  Divisions.clear();
-  DivisionCount = 0;
-  SeekMarker(mag_file_, MarkerText("divisions"));
-  while (!(line_buf_ == EndMarker())) {
-    line_buf_ = mag_file_.Read();
-    if (line_buf_ == EndMarker()) break;
-    // Lines past the table's capacity are not kept: the quit item stays last.
-    if (DivisionCount < kMaxDivisionLines) {
-      Divisions.push_back(line_buf_.Cutted(kDivisionNameMax));
-      ++DivisionCount;
-    }
-  }
+  SeekSection(Section::kDivisions);
+  Divisions = scan_.Divisions();
   Divisions.push_back(ReadLanguageLine(1).Cutted(kDivisionNameMax));
-  ++DivisionCount;
+  DivisionCount = static_cast<int32_t>(Divisions.size());
 }
 
 Text Magazine::ReadLanguageLine(int32_t n) {
@@ -112,9 +107,15 @@ Text Magazine::ReadLanguageLine(int32_t n) {
 
 void Magazine::ReadScreen(ScreenSpan screen,
                           const std::function<void(int row, const Text&)>& line) {
-  mag_file_.Seek(0);
-  SeekMarker(mag_file_, MarkerText("ansis"));
-  for (int i = 0; i < screen.skip; ++i) line_buf_ = mag_file_.Read();
+  if (Unchanged()) {
+    SeekSection(Section::kScreens);
+  } else {
+    // The file is not what start-up read: its screens are looked for anew.
+    mag_file_.DropReadBuffer();
+    mag_file_.Seek(0);
+    SeekMarker(mag_file_, SectionMarker(Section::kScreens));
+  }
+  mag_file_.Seek(mag_file_.Position() + screen.skip);
   for (int row = 1; row <= screen.lines; ++row) {
     line_buf_ = mag_file_.Read();
     line(row, line_buf_);
@@ -137,11 +138,15 @@ ArticleHead Magazine::ReadListedHead(int32_t n) {
   return head;
 }
 
+bool Magazine::Unchanged() const {
+  const FileStamp now = mag_file_.Stamp();
+  return !(now == FileStamp{}) && now == stamp_;
+}
+
 void Magazine::SeekArticle(int32_t n) {
   const Text marker = ArticleMarker(n);
-  const int32_t at = scan_.FirstOf(n);
-  const FileStamp now = mag_file_.Stamp();
-  if (at >= 0 && !(now == FileStamp{}) && now == stamp_) {
+  const int32_t at = scan_.articles().FirstOf(n);
+  if (at >= 0 && Unchanged()) {
     mag_file_.Seek(at);
     line_buf_ = mag_file_.Read();
     if (line_buf_ == marker) return;
@@ -161,12 +166,12 @@ ArticleHead Magazine::ReadBlock(int32_t n, bool stop_at_file_end,
     if (stop_at_file_end && mag_file_.AtEnd()) return head;
     *t = mag_file_.Read();  // the division is not shown by the viewer
   }
-  // From the date line on, while the last record read is not the end.
   line_buf_ = head.date;
-  while (!(line_buf_ == EndMarker())) {
+  for (bool ended = EndsBlock(3, head.date); !ended;) {
     if (stop_at_file_end && mag_file_.AtEnd()) break;
     line_buf_ = mag_file_.Read();
     line(line_buf_);
+    ended = EndsBlock(kBodySlot, line_buf_);
   }
   return head;
 }

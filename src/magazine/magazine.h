@@ -5,7 +5,7 @@
 // viewer's work file).  The data file, the language work file and the
 // buffer that records are read into are the magazine's alone: every read
 // positions its file itself, so no caller depends on where another left it.
-// Drawing is left to the screens (screen/reading.h).
+// Drawing is left to the screens (reading/reading.h).
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "base/text.h"
-#include "magazine/article_scan.h"
+#include "magazine/issue_scan.h"
 #include "magazine/layout.h"
 #include "magazine/markers.h"
 #include "magazine/record_file.h"
@@ -50,17 +50,18 @@ class Magazine {
   // a signal to end is answered during the scan of a huge file.
   void SetReadCheck(std::function<void()> check) { mag_file_.SetReadCheck(std::move(check)); }
 
-  // Start-up's loading: opens the data file, reads the label, counts the
-  // articles, copies the language section to its work file (the work
-  // directory must be open), builds the index and loads the divisions.
+  // Start-up's loading: opens the data file, reads the label, scans the
+  // issue (the article count, the index, where each section starts and the
+  // division titles, in one pass), copies the language section to its work
+  // file (the work directory must be open) and makes the division list.
   // `opened`, when open, is `data` as the look-up opened and checked it.
   void Load(const std::filesystem::path& data, os::File opened = {});
   // The same with the work file `name` as the data file (a magazine
   // unpacked from an archive).  `written`, when given, scanned the file's
   // bytes as they were written: when it saw as many as the file holds, in
-  // whole records, the count and the index are taken from it instead of
-  // reading the file once more.
-  void LoadWorkFile(const char* name, const ArticleScanOfBytes* written = nullptr);
+  // whole records, the scan is taken from it instead of reading the file
+  // once more.
+  void LoadWorkFile(const char* name, const IssueScanOfBytes* written = nullptr);
   // Closes the files that are open (the end of the run).
   void CloseFiles();
   // Closes them without a word (a benchmark's or a test's clean-up).
@@ -79,7 +80,7 @@ class Magazine {
 
   // Language line n (from 1).
   Text ReadLanguageLine(int32_t n);
-  // The lines of a screen, found from record 0 and taken by position, each
+  // The lines of a screen, taken by position after the screens' marker, each
   // handed to `line` with its row (from 1) as soon as it is read.
   void ReadScreen(ScreenSpan screen, const std::function<void(int row, const Text&)>& line);
   // Article n's head from the index, as the article list reads it: the
@@ -99,13 +100,16 @@ class Magazine {
   ArticleHead ReadArticle(int32_t n, const std::function<void(const Text&)>& line);
   // The first record holding article n's marker (where its block starts),
   // or -1: the articles in this order are the articles in file order.
-  int32_t BlockOf(int32_t n) const { return scan_.FirstOf(n); }
+  int32_t BlockOf(int32_t n) const { return scan_.articles().FirstOf(n); }
   // What tells this issue from another whatever its file is called or
   // wherever it is: a hash of its size, its label and its second and last
   // records.
   uint64_t Fingerprint();
 
  private:
+  // Whether the data file's stamp is still the one start-up took (an empty
+  // stamp never is): what start-up found in it holds.
+  bool Unchanged() const;
   // Reads records from the file's current position until one equals the
   // marker (a missing marker reads past the end: error 100).
   void SeekMarker(RecordFile& file, const Text& marker);
@@ -118,12 +122,15 @@ class Magazine {
   ArticleHead ReadBlock(int32_t n, bool stop_at_file_end,
                         const std::function<void(const Text&)>& line);
   // Load's steps once the data file is open.
-  void LoadOpen(const ArticleScanOfBytes* written = nullptr);
-  // Counts the articles from the file's position to its end (the record
-  // after the label, which has been read into IssueLabel), noting on the
-  // way where the index finds them.
-  void CountArticles(const ArticleScanOfBytes* written);
-  void ExtractSection(const char* file_name, std::string_view section_name);
+  void LoadOpen(const IssueScanOfBytes* written = nullptr);
+  // Scans the issue from the file's position to its end (the record after
+  // the label, which has been read into IssueLabel).
+  void ScanIssue(const IssueScanOfBytes* written);
+  // Leaves the data file at the first line of `section`; a section that the
+  // scan did not find whole ends the program as reading on to the file's
+  // end for its marker or its end would (error 100).
+  void SeekSection(Section section);
+  void CopyLanguage();
   void BuildArticleIndex();
   void LoadDivisions();
 
@@ -131,9 +138,9 @@ class Magazine {
   std::filesystem::path data_path_;
   RecordFile mag_file_{2};
   RecordFile lang_file_{2};
-  Text line_buf_;     // the last record read
-  ArticleScan scan_;  // fed from the label on; read by BuildArticleIndex and SeekArticle
-  FileStamp stamp_;   // the data file's, taken before the scan
+  Text line_buf_;    // the last record read
+  IssueScan scan_;   // fed from the label on at start-up
+  FileStamp stamp_;  // the data file's, taken before the scan
 };
 
 }  // namespace velmora

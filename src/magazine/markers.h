@@ -2,6 +2,7 @@
 // article; article n's marker holds the decimal text of n.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +25,19 @@ inline const Text& EndMarker() {
   return end;
 }
 
+// The three sections, each opened by the marker of its name: the screens'
+// lines, the division titles and the language lines (the first is the quit
+// label).
+enum class Section : uint8_t { kScreens, kDivisions, kLanguage };
+inline constexpr std::array<Section, 3> kSections = {Section::kScreens, Section::kDivisions,
+                                                     Section::kLanguage};
+inline constexpr std::string_view SectionName(Section s) {
+  return s == Section::kScreens ? "ansis" : s == Section::kDivisions ? "divisions" : "language";
+}
+inline Text SectionMarker(Section s) {
+  return MarkerText(SectionName(s));
+}
+
 // The number n of a record that equals ArticleMarker(n) (no sign, no
 // leading zero, no blank), 0 for any other record.
 inline int ArticleNumberOf(const Text& t) {
@@ -37,6 +51,23 @@ inline int ArticleNumberOf(const Text& t) {
     n = n * 10 + (c - '0');
   }
   return n;
+}
+
+// What a record is as a marker.
+struct Marker {
+  enum Kind : uint8_t { kNone, kEnd, kSection, kArticle };
+  Kind kind = kNone;
+  Section section = Section::kScreens;  // of kSection
+  int32_t number = 0;                   // of kArticle
+};
+inline Marker MarkerOf(const Text& t) {
+  if (t.size() < 7 || t[0] != '-' || t[1] != '[') return {};
+  if (t == EndMarker()) return {Marker::kEnd};
+  for (const Section s : kSections) {
+    if (t == SectionMarker(s)) return {Marker::kSection, s};
+  }
+  const int32_t n = ArticleNumberOf(t);
+  return n > 0 ? Marker{Marker::kArticle, Section::kScreens, n} : Marker{};
 }
 
 }  // namespace velmora

@@ -57,10 +57,10 @@ MagazineWriter LayOut(const MagazineSource& source) {
 MagazineWriter LayOutHead(const MagazineSource& source) {
   MagazineWriter w;
   w.Record(source.issue_label);
-  w.Marker("ansis");
+  w.Marker(SectionName(Section::kScreens));
   for (const Text& t : source.screen_lines) w.Record(t);
-  w.Section("divisions", source.divisions);
-  w.Section("language", source.language);
+  w.Section(SectionName(Section::kDivisions), source.divisions);
+  w.Section(SectionName(Section::kLanguage), source.language);
   w.PadTo(kFirstArticleRecord);
   return w;
 }

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "base/text.h"
-#include "screen/reading.h"
+#include "reading/reading.h"
 #include "screen/scroll_list.h"
 
 namespace velmora {

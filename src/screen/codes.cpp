@@ -1,46 +1,8 @@
 #include "screen/codes.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace velmora {
-namespace {
-
-int ForegroundDigit(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-int HexDigit(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-}  // namespace
-
-ColorCode CodeAt(const Text& text, int i) {
-  const int n = text.size();
-  const uint8_t c = text[i];
-  if (c == '`') {
-    if (i + 2 >= n) return {};
-    const uint8_t b = text[i + 1];
-    const int fg = ForegroundDigit(text[i + 2]);
-    if (b < '0' || b > '7' || fg < 0) return {};
-    return {3, fg, b - '0'};
-  }
-  if (c == '|') {
-    const int take = std::min(2, n - i - 1);
-    const int32_t num = TextToNum(Text(std::string_view(text.data() + i + 1, take)));
-    if (num == 0) return {1 + take, 8, 0};
-    if (num >= 1 && num <= 15) return {1 + take, num, 0};
-    return {};
-  }
-  return {};
-}
-
 void SetColors(Console& con, int foreground, int background) {
   con.SetForeground(foreground);
   con.SetBackground(background);
@@ -61,22 +23,8 @@ void WriteCodes(Console& con, const Text& text) {
   }
 }
 
-void WriteLnCodes(Console& con, const Text& text) { WriteCodes(con, text + "\r\n"); }
-
-Text StripCodes(const Text& text) {
-  Text out;
-  const int n = text.size();
-  int i = 0;
-  while (i < n) {
-    const ColorCode code = CodeAt(text, i);
-    if (code.length > 0) {
-      i += code.length;
-    } else {
-      out += static_cast<char>(text[i]);
-      ++i;
-    }
-  }
-  return out;
+void WriteLnCodes(Console& con, const Text& text) {
+  WriteCodes(con, text + "\r\n");
 }
 
 Text CenterText(const Text& text, int width) {
@@ -89,52 +37,6 @@ Text CenterText(const Text& text, int width) {
 
 Text CenterText(Console& con, const Text& text) {
   return CenterText(text, con.WindowRight() - con.WindowLeft() + 1);
-}
-
-Text NumToText(int32_t n) { return Text(std::to_string(n)); }
-
-int32_t TextToNum(const Text& text) {
-  const int n = text.size();
-  int i = 0;
-  while (i < n && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i >= n) return 0;
-  if (text[i] == '$') {
-    ++i;
-    if (i >= n) return 0;
-    uint64_t v = 0;
-    for (; i < n; ++i) {
-      const int d = HexDigit(text[i]);
-      if (d < 0) return 0;
-      v = v * 16 + d;
-      if (v > 0xFFFFFFFFull) return 0;
-    }
-    uint32_t u = static_cast<uint32_t>(v);
-    if (negative) u = 0u - u;
-    return static_cast<int32_t>(u);
-  }
-  int64_t v = 0;
-  for (; i < n; ++i) {
-    if (text[i] < '0' || text[i] > '9') return 0;
-    v = v * 10 + (text[i] - '0');
-    if (v > static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1) return 0;
-  }
-  if (negative) v = -v;
-  if (v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min()) return 0;
-  return static_cast<int32_t>(v);
-}
-
-Text UpperText(const Text& text) {
-  Text out = text;
-  for (int i = 0; i < out.size(); ++i)
-    if (out[i] >= 'a' && out[i] <= 'z') out.Set(i, static_cast<uint8_t>(out[i] - 32));
-  return out;
-}
-
-Text RepeatChar(uint8_t c, int n) {
-  n = std::clamp(n, 0, Text::kMax);
-  return Text(std::string(n, static_cast<char>(c)));
 }
 
 }  // namespace velmora

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "screen/codes.h"
+#include "base/text_tools.h"
 
 namespace velmora {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/text.h"
-#include "screen/reading.h"
+#include "reading/reading.h"
 #include "screen/text_match.h"
 
 namespace velmora {

@@ -148,10 +148,10 @@ std::string ScreenName(std::string_view name) {
   EndProgram(kUsageStatus);
 }
 
-// Start-up's scan of the articles, shown a magazine as it is unpacked.
+// Start-up's scan of the issue, shown a magazine as it is unpacked.
 struct ScanWhileWriting final : ByteSink {
   void Bytes(const uint8_t* bytes, size_t size) override { scan.Feed(bytes, size); }
-  ArticleScanOfBytes scan;
+  IssueScanOfBytes scan;
 };
 
 // Start-up from finding the magazine to the main loop.

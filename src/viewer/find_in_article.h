@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "base/text.h"
-#include "screen/reading.h"
+#include "reading/reading.h"
 #include "screen/text_match.h"
 #include "viewer/viewer_state.h"
 

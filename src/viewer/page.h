@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "base/text.h"
-#include "screen/reading.h"
+#include "reading/reading.h"
 #include "viewer/viewer_state.h"
 
 namespace velmora {

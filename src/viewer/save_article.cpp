@@ -2,6 +2,7 @@
 
 #include "base/cp437.h"
 #include "base/file_replacer.h"
+#include "base/text_tools.h"
 #include "editor/edit_line.h"
 #include "magazine/markers.h"
 #include "os/file.h"
@@ -13,12 +14,6 @@ namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
 
 bool SameDir(const os::Info& a, const fs::path& other) {
   os::Info b;
@@ -59,17 +54,17 @@ SavePlaces SavePlacesOf(const Magazine& mag) {
 
 fs::path SaveTarget(const SavePlaces& places, const Text& name) {
   const fs::path target = LocalPath(places.save_dir, Cp437ToUtf8(name.view(), true));
-  const std::string file = Upper(target.filename().string());
+  const std::string file = UpperAscii(target.filename().string());
   os::Info dir;
   const fs::path parent = target.parent_path();
   // A name of blanks alone is no name the user could see or type again.
   if (file.find_first_not_of(' ') == std::string::npos) return {};
   if (os::Stat(parent.empty() ? fs::path(".") : parent, dir) != 0) return {};
   if (SameDir(dir, places.work_dir)) return {};
-  const bool reserved = file == Upper(kDataFileName) || file == Upper(kWorkDirName);
+  const bool reserved = file == UpperAscii(kDataFileName) || file == UpperAscii(kWorkDirName);
   if (reserved && SameDir(dir, places.save_dir)) return {};
   if (!places.data_file.empty() && SameDir(dir, places.data_file.parent_path()) &&
-      (reserved || file == Upper(places.data_file.filename().string())))
+      (reserved || file == UpperAscii(places.data_file.filename().string())))
     return {};
   return target;
 }

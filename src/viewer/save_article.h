@@ -16,7 +16,7 @@
 
 #include "base/text.h"
 #include "magazine/magazine.h"
-#include "screen/reading.h"
+#include "reading/reading.h"
 #include "viewer/viewer_state.h"
 
 namespace velmora {

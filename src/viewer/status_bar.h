@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "base/text.h"
+#include "reading/reading.h"
 #include "screen/backend.h"
-#include "screen/reading.h"
 #include "viewer/viewer_state.h"
 
 namespace velmora {

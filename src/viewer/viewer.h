@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "screen/reading.h"
+#include "reading/reading.h"
 #include "viewer/viewer_state.h"
 
 namespace velmora {

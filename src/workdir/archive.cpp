@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/text_tools.h"
 #include "os/file.h"
 #include "workdir/archive_writer.h"
 
@@ -315,10 +316,7 @@ void Label(std::vector<ArchiveMember>& members) {
 }  // namespace
 
 bool IsMagazineName(const std::string& path) {
-  std::string last = LastComponent(path);
-  for (char& c : last)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return last == "VELMORA.DAT";
+  return UpperAscii(LastComponent(path)) == kDataFileName;
 }
 
 bool StaysInside(const std::string& path) {

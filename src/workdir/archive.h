@@ -26,7 +26,7 @@
 namespace velmora {
 
 // The largest magazine taken out of an archive: about twice the largest the
-// format holds as the README measures it (5000 articles of 100 lines, 136 MB),
+// format holds as docs/benchmarks.md measures it (5000 articles of 100 lines, 136 MB),
 // room for long articles, and no more, so that an archive that inflates
 // to gigabytes never fills the disk.
 inline constexpr int64_t kMaxMemberBytes = int64_t{256} << 20;

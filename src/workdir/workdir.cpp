@@ -4,18 +4,13 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "base/text_tools.h"
 #include "os/file.h"
 
 namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
 
 bool Same(const os::Info& info, uint64_t dev, uint64_t ino) {
   return info.id == os::FileId{dev, ino};
@@ -85,7 +80,7 @@ Lookup LookForDataFile(const fs::path& dir) {
   if (const os::Error e = os::ListDir(where, entries)) return NothingFound(e);
   std::vector<std::string> candidates;
   for (const std::string& entry : entries)
-    if (Upper(entry) == name) candidates.push_back(entry);
+    if (UpperAscii(entry) == name) candidates.push_back(entry);
   // The same candidate every run: the first in name order.
   std::sort(candidates.begin(), candidates.end());
   for (const std::string& c : candidates) {

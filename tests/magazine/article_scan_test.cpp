@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "magazine/issue_scan.h"
 #include "magazine/layout.h"
 #include "magazine/markers.h"
 
@@ -104,7 +105,7 @@ TEST(ArticleScan, BytesInPiecesScanAsTheirRecords) {
     }
     for (const size_t piece : {size_t{1}, size_t{7}, size_t{256}, size_t{300}, size_t{70000}}) {
       SCOPED_TRACE(piece);
-      ArticleScanOfBytes bytes;
+      IssueScanOfBytes bytes;
       for (size_t i = 0; i < file.size(); i += piece) {
         const size_t n = std::min(piece, file.size() - i);
         bytes.Feed(reinterpret_cast<const uint8_t*>(file.data() + i), n);
@@ -112,14 +113,14 @@ TEST(ArticleScan, BytesInPiecesScanAsTheirRecords) {
       EXPECT_EQ(bytes.Bytes(), static_cast<int64_t>(file.size()));
       EXPECT_EQ(bytes.scan().Records(), want.Records());
       EXPECT_EQ(bytes.scan().Count(), want.Count());
-      EXPECT_EQ(bytes.scan().Index(), want.Index());
+      EXPECT_EQ(bytes.scan().articles().Index(), want.Index());
       for (size_t k = 1; k <= c.first.size(); ++k) {
-        EXPECT_EQ(bytes.scan().FirstOf(static_cast<int32_t>(k)), c.first[k - 1]);
+        EXPECT_EQ(bytes.scan().articles().FirstOf(static_cast<int32_t>(k)), c.first[k - 1]);
       }
     }
   }
   // Half a record is held, not scanned.
-  ArticleScanOfBytes half;
+  IssueScanOfBytes half;
   const Text marker = ArticleMarker(1);
   half.Feed(marker.record(), 100);
   EXPECT_EQ(half.scan().Records(), 0);

@@ -137,7 +137,7 @@ TEST(Magazine, AScanMadeWhileWritingCountsOnlyWhenItSawTheWholeFile) {
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   for (const size_t seen : {bytes.size(), bytes.size() / 2, size_t{0}}) {
     SCOPED_TRACE(seen);
-    ArticleScanOfBytes written;
+    IssueScanOfBytes written;
     written.Feed(data, seen);
     ScratchDir dir;
     Headless h;

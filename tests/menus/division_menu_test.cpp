@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text_tools.h"
 #include "menus/article_list.h"
 #include "menus/menu_view.h"
-#include "screen/codes.h"
 #include "support/fixture.h"
 #include "workdir/workdir.h"
 

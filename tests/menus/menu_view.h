@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "screen/screen_model.h"
 
 namespace velmora::testing {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 namespace velmora {
 namespace {
@@ -41,30 +41,30 @@ TEST_F(CodesTest, LoadingMessage) {
 
 struct WriteCase {
   std::string in;
-  std::string shown;     // what StripCodes keeps and WriteCodes writes
+  std::string shown;  // what StripCodes keeps and WriteCodes writes
   int fg_after, bg_after;
 };
 
 TEST_F(CodesTest, TableOfCodes) {
   const std::vector<WriteCase> cases = {
-      {"`8F", "`8F", 7, 0},      // background 8: no code
-      {"`0f", "`0f", 7, 0},      // small f
-      {"`G7", "`G7", 7, 0},      // background G
-      {"x`", "x`", 7, 0},        // backtick last
-      {"x`0", "x`0", 7, 0},      // backtick and one character
-      {"a|", "a", 8, 0},         // bar last: dark grey
-      {"|16x", "|16x", 7, 0},    // 16: no code
-      {"|ab", "", 8, 0},         // no number: dark grey
-      {"| 5z", "z", 5, 0},       // blank and 5: magenta
-      {"``07x", "`x", 7, 0},     // first backtick written
-      {"|00", "", 8, 0},         //
-      {"|0", "", 8, 0},          // a single 0 at the end
-      {"|5 ", "", 8, 0},         // 5 and a blank spell no number
-      {"|+3", "", 3, 0},         //
-      {"|$A", "", 10, 0},        //
-      {"|-1", "|-1", 7, 0},      // negative: no code
-      {"|15", "", 15, 0},        //
-      {"`1F|x|", "", 8, 0},      // codes side by side all go
+      {"`8F", "`8F", 7, 0},    // background 8: no code
+      {"`0f", "`0f", 7, 0},    // small f
+      {"`G7", "`G7", 7, 0},    // background G
+      {"x`", "x`", 7, 0},      // backtick last
+      {"x`0", "x`0", 7, 0},    // backtick and one character
+      {"a|", "a", 8, 0},       // bar last: dark grey
+      {"|16x", "|16x", 7, 0},  // 16: no code
+      {"|ab", "", 8, 0},       // no number: dark grey
+      {"| 5z", "z", 5, 0},     // blank and 5: magenta
+      {"``07x", "`x", 7, 0},   // first backtick written
+      {"|00", "", 8, 0},       //
+      {"|0", "", 8, 0},        // a single 0 at the end
+      {"|5 ", "", 8, 0},       // 5 and a blank spell no number
+      {"|+3", "", 3, 0},       //
+      {"|$A", "", 10, 0},      //
+      {"|-1", "|-1", 7, 0},    // negative: no code
+      {"|15", "", 15, 0},      //
+      {"`1F|x|", "", 8, 0},    // codes side by side all go
   };
   for (const auto& c : cases) {
     SetColors(con, 7, 0);
@@ -104,11 +104,14 @@ TEST(TextHelpers, Numbers) {
   EXPECT_EQ(NumToText(0), "0");
   EXPECT_EQ(NumToText(INT32_MIN), "-2147483648");
   const std::vector<std::pair<std::string, int32_t>> cases = {
-      {" 42", 42},        {"42 ", 0},          {"$ff", 255},  {"", 0},
-      {"   ", 0},         {"-7", -7},          {"+7", 7},     {"$FFFFFFFF", -1},
-      {"$100000000", 0},  {"2147483647", 2147483647},         {"2147483648", 0},
-      {"-2147483648", INT32_MIN},              {"4x", 0},     {"$", 0},
-      {"-", 0},           {"$-1", 0},
+      {" 42", 42},       {"42 ", 0},
+      {"$ff", 255},      {"", 0},
+      {"   ", 0},        {"-7", -7},
+      {"+7", 7},         {"$FFFFFFFF", -1},
+      {"$100000000", 0}, {"2147483647", 2147483647},
+      {"2147483648", 0}, {"-2147483648", INT32_MIN},
+      {"4x", 0},         {"$", 0},
+      {"-", 0},          {"$-1", 0},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(TextToNum(Text(in)), want) << in;
 }

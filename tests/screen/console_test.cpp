@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/failure.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "screen/codes.h"
 
 namespace velmora {
@@ -19,8 +19,12 @@ class ConsoleTest : public ::testing::Test {
 TEST_F(ConsoleTest, InvalidWindowsAreIgnored) {
   con.SetWindow(48, 4, 76, 7);
   con.MoveCursor(3, 2);
-  for (auto [x1, y1, x2, y2] : std::vector<std::array<int, 4>>{
-           {5, 1, 4, 2}, {1, 5, 2, 4}, {0, 1, 80, 25}, {1, 0, 80, 25}, {1, 1, 81, 25}, {1, 1, 80, 26}}) {
+  for (auto [x1, y1, x2, y2] : std::vector<std::array<int, 4>>{{5, 1, 4, 2},
+                                                               {1, 5, 2, 4},
+                                                               {0, 1, 80, 25},
+                                                               {1, 0, 80, 25},
+                                                               {1, 1, 81, 25},
+                                                               {1, 1, 80, 26}}) {
     con.SetWindow(x1, y1, x2, y2);
     EXPECT_EQ(con.WindowLeft(), 48);
     EXPECT_EQ(con.CursorColumn(), 3);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "screen/codes.h"
 
 namespace velmora {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/codes.h"
+#include "base/text_tools.h"
 #include "support/fixture.h"
 
 namespace velmora {

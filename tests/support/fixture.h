@@ -10,8 +10,8 @@
 
 #include "base/text.h"
 #include "magazine/writer.h"
-#include "platform/headless.h"
-#include "screen/reading.h"
+#include "platform/headless/headless.h"
+#include "reading/reading.h"
 #include "shell/messages.h"
 #include "shell/program.h"
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "base/tool_args.h"
-#include "platform/headless.h"
-#include "platform/web_keys.h"
+#include "platform/headless/headless.h"
+#include "platform/web/web_keys.h"
 #include "shell/program.h"
 #include "web_page.h"
 

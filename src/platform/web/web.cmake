@@ -1,13 +1,13 @@
 # The reader for web browsers, built with emscripten (`make web`): the core
-# without the terminal back end and Windows' files (the POSIX ones build
+# without the other back ends and Windows' files (the POSIX ones build
 # on emscripten's file system), and this directory's back end and entry.
 # The result, velmora-web.html, is the page with the program inside it and
 # no magazine yet: `velmora-mag export FILE --web PAGE.html` fills it in.
-list(FILTER VELMORA_SOURCES EXCLUDE REGEX ".*/src/platform/(terminal|signals|line_display)\\.cpp$")
+list(FILTER VELMORA_SOURCES EXCLUDE REGEX ".*/src/platform/line_display\\.cpp$")
 list(FILTER VELMORA_SOURCES EXCLUDE REGEX ".*/src/workdir/archive(_writer)?\\.cpp$")
 list(FILTER VELMORA_SOURCES EXCLUDE REGEX "_windows\\.cpp$")
 list(APPEND VELMORA_SOURCES ${CMAKE_SOURCE_DIR}/src/workdir/archive_none.cpp)
-file(GLOB VELMORA_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp)
+velmora_add_backends(VELMORA_SOURCES web)
 
 # The program ends through exceptions, and its blocking loop waits for the
 # browser through ASYNCIFY (deep call chains: a larger unwind stack).
@@ -22,7 +22,7 @@ file(GLOB VELMORA_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform
 # functions to instrument), and emmalloc is the smaller allocator.
 set(VELMORA_WEB_FLAGS -fexceptions)
 set(VELMORA_ASYNCIFY_REMOVE ${CMAKE_CURRENT_LIST_DIR}/asyncify_remove.txt)
-add_executable(velmora-web ${VELMORA_SOURCES} ${VELMORA_WEB_SOURCES})
+add_executable(velmora-web ${VELMORA_SOURCES})
 target_include_directories(velmora-web PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_compile_options(velmora-web PRIVATE ${VELMORA_WEB_FLAGS})
 set_property(TARGET velmora-web APPEND PROPERTY LINK_DEPENDS ${VELMORA_ASYNCIFY_REMOVE})

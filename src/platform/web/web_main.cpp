@@ -22,6 +22,7 @@
 #include "platform/web/web_platform.h"
 #include "shell/places.h"
 #include "shell/program.h"
+#include "workdir/workdir.h"
 
 // clang-format off
 EM_JS(void, velmora_js_ended, (int status, const char* report), {
@@ -76,7 +77,7 @@ class PageStorage final : public velmora::PlaceStore {
 };
 
 constexpr const char* kRunDir = "/velmora";
-constexpr const char* kMagazine = "/velmora/VELMORA.DAT";
+const std::string kMagazine = std::string(kRunDir) + "/" + velmora::kDataFileName;
 
 }  // namespace
 
@@ -86,7 +87,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int velmora_web_run() {
     velmora_js_ended(1, "velmora: no directory to run in\n");
     return 1;
   }
-  const int fd = ::open(kMagazine, O_WRONLY | O_CREAT, 0644);
+  const int fd = ::open(kMagazine.c_str(), O_WRONLY | O_CREAT, 0644);
   if (fd >= 0) ::close(fd);
   velmora::ClearByteSources();
   velmora::ProvideByteSource(kMagazine, velmora::OpenPageMagazine);

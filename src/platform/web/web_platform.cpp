@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/cp437.h"
-#include "platform/web_keys.h"
+#include "platform/web/web_keys.h"
 
 // clang-format off
 // The cells as (character, attribute) pairs, the 16 text colours as 6-bit

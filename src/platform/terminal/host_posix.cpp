@@ -1,7 +1,7 @@
 // The host screen on POSIX systems: the terminal of /dev/tty.
 #include "platform/host.h"
-#include "platform/signals.h"
-#include "platform/terminal.h"
+#include "platform/terminal/signals.h"
+#include "platform/terminal/terminal.h"
 
 namespace velmora {
 namespace {

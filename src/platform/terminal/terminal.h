@@ -26,9 +26,9 @@
 #include <string>
 
 #include "platform/frame_schedule.h"
-#include "platform/key_decoder.h"
 #include "platform/palette_control.h"
 #include "platform/renderer.h"
+#include "platform/terminal/key_decoder.h"
 #include "screen/backend.h"
 #include "screen/key_queue.h"
 

@@ -1,11 +1,11 @@
-#include "platform/console_cells.h"
+#include "platform/windows/console_cells.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 #include "screen/palette.h"
 
 namespace velmora {

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "os/file.h"
-#include "platform/signals.h"
+#include "platform/terminal/signals.h"
 #include "support/archives.h"
 #include "support/fixture.h"
 #include "support/tmux_session.h"

@@ -1,4 +1,4 @@
-#include "screen/reading.h"
+#include "reading/reading.h"
 
 #include "screen/codes.h"
 

@@ -1,8 +1,8 @@
-#include "platform/console_cells.h"
+#include "platform/windows/console_cells.h"
 
 #include "base/cp437.h"
-#include "platform/key_decoder.h"
 #include "platform/renderer.h"
+#include "screen/keys.h"
 
 namespace velmora {
 namespace {

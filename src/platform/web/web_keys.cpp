@@ -1,10 +1,10 @@
-#include "platform/web_keys.h"
+#include "platform/web/web_keys.h"
 
 #include <array>
 #include <optional>
 
 #include "base/cp437.h"
-#include "platform/key_decoder.h"
+#include "screen/keys.h"
 
 namespace velmora {
 namespace {

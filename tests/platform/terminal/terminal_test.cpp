@@ -1,6 +1,6 @@
 // The terminal back end on a pseudo-terminal of the test's own: the test
 // types into the master side and reads what the program sends.
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/signals.h"
+#include "platform/terminal/signals.h"
 
 namespace velmora {
 namespace {

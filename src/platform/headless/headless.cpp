@@ -1,4 +1,4 @@
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 #include <stdexcept>
 
@@ -22,7 +22,9 @@ Headless& Headless::Key(uint8_t byte) {
   script_.push_back({Item::kKey, byte, 0, {}, std::nullopt});
   return *this;
 }
-Headless& Headless::Extended(uint8_t code) { return Key(key::kExtended).Key(code); }
+Headless& Headless::Extended(uint8_t code) {
+  return Key(key::kExtended).Key(code);
+}
 Headless& Headless::Pointer(PointerEvent::Kind kind, int col, int row) {
   const PointerEvent event{kind, col, row};
   script_.push_back({Item::kKey, key::kExtended, 0, {}, event});

@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 #include <fcntl.h>
 #ifdef __linux__
@@ -14,7 +14,7 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "platform/signals.h"
+#include "platform/terminal/signals.h"
 
 namespace velmora {
 namespace {

@@ -31,10 +31,10 @@
 #include <vector>
 
 #include "base/cp437.h"
-#include "platform/console_cells.h"
 #include "platform/frame_schedule.h"
 #include "platform/host.h"
 #include "platform/renderer.h"
+#include "platform/windows/console_cells.h"
 #include "screen/key_queue.h"
 
 namespace velmora {

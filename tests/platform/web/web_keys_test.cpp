@@ -1,8 +1,8 @@
-#include "platform/web_keys.h"
+#include "platform/web/web_keys.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace velmora {
 namespace {

@@ -16,8 +16,8 @@
 
 #include "platform/palette_control.h"
 #include "platform/renderer.h"
-#include "platform/signals.h"
-#include "platform/terminal.h"
+#include "platform/terminal/signals.h"
+#include "platform/terminal/terminal.h"
 #include "screen/codes.h"
 #include "screen/console.h"
 #include "screen/palette.h"

@@ -1,4 +1,4 @@
-#include "platform/signals.h"
+#include "platform/terminal/signals.h"
 
 #include <signal.h>
 #include <unistd.h>
