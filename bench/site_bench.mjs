@@ -41,27 +41,39 @@ const line = () => {
   return s;
 };
 
+// A data file as velmora-mag build lays one out: record 0 the label, the
+// screens, the divisions, the language lines, empty records up to 131,
+// then the articles.  Written here, record by record: a build of each of
+// the 1,000 issues would take longer than the export measured.
+function record(text) {
+  const r = Buffer.alloc(256);
+  const b = Buffer.from(text, 'latin1');
+  r[0] = b.length;
+  b.copy(r, 1);
+  return r;
+}
+
+function issueBytes(i) {
+  const out = [record(`I${i}`), record('-[ ansis ]-')];
+  for (let k = 1; k <= 81; ++k) out.push(record(k === 1 ? `benchmark archive, issue ${i}` : ''));
+  out.push(record('-[ divisions ]-'), record('news'), record('features'), record('letters'), record('-[ end ]-'));
+  out.push(record('-[ language ]-'), record('quit'), record('-[ end ]-'));
+  while (out.length < 132) out.push(record(''));
+  for (let a = 1; a <= ARTICLES; ++a) {
+    out.push(record(`-[ ${a} ]-`), record(['news', 'features', 'letters'][a % 3]), record(word()),
+             record(`${word()} ${word()}`), record('01/01/27'));
+    for (let l = 0; l < 40; ++l) out.push(record(line()));
+    out.push(record('-[ end ]-'));
+  }
+  return Buffer.concat(out);
+}
+
 function generate() {
   const issues = path.join(data, 'issues');
   if (fs.existsSync(path.join(issues, `I${ISSUES}.DAT`))) return issues;
   fs.rmSync(data, { recursive: true, force: true });
   fs.mkdirSync(issues, { recursive: true });
-  const src = path.join(data, 'src');
-  for (let i = 1; i <= ISSUES; ++i) {
-    fs.rmSync(src, { recursive: true, force: true });
-    fs.mkdirSync(path.join(src, 'articles'), { recursive: true });
-    let manifest = `label: I${i}\ndivision: news\ndivision: features\ndivision: letters\nlanguage: quit\n`;
-    for (let a = 1; a <= ARTICLES; ++a) {
-      const body = Array.from({ length: 40 }, line).join('\n');
-      fs.writeFileSync(path.join(src, 'articles', `${a}.txt`),
-                       `division: ${['news', 'features', 'letters'][a % 3]}\nauthor: ${word()}\n` +
-                       `subject: ${word()} ${word()}\ndate: 01/01/27\n\n${body}\n`);
-      manifest += `article: articles/${a}.txt\n`;
-    }
-    fs.writeFileSync(path.join(src, 'magazine.txt'), manifest);
-    execFileSync(MAG, ['build', src, '-o', path.join(issues, `I${i}.DAT`)]);
-  }
-  fs.rmSync(src, { recursive: true, force: true });
+  for (let i = 1; i <= ISSUES; ++i) fs.writeFileSync(path.join(issues, `I${i}.DAT`), issueBytes(i));
   return issues;
 }
 
