@@ -18,7 +18,9 @@ import { serveSite } from '../tests/web/static_server.mjs';
 const [, build = 'build'] = process.argv.slice(2);
 const MAG = path.join(build, 'velmora-mag');
 const data = path.join(build, 'bench-data/site');
-const ISSUES = 1000;
+// VELMORA_SITE_ISSUES: fewer issues, for a quick look (the figures are
+// then not the goal's).
+const ISSUES = Number(process.env.VELMORA_SITE_ISSUES || 1000);
 const ARTICLES = 30;
 const rows = [];
 const row = (figure, measured, goal = '', verdict = '') => rows.push({ figure, measured, goal, verdict });
@@ -70,10 +72,12 @@ function issueBytes(i) {
 
 function generate() {
   const issues = path.join(data, 'issues');
-  if (fs.existsSync(path.join(issues, `I${ISSUES}.DAT`))) return issues;
-  fs.rmSync(data, { recursive: true, force: true });
+  const files = Array.from({ length: ISSUES }, (_, i) => path.join(issues, `I${i + 1}.DAT`));
+  const kept = fs.existsSync(issues) ? fs.readdirSync(issues).length : 0;
+  if (kept === ISSUES && files.every((f) => fs.existsSync(f))) return issues;
+  fs.rmSync(issues, { recursive: true, force: true });
   fs.mkdirSync(issues, { recursive: true });
-  for (let i = 1; i <= ISSUES; ++i) fs.writeFileSync(path.join(issues, `I${i}.DAT`), issueBytes(i));
+  for (let i = 1; i <= ISSUES; ++i) fs.writeFileSync(files[i - 1], issueBytes(i));
   return issues;
 }
 
@@ -101,7 +105,13 @@ fs.rmSync(site, { recursive: true, force: true });
 // Reading every issue once: velmora-mag check follows each as the reader
 // does.
 let t0 = performance.now();
-for (const f of files) execFileSync(MAG, ['check', f], { stdio: 'ignore' });
+for (const f of files) {
+  try {
+    execFileSync(MAG, ['check', f], { stdio: 'ignore' });
+  } catch (e) {
+    if (e.status !== 1) throw e;  // 1: warnings only (a generated line cut, say)
+  }
+}
 const readOnce = performance.now() - t0;
 t0 = performance.now();
 const said = execFileSync(MAG, ['export', '--site', site, issues], { encoding: 'utf8' });
@@ -140,7 +150,11 @@ try {
       median(paints) < 300 ? 'met' : 'missed');
 
   const searches = [];
-  for (const words of ['kalo', 'velmor', 'phone', 'ranto', 'digri']) {
+  // Five words of the first issue's first article.
+  const first = fs.readdirSync(site).find((f) => f.startsWith('i'));
+  const text = fs.readFileSync(path.join(site, first, 'article-0001.html'), 'utf8').replace(/<[^>]+>/g, ' ');
+  const known = [...new Set(text.match(/\b[a-z]{7,}\b/g))].slice(0, 5);
+  for (const words of known) {
     const page = await openPage(browser, server.url);
     const cdp = await page.createCDPSession();
     await cdp.send('Network.enable');

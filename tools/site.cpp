@@ -156,8 +156,10 @@ std::string Quoted(const std::string& s) {
 // the source tree (found from this program in its build directory), or
 // pagefind on the PATH.  Empty when none is there.
 std::string FindIndexer() {
-  if (const char* env = std::getenv("VELMORA_PAGEFIND"); env && *env) return env;
   std::error_code ec;
+  if (const char* env = std::getenv("VELMORA_PAGEFIND"); env && *env) {
+    return fs::exists(env, ec) ? env : std::string();
+  }
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
     const fs::path local =
