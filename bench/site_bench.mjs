@@ -23,7 +23,10 @@ const data = path.join(build, 'bench-data/site');
 const ISSUES = Number(process.env.VELMORA_SITE_ISSUES || 1000);
 const ARTICLES = 30;
 const rows = [];
-const row = (figure, measured, goal = '', verdict = '') => rows.push({ figure, measured, goal, verdict });
+const row = (figure, measured, goal = '', verdict = '') => {
+  rows.push({ figure, measured, goal, verdict });
+  console.error(`${figure}: ${measured} ${verdict}`);
+};
 const ms = (x) => `${x.toFixed(0)} ms`;
 const mb = (x) => `${(x / 1048576).toFixed(1)} MB`;
 const kb = (x) => `${(x / 1024).toFixed(0)} KB`;
@@ -152,7 +155,8 @@ try {
   const searches = [];
   // Five words of the first issue's first article.
   const first = fs.readdirSync(site).find((f) => f.startsWith('i'));
-  const text = fs.readFileSync(path.join(site, first, 'article-0001.html'), 'utf8').replace(/<[^>]+>/g, ' ');
+  const page = fs.readFileSync(path.join(site, first, 'article-0001.html'), 'utf8');
+  const text = page.slice(page.indexOf('id="body"')).replace(/<[^>]+>/g, ' ');
   const known = [...new Set(text.match(/\b[a-z]{7,}\b/g))].slice(0, 5);
   for (const words of known) {
     const page = await openPage(browser, server.url);
