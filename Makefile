@@ -11,7 +11,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 
 .PHONY: all build test test-asan run install package bench bench-first-run deps fuzz fuzz-smoke fuzz-seeds format clean \
-  web web-deps test-web bench-web windows windows-deps test-windows test-terminals
+  web web-deps test-web bench-web site-deps bench-site windows windows-deps test-windows test-terminals
 
 # The Debian packages that `make run` needs (the reader and the tool alone),
 # and those that `make test` needs on top (GoogleTest; dpkg-shlibdeps,
@@ -178,6 +178,21 @@ bench-web: web
 	test -d tests/web/node_modules/puppeteer-core || \
 	  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 	node bench/web_bench.mjs $(WEB_BUILD) $(BUILD)
+
+# The site's search: the npm package pagefind (which ships its indexer) in
+# tools/pagefind, where `velmora-mag export --site` finds it.
+site-deps:
+	test -x tools/pagefind/node_modules/.bin/pagefind || \
+	  (cd tools/pagefind && npm ci --no-audit --no-fund --loglevel=error)
+
+# The archive as a site at scale (docs/benchmarks.md): 1,000 generated
+# issues exported, served on 127.0.0.1 and measured in Debian's chromium.
+# Not part of CI.
+bench-site: web site-deps
+	$(call ensure_packages,chromium)
+	test -d tests/web/node_modules/puppeteer-core || \
+	  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+	node bench/site_bench.mjs $(WEB_BUILD) $(BUILD)
 
 # Windows: velmora.exe and velmora-mag.exe cross-built with MinGW-w64 and
 # linked statically, then tested under Wine (the core's tests and a walk of

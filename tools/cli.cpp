@@ -16,6 +16,7 @@
 #include "export.h"
 #include "preview.h"
 #include "reader_view.h"
+#include "site.h"
 #include "source_check.h"
 #include "source_files.h"
 #include "unpack.h"
@@ -241,6 +242,10 @@ int WebExport(const std::string& file, const std::string& page_path, std::ostrea
 }
 
 int ExportVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (!args.empty() && args[0] == "--site") {
+    if (args.size() < 3) return Usage(err, "export --site needs OUTDIR and PATH...");
+    return ExportSite(args[1], std::vector<std::string>(args.begin() + 2, args.end()), out, err);
+  }
   std::string file, html, text, web, ans;
   for (size_t i = 0; i < args.size(); ++i) {
     if ((args[i] == "--html" || args[i] == "--text" || args[i] == "--web" || args[i] == "--ans") &&
@@ -351,6 +356,7 @@ Usage:
   velmora-mag export FILE --text DIR     one UTF-8 text per article
   velmora-mag export FILE --web PAGE     the reader itself, as one web page
   velmora-mag export FILE --ans DIR      each screen as an .ans art file
+  velmora-mag export --site OUTDIR PATH...  the issues as a static web site
   velmora-mag import-ans FILE.ans --screen title|menu|header|help -o SCREEN_FILE
                                          a screen file made of ANSI art
   velmora-mag preview SOURCE_DIR [--screen NAME | --article N]
@@ -435,6 +441,15 @@ export
   with CR LF, then ^Z and a SAUCE record (80 columns, the screen's rows,
   font "IBM VGA"), for an ANSI-art editor; import-ans gives the same cells
   back.  The options may be given together.
+  --site OUTDIR PATH... writes a static web site of the issues that the
+  PATHs name (data files, or directories of them): OUTDIR/index.html lists
+  every issue and its articles as plain links; each issue has a folder
+  (its label and a digest of its data file, the same at every export) with
+  the reader's page (index.html), the data file, which that page reads by
+  HTTP ranges, contents.html and one page per article, each linking to the
+  reader at that article (index.html#a=N&l=LINE); the reader itself is
+  written once, in _velmora/ under names that carry a digest of it.  It
+  needs "make web" first.
   Exit status: 0 written, 1 failure, 2 bad usage.
 
 import-ans

@@ -29,6 +29,9 @@ struct Words {
   const char *number, *author, *subject, *date;
   const char* no_article;
   const char* unlisted;
+  const char* reader;    // the link to the reader at an article
+  const char* archive;   // the shelf page's title
+  const char* articles;  // N "articles"
 };
 constexpr Words kWords[] = {
     {"en",
@@ -46,7 +49,10 @@ constexpr Words kWords[] = {
      "Subject",
      "Date",
      "No article.",
-     "Articles under no division (the reader never lists them)"},
+     "Articles under no division (the reader never lists them)",
+     "read it in the reader",
+     "The archive",
+     "articles"},
     {"fr",
      "Numéro",
      "Sommaire",
@@ -62,7 +68,10 @@ constexpr Words kWords[] = {
      "Sujet",
      "Date",
      "Aucun article.",
-     "Articles hors rubrique (le lecteur ne les liste jamais)"},
+     "Articles hors rubrique (le lecteur ne les liste jamais)",
+     "le lire dans le lecteur",
+     "Les archives",
+     "articles"},
 };
 
 const Words& WordsFor(const std::string& lang) {
@@ -155,18 +164,32 @@ std::string IssueName(const Pen& p) {
 std::string ArticlePage(const Pen& p, size_t k) {
   const ReaderView& v = p.v;
   const ViewedArticle& a = v.articles[k];
-  std::string nav = "<nav>" + Link("index.html", p.words.contents);
+  std::string nav = "<nav>" + Link(p.style.contents_page, p.words.contents);
+  if (!p.style.reader_page.empty()) {
+    nav += " · " +
+           Link(p.style.reader_page + "#a=" + std::to_string(a.number) + "&l=1", p.words.reader);
+  }
   if (k > 0) nav += " · " + Link(ArticlePageName(a.number - 1), p.words.previous);
   if (k + 1 < v.articles.size()) nav += " · " + Link(ArticlePageName(a.number + 1), p.words.next);
   nav += "</nav>\n";
   std::string head = "<p>" + std::string(p.words.article_of) + " " + std::to_string(a.number) +
-                     " " + p.words.of + " " + std::to_string(v.articles.size()) + ": <strong>" +
+                     " " + p.words.of + " " + std::to_string(v.articles.size()) + ": <strong" +
+                     (p.style.reader_page.empty() ? "" : " data-pagefind-meta=\"title\"") + ">" +
                      HtmlEscape(Plain(a.subject)) + "</strong> " + p.words.by + " " +
                      HtmlEscape(Plain(a.author)) + ", " + HtmlEscape(Plain(a.date)) + "</p>\n";
-  const std::string screens =
-      RowsHtml(DrawArticleHeader(ScreenLines(v, kHeaderScreen), a.subject, a.author), "header") +
-      "<br>\n" + RowsHtml(DrawBody(a.body), "body") + "\n";
-  return Page(p, Plain(a.subject) + " · " + IssueName(p), nav + head + screens + nav);
+  std::string header =
+      RowsHtml(DrawArticleHeader(ScreenLines(v, kHeaderScreen), a.subject, a.author), "header");
+  // The header's drawing is no text to search.
+  if (!p.style.reader_page.empty()) header.insert(header.find('>'), " data-pagefind-ignore");
+  const std::string screens = header + "<br>\n" + RowsHtml(DrawBody(a.body), "body") + "\n";
+  // On a site, the part that the search indexes, with the names that its
+  // results show.
+  const std::string main = p.style.reader_page.empty()
+                               ? head + screens
+                               : "<main data-pagefind-body>\n<p data-pagefind-meta=\"issue\">" +
+                                     HtmlEscape(IssueName(p)) + "</p>\n" + head + screens +
+                                     "</main>\n";
+  return Page(p, Plain(a.subject) + " · " + IssueName(p), nav + main + nav);
 }
 
 std::string ArticleRow(const ViewedArticle& a) {
@@ -362,12 +385,12 @@ std::string ArticleTextName(int32_t number) {
 bool StreamHtml(ReaderView& v, const BodyLoader& load, const PageSink& sink,
                 const ExportStyle& style) {
   const Pen p{v, style, WordsFor(style.lang)};
-  if (!sink("index.html", IndexPage(p))) return false;
+  if (!sink(style.contents_page, IndexPage(p))) return false;
   for (const ScreenPage& s : kScreenPages) {
     const Rows rows = s.span.skip == kMainMenuScreen.skip
                           ? DrawMainMenu(v, ScreenLines(v, s.span))
                           : DrawScreen(ScreenLines(v, s.span), s.span.lines);
-    const std::string body = "<nav>" + Link("index.html", p.words.contents) + "</nav>\n" +
+    const std::string body = "<nav>" + Link(style.contents_page, p.words.contents) + "</nav>\n" +
                              RowsHtml(rows, "screen") + "\n";
     if (!sink(std::string("screen-") + s.name + ".html",
               Page(p, p.words.screen_titles[s.word] + std::string(" · ") + IssueName(p), body))) {
@@ -421,6 +444,33 @@ Pages Collect(const ReaderView& view, bool html, const ExportStyle& style = {}) 
 }
 
 }  // namespace
+
+std::string ShelfPage(const std::vector<ShelfIssue>& issues, const std::string& search) {
+  const ReaderView none;
+  const ExportStyle style;
+  const Pen p{none, style, WordsFor("")};
+  std::string b = "<h1>" + std::string(p.words.archive) + "</h1>\n" + search;
+  for (const ShelfIssue& issue : issues) {
+    const std::string folder = issue.folder + "/";
+    b += "<section>\n<h2>" + Link(folder, issue.label) + "</h2>\n<p>" + HtmlEscape(issue.name);
+    if (!issue.name.empty()) b += " · ";
+    b += std::to_string(issue.articles.size()) + " " + p.words.articles + "</p>\n<ul>\n";
+    for (const ShelfArticle& a : issue.articles) {
+      b += "<li>" + Link(folder + ArticlePageName(a.number), a.subject) + " " + p.words.by + " " +
+           HtmlEscape(a.author) + "</li>\n";
+    }
+    b += "</ul>\n</section>\n";
+  }
+  return Page(p, p.words.archive, b);
+}
+
+ShelfIssue ShelfEntry(const ReaderView& v, const std::string& folder, const std::string& name) {
+  ShelfIssue issue{folder, Plain(v.label), name, {}};
+  for (const ViewedArticle& a : v.articles) {
+    issue.articles.push_back({a.number, Plain(a.subject), Plain(a.author)});
+  }
+  return issue;
+}
 
 Pages ExportHtml(const ReaderView& v, const ExportStyle& style) {
   return Collect(v, true, style);

@@ -47,6 +47,11 @@ std::string HtmlEscape(std::string_view utf8);
 struct ExportStyle {
   std::string name;  // UTF-8
   std::string lang;
+  // The issue's contents page, which the others link to; and the reader's
+  // page, which each article's page links to at that article (none when
+  // empty).
+  std::string contents_page = "index.html";
+  std::string reader_page;
 };
 
 // File name -> content.
@@ -65,6 +70,21 @@ bool StreamHtml(ReaderView& view, const BodyLoader& load, const PageSink& sink,
 bool StreamText(ReaderView& view, const BodyLoader& load, const PageSink& sink);
 
 std::string ArticlePageName(int32_t number);
+
+// The page that lists a site's issues and their articles: plain links, in
+// the export's look.  Texts in UTF-8.
+struct ShelfArticle {
+  int32_t number;
+  std::string subject, author;
+};
+struct ShelfIssue {
+  std::string folder;  // the issue's folder in the site
+  std::string label, name;
+  std::vector<ShelfArticle> articles;
+};
+ShelfIssue ShelfEntry(const ReaderView& view, const std::string& folder, const std::string& name);
+// `search`: HTML put under the title (the search box), or empty.
+std::string ShelfPage(const std::vector<ShelfIssue>& issues, const std::string& search);
 std::string ArticleTextName(int32_t number);
 
 }  // namespace velmora::tool

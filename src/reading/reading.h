@@ -22,6 +22,8 @@ struct ReaderPlace {
   int32_t article = 0;                     // the last article opened, 0 for none
   int32_t line = 1;                        // its highlighted line
   std::function<void()> keep;
+  // Called after each key in the viewer, the line noted (may be empty).
+  std::function<void()> moved;
 };
 
 struct Reading {

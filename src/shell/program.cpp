@@ -50,11 +50,16 @@ struct Run {
   const std::filesystem::path& base() const { return mag.base(); }
 
   // Reads this issue's kept place: the division menu goes where it was.
-  void OpenPlaces(PlaceStore* store) {
-    if (store == nullptr) return;
-    book.emplace(store, mag.Fingerprint());
+  void OpenPlaces(const RunOptions& o) {
+    if (o.places == nullptr) return;
+    book.emplace(o.places, mag.Fingerprint());
     reading.place = &place;
-    place.keep = [this] { KeepPlace(); };
+    place.keep = [this, follow = o.follow] {
+      KeepPlace();
+      if (follow) follow(place.article, place.line, true);
+    };
+    if (o.follow)
+      place.moved = [this, follow = o.follow] { follow(place.article, place.line, false); };
     if (const std::optional<KeptPlace>& kept = book->Kept()) {
       divisions.SetPos(ListPos{kept->division_top, kept->division}, mag.DivisionCount);
       if (kept->article >= 1 && kept->article <= mag.ArticleCount) {
@@ -184,13 +189,21 @@ void OpenIssue(Run& run, const RunOptions& o, Located& where, bool from_shelf,
   con.ClearWindow();
   run.fader.HideCursor();
   if (at) {
-    run.OpenPlaces(o.places);
+    run.OpenPlaces(o);
     if (at->article >= 1 && at->article <= mag.ArticleCount)
       ViewArticle(run.reading, at->article, ViewStart{at->line, at->match, nullptr});
     return;
   }
+  run.OpenPlaces(o);
+  // A place asked for opens at once, over the title screen.
+  if (o.open_at && o.open_at->article >= 1 && o.open_at->article <= mag.ArticleCount) {
+    run.place.article = o.open_at->article;
+    run.place.line = std::max(1, o.open_at->line);
+    run.Resume();
+    MainLoop(run);
+    return;
+  }
   ShowScreen(run.reading, kTitleScreen);
-  run.OpenPlaces(o.places);
   run.fader.FadeIn();
   con.GetAnyKey();
   // The viewer, when asked to resume, draws the main menu screen as it

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,12 @@ struct RunOptions {
   // The key that leaves the title screen opens the article last read, at
   // its line (when one is kept).
   bool resume = false;
+  // An article (1 to the count) and its line to open at once, the title
+  // screen skipped; one out of range is ignored.
+  std::optional<KeptPlace> open_at;
+  // Told the reader's place: `kept` when an article is opened or left,
+  // otherwise after each key in the viewer.  Only while places are kept.
+  std::function<void(int32_t article, int32_t line, bool kept)> follow;
 };
 
 struct RunResult {

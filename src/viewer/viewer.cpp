@@ -224,7 +224,10 @@ void ViewArticle(Reading& reading, int32_t number, const ViewStart& start) {
       default:
         break;
     }
-    if (reading.place != nullptr) reading.place->line = s.pos.cur;
+    if (reading.place != nullptr) {
+      reading.place->line = s.pos.cur;
+      if (reading.place->moved) reading.place->moved();
+    }
   }
   NotePlace(reading, s, article, true);
   EndView(reading, s);

@@ -2,7 +2,8 @@
 # The browser test (make test-web): checks the page's box drawing in node,
 # builds the reader's page (make web), installs puppeteer-core from npm into
 # tests/web and walks the sample's page in Debian's chromium and
-# firefox-esr.  Where emscripten, chromium, node or the npm package cannot
+# firefox-esr, then a site exported from it and a larger issue, served on
+# 127.0.0.1 (site_test.mjs).  Where emscripten, chromium, node or the npm package cannot
 # be installed, it says so and is skipped; without firefox-esr, chromium
 # alone is walked, with a message.
 set -euo pipefail
@@ -39,9 +40,10 @@ if [ ! -d tests/web/node_modules/puppeteer-core ]; then
 fi
 
 make web BUILD="$BUILD" WEB_BUILD="$WEB_BUILD" JOBS="$JOBS"
+make site-deps || echo "test-web: pagefind cannot be installed: the site is tested without search"
 web=$(realpath "$WEB_BUILD")
 native=$(realpath "$BUILD")
 cd tests/web
 VELMORA_PAGE="$web/sample.html" VELMORA_DATA="$web/sample.dat" VELMORA_EMPTY_PAGE="$web/velmora-web.html" \
   VELMORA_REFERENCE="$native/velmora_web_reference" VELMORA_MAG="$native/velmora-mag" \
-  VELMORA_BROWSERS="$browsers" node --test --test-concurrency=1 browser_test.mjs
+  VELMORA_BROWSERS="$browsers" node --test --test-concurrency=1 browser_test.mjs site_test.mjs

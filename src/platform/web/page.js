@@ -26,6 +26,7 @@ const velmoraPage = (() => {
   // steps: the presents that changed the colours, as fades do.
   const stats = { start: performance.now(), firstFrame: null, frames: 0, presents: 0,
                   presentTimes: [], steps: [], keyTimes: [], downloads: [], status: null,
+                  rangeRequests: 0, rangeBytes: 0, wholeFetches: 0, copiedLink: null, place: null,
                   runs: 0, memoryBytes: () => (module && module.HEAP8 ? module.HEAP8.length : 0),
                   // True when every key has been read, the program waits for
                   // the next one and the screen shows its last present.
@@ -344,6 +345,7 @@ const velmoraPage = (() => {
     },
     magazineSize() { return magazine ? magazine.size : 0; },
     readSlice(offset, length) {
+      if (magazine.src && !magazine.blob) return readRemote(magazine, offset, length);
       const part = magazine.blob.slice(offset, offset + length);
       const read = part.arrayBuffer ? part.arrayBuffer() : new Promise((resolve, reject) => {
         const reader = new FileReader();
@@ -353,9 +355,20 @@ const velmoraPage = (() => {
       });
       return read.then((b) => new Uint8Array(b), () => null);
     },
+    startArticle() { return wanted.article; },
+    startLine() { return wanted.line; },
+    place(article, line, kept) { followPlace(article, line, kept); },
     ended(status, report) {
       running = false;
       stats.status = status;
+      if (restartAt) {
+        // Once the program's call has returned.
+        wanted = restartAt;
+        restartAt = null;
+        setTimeout(run, 0);
+        return;
+      }
+      wanted = { article: 0, line: 0 };
       offerSavedFiles();
       closeTyping();
       showPanel({ message: endWords(status), report, again: true, pick: magazine && magazine.picked });
@@ -458,6 +471,10 @@ const velmoraPage = (() => {
 
   function onKey(e) {
     if (!running || e.isComposing) return;
+    if (pageKey(e)) {
+      e.preventDefault();
+      return;
+    }
     const t = e.target;
     if (t && t.closest && (t.closest('#panel') || (t.closest('#keys') && t !== typing))) return;
     const k = readerKey(e);
@@ -617,6 +634,146 @@ const velmoraPage = (() => {
     }, { passive: false });
   }
 
+  // ---- the issue on a web server, read by ranges ----
+  // A site's reader page names its issue's data file beside it: the page
+  // asks the server for the slices that the program reads (HTTP ranges),
+  // so an issue of any size opens without being fetched whole.  A server
+  // that answers a range with the whole file has sent it all: that copy
+  // serves every later slice.
+  async function readRemote(m, offset, length) {
+    const end = Math.min(m.size, offset + length) - 1;
+    if (end < offset) return new Uint8Array(0);
+    try {
+      const r = await fetch(m.src, { headers: { Range: `bytes=${offset}-${end}` } });
+      if (r.status === 206) {
+        const bytes = new Uint8Array(await r.arrayBuffer());
+        stats.rangeRequests += 1;
+        stats.rangeBytes += bytes.length;
+        return bytes;
+      }
+      if (!r.ok) return null;
+      m.blob = await r.blob();
+      stats.wholeFetches += 1;
+      return new Uint8Array(await m.blob.slice(offset, end + 1).arrayBuffer());
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // ---- links to a place: the page's address and the browser's history ----
+  // The address says where the reader is: #a=ARTICLE&l=LINE.  Opening an
+  // article adds an entry to the history, leaving it writes its line into
+  // the entry; the browser's back and forward start the reader again at
+  // the entry's place (or at the title screen for the address without one).
+  let wanted = { article: 0, line: 0 };  // where the next run opens
+  let current = { article: 0, line: 0 };  // where the reader is
+  let restartAt = null;  // a place to run again at, once the run has ended
+
+  function placeOfAddress() {
+    const params = new URLSearchParams(location.hash.replace(/^#/, ''));
+    const article = parseInt(params.get('a') || '', 10);
+    const line = parseInt(params.get('l') || '', 10);
+    return article > 0 ? { article, line: line > 0 ? line : 1 } : { article: 0, line: 0 };
+  }
+
+  function placeAddress(p) {
+    return location.href.replace(/#.*$/, '') + `#a=${p.article}&l=${p.line}`;
+  }
+
+  function followPlace(article, line, kept) {
+    if (restartAt) return;
+    current = { article, line };
+    stats.place = current;
+    if (!kept || article < 1) return;
+    const here = placeOfAddress();
+    try {
+      if (here.article === article) {
+        if (here.line !== line) history.replaceState(null, '', placeAddress(current));
+      } else {
+        history.pushState(null, '', placeAddress(current));
+      }
+    } catch (e) { /* an address the browser refuses to write (file: in some) */ }
+  }
+
+  function onAddressChange() {
+    const to = placeOfAddress();
+    if (to.article === current.article && to.article > 0) return;
+    if (!running) {
+      wanted = to;
+      if (module && magazine) run();
+      return;
+    }
+    restartAt = to;
+    // The program ends at once, as told by a signal, and starts again at
+    // the place.
+    keys.push({ end: true });
+    if (keyWaiter) keyWaiter();
+  }
+
+  // The link to the highlighted line, to the clipboard (F8), and into the
+  // address.
+  function copyPlaceLink() {
+    if (current.article < 1) {
+      said.textContent = 'Aucun article ouvert : pas de lien à copier.';
+      return;
+    }
+    const url = placeAddress(current);
+    try {
+      history.replaceState(null, '', url);
+    } catch (e) { /* as above */ }
+    stats.copiedLink = url;
+    const done = () => { said.textContent = `Lien copié : article ${current.article}, ligne ${current.line}.`; };
+    const fallback = () => {
+      const area = document.createElement('textarea');
+      area.value = url;
+      document.body.appendChild(area);
+      area.select();
+      try { document.execCommand('copy'); } catch (e) { /* nothing more to try */ }
+      area.remove();
+      screenEl.focus({ preventScroll: true });
+      done();
+    };
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      navigator.clipboard.writeText(url).then(done, fallback);
+    } else {
+      fallback();
+    }
+  }
+
+  // The page's own keys, before the reader's: F8 copies the link to the
+  // highlighted line, F9 opens the site's search (on a site's page).
+  function pageKey(e) {
+    if (e.ctrlKey || e.altKey || e.metaKey || e.shiftKey) return false;
+    if (e.key === 'F8') {
+      copyPlaceLink();
+      return true;
+    }
+    if (e.key === 'F9' && shelfAddress()) {
+      location.href = shelfAddress() + '#search';
+      return true;
+    }
+    return false;
+  }
+
+  function shelfAddress() {
+    return document.getElementById('magazine').dataset.shelf || '';
+  }
+
+  // The program's WebAssembly: inside the page, or a file of a site's,
+  // fetched once and kept by the browser's cache.
+  // The program's WebAssembly travels gzipped: inside the page as base64,
+  // or, in a site, as a file of its own (velmora.DIGEST.wasm.gz) fetched
+  // once for every issue.
+  async function programBytes() {
+    const el = document.getElementById('program');
+    if (el.dataset.src) {
+      const r = await fetch(el.dataset.src);
+      if (!r.ok) throw new Error(`${el.dataset.src}: ${r.status}`);
+      return inflate(new Uint8Array(await r.arrayBuffer()));
+    }
+    return unpackProgram(el);
+  }
+
   // ---- start, pick, again ----
 
   function showPanel({ message, report, pick, again }) {
@@ -659,6 +816,10 @@ const velmoraPage = (() => {
     const packed = takeBase64(el);
     const bytes = new Uint8Array(packed.length);
     for (let i = 0; i < packed.length; ++i) bytes[i] = packed.charCodeAt(i);
+    return inflate(bytes);
+  }
+
+  async function inflate(bytes) {
     const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
     return new Uint8Array(await new Response(stream).arrayBuffer());
   }
@@ -722,11 +883,12 @@ const velmoraPage = (() => {
     const el = document.getElementById('magazine');
     const label = el.dataset.label || '';
     const size = Number(el.dataset.size || 0);
-    magazine = embeddedMagazine(el, size);
-    unpackProgram(document.getElementById('program'))
-      .then((wasmBinary) => createVelmora({
-        velmora: hooks, wasmBinary, noInitialRun: true, print: () => {}, printErr: () => {},
-      }))
+    magazine = el.dataset.src ? { src: el.dataset.src, size, blob: null } : embeddedMagazine(el, size);
+    wanted = placeOfAddress();
+    window.addEventListener('popstate', onAddressChange);
+    programBytes()
+      .then((wasmBinary) => createVelmora({ velmora: hooks, wasmBinary, noInitialRun: true,
+                                             print: () => {}, printErr: () => {} }))
       .then((m) => {
         module = m;
         if (magazine) {

@@ -4,12 +4,14 @@
 // come from the page (ByteSource).  The page calls velmora_web_run for every
 // start, again after the program has ended.  The reader's place in each
 // issue is kept in the browser's local storage, as the same text that a
-// terminal keeps in its state file.
+// terminal keeps in its state file.  The page's address may name an article
+// and a line to open at; the page is told where the reader is.
 #include <emscripten.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -49,6 +51,14 @@ EM_JS(void, velmora_js_places_save, (const char* text), {
   } catch (e) {
   }
 });
+// The place that the page's address asks for (#a=ARTICLE&l=LINE): 0
+// when it asks for none.  The reader's moves go back to the page, which
+// writes them into its address.
+EM_JS(int, velmora_js_start_article, (), { return Module.velmora.startArticle(); });
+EM_JS(int, velmora_js_start_line, (), { return Module.velmora.startLine(); });
+EM_JS(void, velmora_js_place, (int article, int line, int kept), {
+  Module.velmora.place(article, line, kept !== 0);
+});
 // clang-format on
 
 namespace {
@@ -87,6 +97,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int velmora_web_run() {
   velmora::RunOptions options;
   options.base_dir = kRunDir;
   options.places = &places;
+  if (const int article = velmora_js_start_article(); article > 0) {
+    options.open_at = velmora::KeptPlace{0, 1, 1, article, std::max(1, velmora_js_start_line())};
+  }
+  options.follow = [](int32_t article, int32_t line, bool kept) {
+    velmora_js_place(article, line, kept ? 1 : 0);
+  };
   int status = 1;
   std::string report;
   try {

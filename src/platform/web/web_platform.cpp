@@ -24,10 +24,12 @@ EM_JS(void, velmora_js_present, (const uint8_t* cells, const uint8_t* colors, co
 EM_JS(void, velmora_js_beep, (), { Module.velmora.beep(); });
 // The next key event: its key value into `out`, the modifiers as the
 // result; -1 when none waits.  A pointer event is -2, with its kind, column
-// and row in `pointer`.
+// and row in `pointer`.  The page's request to end the run at once (to start
+// it again elsewhere) is -3.
 EM_JS(int, velmora_js_next_key, (char* out, int capacity, int* pointer), {
   const e = Module.velmora.nextKey();
   if (!e) return -1;
+  if (e.end) return -3;
   if (e.pointer !== undefined) {
     HEAP32.set([e.pointer, e.col, e.row], pointer >> 2);
     return -2;
@@ -118,6 +120,10 @@ void WebPlatform::Pump() {
       if (kind >= 0 && kind <= static_cast<int>(PointerEvent::Kind::kWheelDown)) {
         FeedPointer({static_cast<PointerEvent::Kind>(kind), pointer[1], pointer[2]});
       }
+      continue;
+    }
+    if (mods == -3) {
+      pending_break_ = BreakKind::kTerminate;
       continue;
     }
     if (mods < 0) return;

@@ -140,6 +140,43 @@ TEST_F(KeptPlaceTest, ApostropheAndResumeComeBackWhereTheLastRunLeft) {
   }
 }
 
+// A place asked for at the start (a link to a line): the title screen is
+// skipped, the article opens at that line, and the place is told as the
+// reader moves (after each key) and as articles are opened and left.
+TEST_F(KeptPlaceTest, OpenAtAPlaceSkipsTheTitleAndTellsWhereTheReaderIs) {
+  struct Told {
+    int32_t article, line;
+    bool kept;
+    bool operator==(const Told&) const = default;
+  };
+  std::vector<Told> told;
+  Headless h;
+  h.Snapshot("view").Down().Key(']').Escape().Snapshot("back").Break();
+  RunOptions o;
+  o.base_dir = mag.path();
+  o.places = &store;
+  o.open_at = KeptPlace{0, 1, 1, 2, 4};
+  o.follow = [&told](int32_t article, int32_t line, bool kept) {
+    told.push_back({article, line, kept});
+  };
+  RunProgram(h.platform(), o);
+  EXPECT_TRUE(ShowsLine4OfArticle2(h.SnapshotOf("view")));
+  EXPECT_EQ(Trimmed(RowText(h.SnapshotOf("back"), 1)), "menu row 1");
+  ASSERT_GE(told.size(), 4u);
+  EXPECT_EQ(told[0], (Told{2, 4, true}));
+  EXPECT_EQ(told[1], (Told{2, 5, false}));
+  EXPECT_EQ(told[2], (Told{3, 1, true}));
+  EXPECT_EQ(told.back().kept, true);
+
+  // An article that the issue lacks: the title screen as usual.
+  Headless t;
+  t.Snapshot("title").Break();
+  o.open_at = KeptPlace{0, 1, 1, 99, 1};
+  o.follow = nullptr;
+  RunProgram(t.platform(), o);
+  EXPECT_EQ(Trimmed(RowText(t.SnapshotOf("title"), 1)), "title row 1");
+}
+
 TEST_F(KeptPlaceTest, UnwritableDamagedNewerAndLinkedStateChangeNothing) {
   ScratchDir outside;
   const fs::path dir = state.path() / "velmora";

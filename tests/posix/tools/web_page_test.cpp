@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "sha256.h"
+#include "site.h"
 #include "source_files.h"
 #include "support/fixture.h"
 #include "tools/tool_fixture.h"
@@ -167,6 +168,86 @@ TEST_F(WebExport, WithoutTheWebBuildItSaysWhatToDo) {
   EXPECT_EQ(testing::RunCli(
                 {"export", (dir / "missing.DAT").string(), "--web", (dir / "page.html").string()}),
             1);
+}
+
+// The web build's page as the site takes it apart: the program's
+// WebAssembly ("\0asm" and a version) as base64 in an element of its own,
+// the page's script inline.
+const std::string kSiteTemplate =
+    "<!DOCTYPE html><html><head><title>velmora</title><style>b{}</style></head><body>"
+    R"(<script type="application/octet-stream" id="magazine" data-label="" data-size="0"></script>)"
+    R"(<script type="application/octet-stream" id="program">H4sIAAAAAAAAAwMAAAAAAAAAAAA=</script>)"
+    "<script>program();</script></body></html>";
+
+TEST_F(WebExport, TheSiteHoldsTheReaderOnceAndEachIssueInAFolderOfItsOwn) {
+  std::ofstream(dir / "velmora-web.html", std::ios::trunc) << kSiteTemplate;
+  std::filesystem::create_directories(dir / "issues");
+  std::filesystem::copy_file(dir / "S.DAT", dir / "issues/S.DAT");
+  std::ofstream(dir / "issues/notes.txt") << "not an issue";
+  std::string out;
+  ASSERT_EQ(testing::RunCli(
+                {"export", "--site", (dir / "site").string(), (dir / "issues").string()}, &out),
+            0);
+  EXPECT_NE(out.find("1 issues"), std::string::npos) << out;
+  const std::string data = *ReadWholeFile(dir / "S.DAT");
+  const std::string folder = IssueFolder("S1", data);
+  EXPECT_EQ(folder.substr(0, 3), "s1-");
+  EXPECT_EQ(folder.size(), 11u);
+  EXPECT_EQ(*ReadWholeFile(dir / "site" / folder / "VELMORA.DAT"), data);
+
+  const std::string js = "program();";
+  const std::optional<SiteReader> reader = SplitReader(kSiteTemplate);
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(*ReadWholeFile(dir / "site/_velmora" / reader->script_name), js);
+  EXPECT_EQ(*ReadWholeFile(dir / "site/_velmora" / reader->wasm_name),
+            std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03\x03\0\0\0\0\0\0\0\0\0", 20));
+  const std::string page = *ReadWholeFile(dir / "site" / folder / "index.html");
+  EXPECT_NE(page.find("<script src=\"../_velmora/" + reader->script_name + "\"></script>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("data-src=\"../_velmora/" + reader->wasm_name + "\"></script>"),
+            std::string::npos);
+  EXPECT_NE(page.find(R"(id="magazine" data-src="VELMORA.DAT" data-shelf="../index.html")"),
+            std::string::npos);
+  EXPECT_NE(page.find("data-size=\"" + std::to_string(data.size()) + "\""), std::string::npos);
+  EXPECT_EQ(page.find("H4sI"), std::string::npos);
+
+  // The articles' pages link to the reader at their article; the issue's
+  // contents page is contents.html; the shelf lists the issue and its
+  // articles.
+  const std::string second = *ReadWholeFile(dir / "site" / folder / "article-0002.html");
+  EXPECT_NE(second.find(R"(<a href="index.html#a=2&amp;l=1">)"), std::string::npos) << second;
+  EXPECT_NE(second.find(R"(<a href="contents.html">)"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(dir / "site" / folder / "contents.html"));
+  const std::string shelf = *ReadWholeFile(dir / "site/index.html");
+  EXPECT_NE(shelf.find("<a href=\"" + folder + "/\">S1</a>"), std::string::npos) << shelf;
+  EXPECT_NE(shelf.find("<a href=\"" + folder + "/article-0003.html\">"), std::string::npos);
+
+  // Not the web build's page: said, nothing written.
+  std::ofstream(dir / "velmora-web.html", std::ios::trunc) << kTemplate;
+  std::string err;
+  EXPECT_EQ(
+      testing::RunCli({"export", "--site", (dir / "other").string(), (dir / "S.DAT").string()},
+                      nullptr, &err),
+      1);
+  EXPECT_NE(err.find("is not the reader's web page"), std::string::npos) << err;
+}
+
+TEST(Site, FoldersAreNamedByLabelAndContent) {
+  const std::string a(512, 'a'), b(512, 'b');
+  EXPECT_EQ(IssueFolder("`1FV01", a), IssueFolder("`1FV01", a));
+  EXPECT_NE(IssueFolder("V01", a), IssueFolder("V01", b));
+  const struct {
+    std::string label, prefix;
+  } cases[] = {{"V01", "v01-"},
+               {"`1F|14Autumn  issue!", "autumn-issue-"},
+               {"\x82t\x82", "t-"},
+               {"", "issue-"},
+               {"***", "issue-"}};
+  for (const auto& c : cases) {
+    const std::string name = IssueFolder(c.label, a);
+    EXPECT_EQ(name.substr(0, name.size() - 8), c.prefix) << c.label;
+  }
 }
 
 }  // namespace
