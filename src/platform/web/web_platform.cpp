@@ -123,7 +123,7 @@ void WebPlatform::Pump() {
       continue;
     }
     if (mods == -3) {
-      pending_break_ = BreakKind::kTerminate;
+      RaiseBreak(BreakKind::kTerminate);
       continue;
     }
     if (mods < 0) return;
