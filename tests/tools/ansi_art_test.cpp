@@ -328,8 +328,12 @@ TEST(ArtFilesTest, TheToolImportsAndExports) {
   // The sample's screens with the imported title, exported as art files.
   MemorySourceFiles sources = testing::SmallSources();
   testing::WriteTree(dir / "src", sources);
-  std::filesystem::copy_file(dir / "title.txt", dir / "src" / "screens" / "title.txt",
-                             std::filesystem::copy_options::overwrite_existing);
+  // Written anew rather than copied over: MinGW's copy_file refuses to
+  // overwrite an existing file.
+  {
+    std::ofstream(dir / "src" / "screens" / "title.txt", std::ios::binary | std::ios::trunc)
+        << title;
+  }
   EXPECT_EQ(testing::RunCli({"export", (dir / "src").string(), "--ans", (dir / "art").string()},
                             &out, &err),
             0)
