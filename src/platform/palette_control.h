@@ -42,7 +42,7 @@ enum class PaletteControl {
 };
 
 // The 16 entries as the terminal answered them at the start, each as its
-// colour specification ("rgb:RRRR/GGGG/BBBB"); empty when not known.
+// colour in the terminal's own form ("rgb:RRRR/GGGG/BBBB"); empty when not known.
 struct KeptPalette {
   std::array<std::string, 16> colour;
 };
@@ -101,14 +101,14 @@ class TerminalAnswers {
   int attributes_ = 0;
 };
 
-// Reads the first round: true, with the 16 specifications in `kept`, when
+// Reads the first round: true, with the 16 colours in `kept`, when
 // every entry was answered once in a form understood; otherwise the
 // terminal counts as one that does not answer.
 bool ReadEntries(const std::vector<ColorAnswer>& answers, KeptPalette& kept);
 // Reads the second round: the probe's entry answered with the value set.
 bool ProbeTook(const std::vector<ColorAnswer>& answers);
 
-// 0xRRGGBB of a specification "rgb:R/G/B" (1 to 4 hexadecimal digits a
+// 0xRRGGBB of a colour written "rgb:R/G/B" (1 to 4 hexadecimal digits a
 // component, scaled to 8 bits); false when the form is not that one.
 bool ParseRgbColour(std::string_view colour, uint32_t& rgb);
 
