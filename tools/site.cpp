@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -199,9 +200,34 @@ std::string Where(const velmora::ShelfEntry& e) {
 
 using FileWriter = std::function<bool(const fs::path& file, const std::string& content)>;
 
-// One issue's folder: its data file, the reader's page and the plain pages
-// (read back from the data file written there).  What the shelf lists of
-// it, or nothing when a file could not be written or read.
+// True when `file` is a regular file that holds `content` already.
+bool Holds(const fs::path& file, const std::string& content) {
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(file, ec)) ||
+      fs::file_size(file, ec) != content.size()) {
+    return false;
+  }
+  const std::optional<std::string> old = ReadWholeFile(file);
+  return old && *old == content;
+}
+
+// The records of an issue held in memory, read one at a time.
+class BytesRecords final : public RecordSource {
+ public:
+  explicit BytesRecords(const std::string& bytes) : bytes_(bytes) {}
+  size_t size() const override { return bytes_.size() / Text::kRecordSize; }
+  const Text& at(size_t i) override {
+    std::memcpy(record_.record(), bytes_.data() + i * Text::kRecordSize, Text::kRecordSize);
+    return record_;
+  }
+
+ private:
+  const std::string& bytes_;
+  Text record_;
+};
+
+// One issue's folder: its data file, the reader's page and the plain pages.
+// What the shelf lists of it, or nothing when a file could not be written.
 std::optional<ShelfIssue> WriteIssueFolder(const fs::path& dir, const SiteReader& reader,
                                            const std::string& stylesheet, const std::string& bytes,
                                            const std::string& label, const std::string& name,
@@ -213,8 +239,7 @@ std::optional<ShelfIssue> WriteIssueFolder(const fs::path& dir, const SiteReader
   if (!page || !write(dir / kDataName, bytes) || !write(dir / "index.html", *page)) {
     return std::nullopt;
   }
-  FileRecords records;
-  if (!records.Open(dir / kDataName)) return std::nullopt;
+  BytesRecords records(bytes);
   ReaderView view = ViewHeads(records);
   ShelfIssue issue = ShelfEntry(view, "", name);
   ExportStyle style;
@@ -226,7 +251,7 @@ std::optional<ShelfIssue> WriteIssueFolder(const fs::path& dir, const SiteReader
     ++pages;
     return write(dir / name, content);
   };
-  if (!StreamHtml(view, load, sink, style) || records.failed()) return std::nullopt;
+  if (!StreamHtml(view, load, sink, style)) return std::nullopt;
   return issue;
 }
 
@@ -327,6 +352,17 @@ int ExportSite(const fs::path& out_dir, const std::vector<std::string>& paths, s
     }
     return true;
   };
+  // The issues' files, tens of thousands of them, go to the disk together
+  // (one flush rather than one a file), before the indexer reads them.
+  FileBatch batch;
+  const auto add = [&err, &batch](const fs::path& file, const std::string& content) {
+    if (Holds(file, content)) return true;  // exported before: left as it is
+    if (const int e = batch.Add(file, content); e != 0) {
+      Say(err, "velmora-mag: cannot write " + file.string() + ": " + Reason(e));
+      return false;
+    }
+    return true;
+  };
   std::error_code ec;
   fs::create_directories(out_dir / kReaderDir, ec);
   // The plain pages' style, shared by all.
@@ -366,13 +402,18 @@ int ExportSite(const fs::path& out_dir, const std::vector<std::string>& paths, s
     if (!folders.insert(folder).second) continue;  // the same issue named twice
     const std::optional<ShelfIssue> issue =
         WriteIssueFolder(out_dir / folder, *reader, stylesheet, bytes, label,
-                         Cp437ToUtf8(StripCodes(Text(entry.name)).view()), write, pages);
+                         Cp437ToUtf8(StripCodes(Text(entry.name)).view()), add, pages);
     if (!issue) {
       Say(err, "velmora-mag: cannot export " + Where(entry));
       return 1;
     }
     shelf.push_back(*issue);
     shelf.back().folder = folder;
+  }
+  if (const int e = batch.Commit(); e != 0) {
+    Say(err,
+        "velmora-mag: cannot write the issues' files in " + out_dir.string() + ": " + Reason(e));
+    return 1;
   }
   const auto exported = std::chrono::steady_clock::now();
   // The search index, over the articles' pages.

@@ -249,11 +249,11 @@ TEST_F(WebExport, TheSiteHoldsTheReaderOnceAndEachIssueInAFolderOfItsOwn) {
   EXPECT_NE(err.find("is not the reader's web page"), std::string::npos) << err;
 }
 
-// The issues' folders of a site, its shared files left out.
+// The issues' folders of a site, its shared files and search index left out.
 std::vector<std::string> IssueFolders(const std::filesystem::path& site) {
   std::vector<std::string> out;
   for (const std::string& f : velmora::testing::DirEntries(site)) {
-    if (f != "_velmora" && f != "index.html") out.push_back(f);
+    if (f != "_velmora" && f != "index.html" && f != "pagefind") out.push_back(f);
   }
   return out;
 }
