@@ -78,29 +78,20 @@ int FileReplacer::Flush() {
 }
 
 int FileReplacer::Commit() {
-  if (!file_.is_open()) return EBADF;
-  if (int e = Flush()) return e;
-  // On the disk before it takes the name: the old file is lost only once the
-  // new one is whole.  File systems without it say EINVAL.
-  if (const os::Error e = os::Sync(file_); e != 0 && e != EINVAL && e != EROFS) {
-    Abandon();
+  std::filesystem::path temp;
+  if (int e = Close(true, temp)) return e;
+  if (const os::Error e = os::Rename(temp, target_)) {
+    os::RemoveFile(temp);
     return e;
   }
-  if (const os::Error e = file_.Close()) {
-    Abandon();
-    return e;
-  }
-  if (const os::Error e = os::Rename(temp_, target_)) {
-    Abandon();
-    return e;
-  }
-  temp_.clear();
   return 0;
 }
 
 int FileReplacer::Close(bool sync, std::filesystem::path& temp) {
   if (!file_.is_open()) return EBADF;
   if (int e = Flush()) return e;
+  // On the disk before it takes the name: the old file is lost only once the
+  // new one is whole.  File systems without it say EINVAL.
   if (sync) {
     if (const os::Error e = os::Sync(file_); e != 0 && e != EINVAL && e != EROFS) {
       Abandon();
