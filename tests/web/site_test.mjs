@@ -18,7 +18,6 @@ import { serveSite } from './static_server.mjs';
 const root = path.resolve(import.meta.dirname, '../..');
 const MAG = process.env.VELMORA_MAG || path.join(root, 'build/velmora-mag');
 const DATA = process.env.VELMORA_DATA || path.join(root, 'build-web/sample.dat');
-const PORTS = { chromium: 18610, firefox: 18620 };
 
 let work, site, bigFolder, sampleFolder;
 
@@ -96,12 +95,12 @@ const waitPlace = (page, article, line) => page.waitForFunction(
 
 for (const name of browsers()) {
   test(`the site in ${name}`, async (t) => {
-    const server = await serveSite(site, PORTS[name]);
+    const server = await serveSite(site, 0);
     const browser = await launch(name);
     try {
       await t.test('the shelf and the article pages without JavaScript', async () => {
         // A policy that lets no script of the site run.
-        const plain = await serveSite(site, PORTS[name] + 2, { headers: { 'Content-Security-Policy': "script-src 'none'" } });
+        const plain = await serveSite(site, 0, { headers: { 'Content-Security-Policy': "script-src 'none'" } });
         const page = await browser.newPage();
         await page.goto(plain.url);
 
@@ -197,7 +196,7 @@ for (const name of browsers()) {
   });
 
   test(`the site in ${name} from a server without ranges`, async () => {
-    const server = await serveSite(site, PORTS[name] + 1, { ranges: false });
+    const server = await serveSite(site, 0, { ranges: false });
     const browser = await launch(name);
     try {
       const page = await openPage(browser, `${server.url}${bigFolder}/#a=5&l=2`);

@@ -77,7 +77,8 @@ export function serveSite(root, port, { ranges = true, headers: extra = {} } = {
   });
   return new Promise((resolve, reject) => {
     server.once('error', reject);
-    server.listen(port, '127.0.0.1', () => resolve({ server, stats, url: `http://127.0.0.1:${port}/`,
+    // Port 0: a free one, which the url then names.
+    server.listen(port, '127.0.0.1', () => resolve({ server, stats, url: `http://127.0.0.1:${server.address().port}/`,
                                                      close: () => new Promise((r) => server.close(r)) }));
   });
 }
