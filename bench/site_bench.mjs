@@ -150,6 +150,8 @@ try {
   const paints = [];
   for (let i = 0; i < 5; ++i) {
     const page = await openPage(browser, server.url);
+    // The paint's entry may come after the page has loaded.
+    await page.waitForFunction(() => performance.getEntriesByType('paint').length > 0, { timeout: 10000 });
     paints.push(await page.evaluate(() => performance.getEntriesByName('first-contentful-paint')[0]?.startTime ??
                                            performance.getEntriesByType('paint').at(-1)?.startTime));
     await page.close();
