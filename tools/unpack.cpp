@@ -92,8 +92,9 @@ bool ReadUsualLayout(const Records& r, Head& h, const std::function<void(size_t,
   return ReadLaidOut(AtOf(r), r.size(), !r.tail().empty(), h.source, h.end, blocks);
 }
 
-// The screen files: each screen's lines from `first` on, up to its last
-// line that is not empty when `trim`.
+// The four screen files from the screens' lines, and their lines in the
+// manifest (`trim`: a file without the empty lines at its end) or in the
+// records list (every line).
 template <typename LineAt>
 void ScreenFiles(Piece& p, const LineAt& line, bool trim) {
   size_t first = 0;
@@ -144,8 +145,8 @@ bool PlainPieces(const Records& r, const Head& h, size_t count, const PieceSink&
 
 // The records list's pieces.  The screens: "-[ ansis ]-" and the lines of
 // the four screen files, when none of those is a marker text.
-bool ScreensPiece(const Records& r, size_t i, Piece& p) {
-  if (!(r.At(i) == SectionMarker(Section::kScreens)) || i + kScreenLines >= r.size()) return false;
+bool ScreensPiece(const Records& r, size_t i, const Text& t, Piece& p) {
+  if (!(t == SectionMarker(Section::kScreens)) || i + kScreenLines >= r.size()) return false;
   for (size_t j = i + 1; j <= i + kScreenLines; ++j) {
     if (IsMarkerText(r.At(j))) return false;
   }
@@ -159,8 +160,9 @@ bool ScreensPiece(const Records& r, size_t i, Piece& p) {
 
 // An article block as the writer writes one: its marker, its file of head
 // and body lines, its end.
-bool ArticlePiece(const Records& r, size_t i, size_t& block, size_t blocks, Piece& p) {
-  const int number = ArticleNumberOf(r.At(i));
+bool ArticlePiece(const Records& r, size_t i, const Text& t, size_t& block, size_t blocks,
+                  Piece& p) {
+  const int number = ArticleNumberOf(t);
   const size_t end = number > 0 ? WrittenBlockEnd(AtOf(r), r.size(), i) : 0;
   if (end == 0) return false;
   const ArticleSource a = ArticleOfBlock(AtOf(r), i, end);
@@ -173,8 +175,7 @@ bool ArticlePiece(const Records& r, size_t i, size_t& block, size_t blocks, Piec
 }
 
 // A run of empty records, or one record.
-void RecordPiece(const Records& r, size_t i, Piece& p) {
-  const Text t = r.At(i);
+void RecordPiece(const Records& r, size_t i, const Text& t, Piece& p) {
   if (t.empty()) {
     size_t j = i;
     while (j < r.size() && r.At(j).empty()) ++j;
@@ -228,13 +229,14 @@ bool RecordPieces(const Records& r, const PieceSink& put) {
   for (size_t i = 0; i < r.size(); ++i) blocks += ArticleNumberOf(r.At(i)) > 0;
   bool screens_done = false;
   for (size_t i = 0; i < r.size();) {
+    const Text t = r.At(i);
     Piece p;
     p.from = i;
     if (i == 0) p.lines += "# record 0: the issue label\n";
-    if (!screens_done && ScreensPiece(r, i, p)) {
+    if (!screens_done && ScreensPiece(r, i, t, p)) {
       screens_done = true;
-    } else if (!ArticlePiece(r, i, block, blocks, p)) {
-      RecordPiece(r, i, p);
+    } else if (!ArticlePiece(r, i, t, block, blocks, p)) {
+      RecordPiece(r, i, t, p);
     }
     i = p.to;
     if (!put(std::move(p))) return false;
