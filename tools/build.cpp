@@ -485,8 +485,9 @@ void Builder::BuildPlainArticle(const Entry& entry, int32_t n, const std::vector
                       " (letters a-z compared as capitals): the article is never listed");
   }
   if (diag_.HasErrors()) return;
-  const MagazineWriter block = MagazineWriter().KeepRoles().Article(n, art);
-  sink_.Write(block.Bytes());
+  MagazineWriter block;
+  if (options_.origins) block.KeepRoles();
+  sink_.Write(block.Article(n, art).Bytes());
   ++counts_.articles;
   const int head[] = {a->division_line, a->author_line, a->subject_line, a->date_line};
   std::vector<Location> o;
@@ -514,7 +515,7 @@ void Builder::BuildPlain(const std::vector<Entry>& entries) {
   // From here on the records go out as they are made; once there is an
   // error nothing more is written, for the build's output is not kept.
   if (!diag_.HasErrors()) {
-    const MagazineWriter head = LayOutHead(source, true);
+    const MagazineWriter head = LayOutHead(source, options_.origins != nullptr);
     counts_.divisions = static_cast<int32_t>(source.divisions.size());
     sink_.Write(head.Bytes());
     std::vector<Location> o;
