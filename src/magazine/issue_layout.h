@@ -1,9 +1,10 @@
 // The usual layout of an issue as the writer lays one out, and read back:
 // the writing side of the rules that the issue scan (issue_scan.h) reads.
 // The magazine writer (writer.h), the tool's build and its unpack take
-// from here what a section's records are, what the menu keeps of a
-// division line, which language line is the quit label, what an article
-// block holds and how it ends, rather than each knowing it again.
+// from here what each record of the layout is, what an article block
+// holds and how a written one ends, rather than each knowing it again; the
+// rules that reading and writing share (what the menu keeps of a division
+// line, the quit label's line, the slots of a block) are the scan's.
 //
 // The usual layout, record by record: the issue label; "-[ ansis ]-" and
 // the kScreenLines screen lines; "-[ divisions ]-", the division lines and
