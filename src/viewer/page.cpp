@@ -95,6 +95,13 @@ Redraw JumpTo(ViewerState& s, std::optional<ListPos> to) {
   return {.page = true};
 }
 
+Redraw BringLine(ViewerState& s, int32_t line, TextMatch match) {
+  s.pos = LineSpot(s.pos, line, LineCount(s));
+  s.MarkLine = match.length > 0 ? s.pos.cur : 0;
+  s.Mark = match;
+  return {.page = true};
+}
+
 Redraw DropMarks(ViewerState& s) {
   Redraw redraw;
   if (s.MarkLine != 0) {

@@ -30,6 +30,9 @@ ListPos LineSpot(ListPos at, int32_t line, int32_t n);
 // The page moved to `to`, when there is one: the page to draw again;
 // nothing to draw when there is none.
 Redraw JumpTo(ViewerState& s, std::optional<ListPos> to);
+// Line `line` highlighted and brought into view (LineSpot), `match` marked
+// on it (length 0: no mark): the page to draw again.
+Redraw BringLine(ViewerState& s, int32_t line, TextMatch match);
 // Whatever a key does, the mark of a match and a note go first: the line
 // that showed the mark and the status bar under the note to draw again.
 Redraw DropMarks(ViewerState& s);

@@ -113,11 +113,7 @@ void ActOnExtendedKey(Reading& reading, ViewerState& s) {
 void ShowArticle(Reading& reading, ViewerState& s, int32_t number, int32_t line = 0,
                  TextMatch match = {}) {
   OpenArticle(reading, s, number);
-  if (line > 0) {
-    s.pos = LineSpot(s.pos, line, LineCount(s));
-    s.MarkLine = match.length > 0 ? s.pos.cur : 0;
-    s.Mark = match;
-  }
+  if (line > 0) BringLine(s, line, match);  // drawn with the rest
   DrawViewer(reading, s);
   reading.fader.FadeIn();
   s.Done = false;

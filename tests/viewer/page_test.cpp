@@ -50,6 +50,11 @@ TEST(Redraws, WhatAStepLeavesToDraw) {
   EXPECT_EQ(s.pos, (ListPos{3, 5}));
   EXPECT_EQ(JumpTo(s, ListPos{18, 22}), Redraw{.page = true});
   EXPECT_EQ(s.pos, (ListPos{18, 22}));
+  EXPECT_EQ(BringLine(s, 24, TextMatch{3, 4}), Redraw{.page = true});
+  EXPECT_EQ(s.MarkLine, s.pos.cur);  // the line as far as the article goes, marked
+  EXPECT_EQ(s.Mark, (TextMatch{3, 4}));
+  EXPECT_EQ(BringLine(s, 30, TextMatch{}), Redraw{.page = true});  // no match: no mark
+  EXPECT_EQ(s.MarkLine, 0);
 
   struct Case {
     const char* what;
