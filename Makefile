@@ -16,7 +16,7 @@ DESTDIR ?=
 # The Debian packages that `make run` needs (the reader and the tool alone),
 # and those that `make test` needs on top (GoogleTest; dpkg-shlibdeps,
 # lintian and mandoc for the package and manual page tests).
-RUN_PACKAGES = cmake g++ make libarchive-dev zlib1g-dev
+RUN_PACKAGES = cmake g++ make libarchive-dev zlib1g-dev libsqlite3-dev
 TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev dpkg-dev mandoc lintian
 
 # The one way packages are installed.  Installs the missing Debian packages
