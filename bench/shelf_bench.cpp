@@ -112,15 +112,36 @@ void MakeShelf(const fs::path& shelf) {
   std::ofstream(shelf / "made") << "yes\n";
 }
 
-// A shell command's wall time, its output to /dev/null.
-double Timed(const std::string& command) {
-  const auto t0 = SteadyClock::now();
-  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
-  return Since(t0);
+double Seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6;
 }
 
-// `work` in a child process: its wall time and peak resident memory (kB).
-std::pair<double, long> InChild(const std::function<void()>& work) {
+// Processor time of the children waited for so far.
+double ChildrenCpu() {
+  struct rusage use {};
+  ::getrusage(RUSAGE_CHILDREN, &use);
+  return Seconds(use.ru_utime) + Seconds(use.ru_stime);
+}
+
+// A shell command's wall time, its output to /dev/null; `cpu` gets the
+// processor time of it and its children.
+double Timed(const std::string& command, double* cpu = nullptr) {
+  const double cpu0 = ChildrenCpu();
+  const auto t0 = SteadyClock::now();
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
+  const double wall = Since(t0);
+  if (cpu) *cpu = ChildrenCpu() - cpu0;
+  return wall;
+}
+
+struct ChildUse {
+  double wall, cpu;
+  long peak_kb;
+};
+
+// `work` in a child process: its wall and processor time, its peak
+// resident memory (kB).
+ChildUse InChild(const std::function<void()>& work) {
   const auto t0 = SteadyClock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -130,7 +151,7 @@ std::pair<double, long> InChild(const std::function<void()>& work) {
   int status = 0;
   struct rusage use {};
   ::wait4(pid, &status, 0, &use);
-  return {Since(t0), use.ru_maxrss};
+  return {Since(t0), Seconds(use.ru_utime) + Seconds(use.ru_stime), use.ru_maxrss};
 }
 
 std::vector<ShelfEntry> LookWith(ShelfIndex* index, const fs::path& shelf) {
@@ -180,7 +201,7 @@ long ReaderPeak(const fs::path& data, const fs::path& cache, bool read_an_issue)
            o.cache_dir = cache;
            (void)RunProgram(h.platform(), o);
          })
-      .second;
+      .peak_kb;
 }
 
 }  // namespace
@@ -203,8 +224,9 @@ int main(int argc, char** argv) {
                                "' && find . -name VELMORA.DAT -exec cat {} + >/dev/null && "
                                "for z in zips/*.zip; do bsdtar -xOf \"$z\"; done >/dev/null";
   (void)Timed(read_all);
-  const double read_once = Timed(read_all);
-  const auto [index_time, index_kb] = InChild([&] {
+  double read_cpu = 0;
+  const double read_once = Timed(read_all, &read_cpu);
+  const ChildUse indexing = InChild([&] {
     std::unique_ptr<ShelfIndex> index = OpenShelfIndex(scratch / "fresh");
     if (index) (void)LookWith(index.get(), shelf);
   });
@@ -218,12 +240,16 @@ int main(int argc, char** argv) {
   std::printf("Shelf: %d issues, %.0f MB on disk; index %.0f MB\n\n", kIssues, bytes / 1e6,
               db / 1e6);
   std::printf("| figure | measured | goal | |\n|---|---|---|---|\n");
-  Row("shelf: index from nothing / reading every issue once",
-      Fmt("%.2f s", index_time) + " / " + Fmt("%.2f s", read_once) + " (" +
-          Fmt("%.1f x", index_time / read_once) + ")",
-      "at most 2 x", index_time <= 2 * read_once);
-  Row("shelf: peak memory while indexing", Fmt("%.1f MB", index_kb / 1024.0), "under 64 MB",
-      index_kb < 64 * 1024);
+  Row("shelf: index from nothing / reading every issue once, wall time",
+      Fmt("%.2f s", indexing.wall) + " / " + Fmt("%.2f s", read_once) + " (" +
+          Fmt("%.1f x", indexing.wall / read_once) + ")",
+      "at most 2 x", indexing.wall <= 2 * read_once);
+  Row("shelf: the same, processor time",
+      Fmt("%.2f s", indexing.cpu) + " / " + Fmt("%.2f s", read_cpu) + " (" +
+          Fmt("%.1f x", indexing.cpu / read_cpu) + ")",
+      "at most 2 x", indexing.cpu <= 2 * read_cpu);
+  Row("shelf: peak memory while indexing", Fmt("%.1f MB", indexing.peak_kb / 1024.0), "under 64 MB",
+      indexing.peak_kb < 64 * 1024);
 
   // The shelf opened with the index current: the program to its first
   // screen (and out again at once).

@@ -39,7 +39,7 @@ constexpr const char* kSchema =
     "CREATE TABLE subjects(issue INTEGER, article INTEGER, subject BLOB,"
     " PRIMARY KEY(issue, article)) WITHOUT ROWID;"
     "CREATE VIRTUAL TABLE lines USING fts5(words, article UNINDEXED, line UNINDEXED,"
-    " text UNINDEXED, tokenize='unicode61 remove_diacritics 2');";
+    " text UNINDEXED, columnsize=0, tokenize='unicode61 remove_diacritics 2');";
 
 // One prepared statement, finalized with the object.
 class Statement {
@@ -483,7 +483,10 @@ std::unique_ptr<ShelfIndex> OpenShelfIndex(const fs::path& dir) {
               " lines WHERE 0)"))
     return nullptr;
   // Each file learned is one transaction; a lost one is read again.
-  if (!exec("PRAGMA journal_mode = WAL") || !exec("PRAGMA synchronous = NORMAL")) return nullptr;
+  // A larger page cache spares the full-text engine's merges many reads.
+  if (!exec("PRAGMA journal_mode = WAL") || !exec("PRAGMA synchronous = NORMAL") ||
+      !exec("PRAGMA cache_size = -16384"))
+    return nullptr;
   return index;
 }
 
