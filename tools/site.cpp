@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "build.h"
 #include "export.h"
+#include "magazine/issue_layout.h"
 #include "reader_view.h"
 #include "record_source.h"
 #include "screen/codes.h"
@@ -191,7 +192,8 @@ std::optional<SiteReader> SplitReader(const std::string& page_template) {
   r.wasm = FromBase64(program);
   // The page carries its WebAssembly gzipped; the site keeps it so, and
   // the page inflates it as it does from inside itself.
-  if (r.wasm.size() < 18 || r.wasm.compare(0, 2, std::string("\x1f\x8b", 2)) != 0) return std::nullopt;
+  if (r.wasm.size() < 18 || r.wasm.compare(0, 2, std::string("\x1f\x8b", 2)) != 0)
+    return std::nullopt;
   r.script_name = "velmora." + Hex(Sha256(r.script), 16) + ".js";
   r.wasm_name = "velmora." + Hex(Sha256(r.wasm), 16) + ".wasm.gz";
   // The page gets its two elements back, pointing at the files.
@@ -209,12 +211,14 @@ std::optional<SiteReader> SplitReader(const std::string& page_template) {
 }
 
 std::optional<std::string> SiteReaderPage(const SiteReader& reader, const std::string& label,
-                                          int64_t size) {
+                                          int64_t size, const std::string& layout_name) {
   std::optional<std::string> page = MakeWebPage(reader.page, label, size, std::string());
   if (!page) return std::nullopt;
   const size_t at = page->find(kMagazineOpen);
   if (at == std::string::npos) return std::nullopt;
-  page->insert(at + kMagazineOpen.size(), R"( data-src="VELMORA.DAT" data-shelf="../index.html")");
+  std::string source = R"( data-src="VELMORA.DAT" data-shelf="../index.html")";
+  if (!layout_name.empty()) source += " data-layout=\"" + layout_name + "\"";
+  page->insert(at + kMagazineOpen.size(), source);
   // Without JavaScript, the notice that the page shows leads to the issue's
   // plain pages.
   constexpr std::string_view kNeeds = R"(<div id="needs">)";
@@ -224,6 +228,15 @@ std::optional<std::string> SiteReaderPage(const SiteReader& reader, const std::s
                  "simples</a> · <a href=\"../index.html\">les archives</a></p>");
   }
   return page;
+}
+
+LayoutFile IssueLayoutFile(const std::string& bytes) {
+  IssueScanOfBytes scan;
+  scan.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  const IssueLayout layout = LayoutOf(scan.scan(), FingerprintOfBytes(bytes));
+  char id[17];
+  std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(layout.id));
+  return {std::string("layout.") + id + ".txt", LayoutText(layout)};
 }
 
 std::string IssueFolder(const std::string& label, const std::string& bytes) {
@@ -308,9 +321,13 @@ int ExportSite(const fs::path& out_dir, const std::vector<std::string>& paths, s
     const std::string folder = IssueFolder(label, *bytes);
     const fs::path dir = out_dir / folder;
     fs::create_directories(dir, ec);
+    const LayoutFile layout = IssueLayoutFile(*bytes);
     const std::optional<std::string> page =
-        SiteReaderPage(*reader, label, static_cast<int64_t>(bytes->size()));
-    if (!page || !write(dir / kDataName, *bytes) || !write(dir / "index.html", *page)) return 1;
+        SiteReaderPage(*reader, label, static_cast<int64_t>(bytes->size()), layout.name);
+    if (!page || !write(dir / kDataName, *bytes) || !write(dir / layout.name, layout.text) ||
+        !write(dir / "index.html", *page)) {
+      return 1;
+    }
     FileRecords records;
     if (!records.Open(file)) {
       Say(err, "velmora-mag: cannot read " + file.string());

@@ -18,7 +18,10 @@ import { serveSite } from './static_server.mjs';
 const root = path.resolve(import.meta.dirname, '../..');
 const MAG = process.env.VELMORA_MAG || path.join(root, 'build/velmora-mag');
 const DATA = process.env.VELMORA_DATA || path.join(root, 'build-web/sample.dat');
-const PORTS = { chromium: 18610, firefox: 18620 };
+// VELMORA_SITE_PORT: another first port (three for each browser), where
+// several runs share a machine.
+const PORT = Number(process.env.VELMORA_SITE_PORT || 18610);
+const PORTS = { chromium: PORT, firefox: PORT + 10 };
 
 let work, site, bigFolder, sampleFolder;
 
@@ -186,6 +189,20 @@ for (const name of browsers()) {
         assert.ok(s.ranges > 0, 'read by ranges');
         assert.equal(s.whole, 0);
         assert.ok(size > 8 << 20);
+        await page.close();
+      });
+
+      await t.test('its layout spares reading it: its last article opens after a few ranges', async () => {
+        const size = fs.statSync(path.join(site, bigFolder, 'VELMORA.DAT')).size;
+        const last = fs.readdirSync(path.join(site, bigFolder)).filter((f) => /^article-\d+\.html$/.test(f)).length;
+        assert.ok(fs.readdirSync(path.join(site, bigFolder)).some((f) => /^layout\.[0-9a-f]{16}\.txt$/.test(f)));
+        const page = await openPage(browser, `${server.url}${bigFolder}/#a=${last}&l=3`);
+        await waitPlace(page, last, 3);
+        await settle(page);
+        assert.equal(await highlighted(page), bodyLine(bigFolder, last, 3));
+        const read = await page.evaluate(() => window.velmoraStats.rangeBytes);
+        assert.ok(read < 1 << 20, `${read} bytes of ${size} read`);
+        assert.deepEqual(page.velmoraErrors, []);
         await page.close();
       });
     } finally {

@@ -355,6 +355,9 @@ const velmoraPage = (() => {
       });
       return read.then((b) => new Uint8Array(b), () => null);
     },
+    // The issue's layout as the export wrote it (null: none): the program
+    // checks it against the file before it takes it.
+    layoutText() { return magazine && typeof magazine.layout === 'string' ? magazine.layout : null; },
     startArticle() { return wanted.article; },
     startLine() { return wanted.line; },
     place(article, line, kept) { followPlace(article, line, kept); },
@@ -886,12 +889,19 @@ const velmoraPage = (() => {
     magazine = el.dataset.src ? { src: el.dataset.src, size, blob: null } : embeddedMagazine(el, size);
     wanted = placeOfAddress();
     window.addEventListener('popstate', onAddressChange);
-    programBytes()
+    // A site's issue has its layout beside it, fetched while the program
+    // compiles: the program then reads only the records that it shows.
+    const layoutText = el.dataset.layout && magazine
+      ? fetch(el.dataset.layout).then((r) => (r.ok ? r.text() : null)).catch(() => null)
+      : Promise.resolve(null);
+    const program = programBytes()
       .then((wasmBinary) => createVelmora({ velmora: hooks, wasmBinary, noInitialRun: true,
-                                             print: () => {}, printErr: () => {} }))
-      .then((m) => {
+                                             print: () => {}, printErr: () => {} }));
+    Promise.all([program, layoutText])
+      .then(([m, layoutOfIssue]) => {
         module = m;
         if (magazine) {
+          if (!magazine.picked) magazine.layout = layoutOfIssue;
           run();
         } else {
           const what = label ? `le numéro « ${label} »` : 'un numéro du magazine';

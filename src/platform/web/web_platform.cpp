@@ -174,9 +174,12 @@ TimeOfDay WebPlatform::Now() {
 
 namespace {
 
-// The page's magazine, read through a window of a few megabytes: a scan of
-// the whole file asks the browser for a slice every few megabytes, not for
-// every record.
+// The page's magazine, read through a window: a read that goes on forward
+// from the last window (a scan, the article list's heads) doubles it up to
+// a few megabytes, so a scan of the whole file asks the browser for a slice
+// every few megabytes, not for every record; a read elsewhere (a far
+// article, the last record) takes a small one, so that a file read over
+// the network is not fetched megabytes at a time for a few records.
 class PageMagazine : public ByteSource {
  public:
   PageMagazine() : size_(static_cast<int64_t>(velmora_js_magazine_size())) {}
@@ -185,7 +188,10 @@ class PageMagazine : public ByteSource {
     if (offset >= size_ || len <= 0) return 0;
     if (offset < window_start_ ||
         offset + std::min(len, size_ - offset) > window_start_ + window_len_) {
-      const int64_t want = std::min(std::max(len, kWindow), size_ - offset);
+      const int64_t end = window_start_ + window_len_;
+      const bool onward = window_len_ > 0 && offset >= end && offset - end <= window_len_;
+      next_ = onward ? std::min(2 * next_, kWindow) : kFirstWindow;
+      const int64_t want = std::min(std::max(len, next_), size_ - offset);
       window_.resize(static_cast<size_t>(want));
       const int n = velmora_js_read_slice(static_cast<double>(offset), window_.data(),
                                           static_cast<int>(want));
@@ -203,6 +209,8 @@ class PageMagazine : public ByteSource {
 
  private:
   static constexpr int64_t kWindow = 4 << 20;
+  static constexpr int64_t kFirstWindow = 64 << 10;
+  int64_t next_ = kFirstWindow;
   int64_t size_;
   std::vector<uint8_t> window_;
   int64_t window_start_ = 0;
