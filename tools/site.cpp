@@ -86,6 +86,14 @@ bool ReplaceElement(std::string& page, std::string_view open, const std::string&
   return true;
 }
 
+// Asks the browser to fetch `url` as soon as it reads the page's head: the
+// page's script fetches it at once when it starts, and finds it on the way.
+void PreloadInHead(std::string& page, const std::string& url) {
+  const size_t head = page.find("</head>");
+  if (head == std::string::npos) return;
+  page.insert(head, "<link rel=\"preload\" href=\"" + url + "\" as=\"fetch\" crossorigin>\n");
+}
+
 std::string Label(const std::string& bytes) {
   if (bytes.empty()) return {};
   const size_t n = std::min<size_t>(static_cast<uint8_t>(bytes[0]),
@@ -94,10 +102,13 @@ std::string Label(const std::string& bytes) {
 }
 
 // The shelf page's search box: the site's index (written by the indexer
-// into pagefind/) is loaded on the first search; each result names its
-// issue and article, shows the words found, and leads into the reader at
-// that article, at the first line that holds the words (found in the
-// article's page when the link is followed).
+// into pagefind/) has its loader, its program and its metadata fetched
+// when the box is first used or once the page is idle, so that a search
+// waits only for the parts of the index that its words need (in the page's
+// own thread: a worker would first fetch a script of its own); each result
+// names its issue and article, shows the words found, and leads into the
+// reader at that article, at the first line that holds the words (found
+// in the article's page when the link is followed).
 constexpr std::string_view kSearchBox = R"(<form id="search" role="search" onsubmit="return false">
 <label for="q">Search the articles:</label> <input id="q" type="search" autocomplete="off">
 </form>
@@ -105,7 +116,12 @@ constexpr std::string_view kSearchBox = R"(<form id="search" role="search" onsub
 <script type="module">
 const box = document.getElementById('q');
 const list = document.getElementById('results');
-let index = null;
+let loading = null;
+const load = () => loading || (loading = import('./pagefind/pagefind.js').then(async (index) => {
+  await index.options({ baseUrl: new URL('.', location.href).pathname, noWorker: true });
+  await index.filters();
+  return index;
+}));
 const line = async (url, words) => {
   const page = await (await fetch(url)).text();
   const body = new DOMParser().parseFromString(page, 'text/html').getElementById('body');
@@ -115,12 +131,9 @@ const line = async (url, words) => {
   return at < 0 ? 1 : at + 1;
 };
 async function find() {
-  if (!index) {
-    index = await import('./pagefind/pagefind.js');
-    await index.options({ baseUrl: new URL('.', location.href).pathname });
-  }
+  const index = await load();
   const words = box.value.trim();
-  const found = await index.debouncedSearch(words, {}, 120);
+  const found = await index.debouncedSearch(words, {}, 60);
   if (found === null) return;
   const items = await Promise.all(found.results.slice(0, 10).map((r) => r.data()));
   list.replaceChildren(...items.map((d) => {
@@ -141,8 +154,13 @@ async function find() {
   }));
   window.velmoraSearch = { words, results: items.length };
 }
+box.addEventListener('focus', load);
 box.addEventListener('input', find);
 if (location.hash === '#search') box.focus();
+window.addEventListener('load', () => {
+  if ('requestIdleCallback' in window) requestIdleCallback(load, { timeout: 1000 });
+  else setTimeout(load, 100);
+});
 </script>
 )";
 
@@ -207,6 +225,7 @@ std::optional<SiteReader> SplitReader(const std::string& page_template) {
   script_element += r.script_name;
   script_element += R"("></script>)";
   ReplaceElement(r.page, kScriptOpen, script_element, nullptr);
+  PreloadInHead(r.page, "../" + std::string(kReaderDir) + "/" + r.wasm_name);
   return r;
 }
 
@@ -219,6 +238,7 @@ std::optional<std::string> SiteReaderPage(const SiteReader& reader, const std::s
   std::string source = R"( data-src="VELMORA.DAT" data-shelf="../index.html")";
   if (!layout_name.empty()) source += " data-layout=\"" + layout_name + "\"";
   page->insert(at + kMagazineOpen.size(), source);
+  if (!layout_name.empty()) PreloadInHead(*page, layout_name);
   // Without JavaScript, the notice that the page shows leads to the issue's
   // plain pages.
   constexpr std::string_view kNeeds = R"(<div id="needs">)";
