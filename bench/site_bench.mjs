@@ -138,8 +138,8 @@ fs.rmSync(capSite, { recursive: true, force: true });
 execFileSync(MAG, ['export', '--site', capSite, path.join(capDir, 'VELMORA.DAT')], { env: { ...process.env, VELMORA_PAGEFIND: '/nonexistent' } });
 const capFolder = fs.readdirSync(capSite).find((f) => f !== '_velmora' && !f.includes('.'));
 
-const server = await serveSite(site, 18650);
-const capServer = await serveSite(capSite, 18651);
+const server = await serveSite(site, 18670);
+const capServer = await serveSite(capSite, 18671);
 const browser = await launch('chromium');
 try {
   const paints = [];
@@ -159,13 +159,19 @@ try {
   const text = page.slice(page.indexOf('id="body"')).replace(/<[^>]+>/g, ' ');
   const known = [...new Set(text.match(/\b[a-z]{7,}\b/g))].slice(0, 5);
   for (const words of known) {
-    const page = await openPage(browser, server.url);
+    // The search's bytes: every file of the index fetched from the page's
+    // start (its loader is fetched once the page is idle, before a word is
+    // typed).
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1000, height: 700 });
     const cdp = await page.createCDPSession();
     await cdp.send('Network.enable');
+    const searching = new Set();
     let bytes = 0;
-    cdp.on('Network.loadingFinished', (e) => { bytes += e.encodedDataLength; });
+    cdp.on('Network.requestWillBeSent', (e) => { if (e.request.url.includes('/pagefind/')) searching.add(e.requestId); });
+    cdp.on('Network.loadingFinished', (e) => { if (searching.has(e.requestId)) bytes += e.encodedDataLength; });
+    await page.goto(server.url);
     await new Promise((r) => setTimeout(r, 200));
-    bytes = 0;
     const start = await page.evaluate(() => performance.now());
     await page.type('#q', words);
     await page.waitForFunction(() => window.velmoraSearch && window.velmoraSearch.results > 0, { timeout: 30000, polling: 10 });
@@ -175,7 +181,7 @@ try {
   }
   const st = median(searches.map((s) => s.t));
   const sb = median(searches.map((s) => s.bytes));
-  row('a search\'s first results, typed in a fresh shelf page (median of 5; the typing\'s 120 ms pause included)',
+  row('a search\'s first results, typed in a fresh shelf page 200 ms after it opened (median of 5; the typing\'s 60 ms pause included; the bytes: all of the index\'s from the page\'s start)',
       `${ms(st)}, ${kb(sb)}`, 'under 300 ms and 500 KB', st < 300 && sb < 500 * 1024 ? 'met' : 'missed');
 
   // An issue's reader page with the reader cached: one load to fill the
