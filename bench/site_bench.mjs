@@ -159,29 +159,23 @@ try {
   const text = page.slice(page.indexOf('id="body"')).replace(/<[^>]+>/g, ' ');
   const known = [...new Set(text.match(/\b[a-z]{7,}\b/g))].slice(0, 5);
   for (const words of known) {
-    // The search's bytes: every file of the index fetched from the page's
-    // start (its loader is fetched once the page is idle, before a word is
-    // typed).
-    const page = await browser.newPage();
-    await page.setViewport({ width: 1000, height: 700 });
-    const cdp = await page.createCDPSession();
-    await cdp.send('Network.enable');
-    const searching = new Set();
-    let bytes = 0;
-    cdp.on('Network.requestWillBeSent', (e) => { if (e.request.url.includes('/pagefind/')) searching.add(e.requestId); });
-    cdp.on('Network.loadingFinished', (e) => { if (searching.has(e.requestId)) bytes += e.encodedDataLength; });
-    await page.goto(server.url);
+    // The search's bytes: everything that the server sent from the page's
+    // start but the shelf page itself (the index's loader is fetched as
+    // soon as the page has been read, its worker's files included).
+    server.stats.reset();
+    const page = await openPage(browser, server.url);
     await new Promise((r) => setTimeout(r, 200));
     const start = await page.evaluate(() => performance.now());
     await page.type('#q', words);
     await page.waitForFunction(() => window.velmoraSearch && window.velmoraSearch.results > 0, { timeout: 30000, polling: 10 });
     const end = await page.evaluate(() => performance.now());
+    const bytes = server.stats.bytes - fs.statSync(path.join(site, 'index.html')).size;
     searches.push({ t: end - start, bytes });
     await page.close();
   }
   const st = median(searches.map((s) => s.t));
   const sb = median(searches.map((s) => s.bytes));
-  row('a search\'s first results, typed in a fresh shelf page 200 ms after it opened (median of 5; the typing\'s 60 ms pause included; the bytes: all of the index\'s from the page\'s start)',
+  row('a search\'s first results, typed in a fresh shelf page 200 ms after it opened (median of 5; the typing\'s 120 ms pause included; the bytes: all that the server sent from the page\'s start but the page)',
       `${ms(st)}, ${kb(sb)}`, 'under 300 ms and 500 KB', st < 300 && sb < 500 * 1024 ? 'met' : 'missed');
 
   // An issue's reader page with the reader cached: one load to fill the

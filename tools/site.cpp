@@ -102,13 +102,10 @@ std::string Label(const std::string& bytes) {
 }
 
 // The shelf page's search box: the site's index (written by the indexer
-// into pagefind/) has its loader, its program and its metadata fetched
-// when the box is first used or once the page is idle, so that a search
-// waits only for the parts of the index that its words need (in the page's
-// own thread: a worker would first fetch a script of its own); each result
-// names its issue and article, shows the words found, and leads into the
-// reader at that article, at the first line that holds the words (found
-// in the article's page when the link is followed).
+// into pagefind/) is loaded on the first search; each result names its
+// issue and article, shows the words found, and leads into the reader at
+// that article, at the first line that holds the words (found in the
+// article's page when the link is followed).
 constexpr std::string_view kSearchBox = R"(<form id="search" role="search" onsubmit="return false">
 <label for="q">Search the articles:</label> <input id="q" type="search" autocomplete="off">
 </form>
@@ -116,12 +113,7 @@ constexpr std::string_view kSearchBox = R"(<form id="search" role="search" onsub
 <script type="module">
 const box = document.getElementById('q');
 const list = document.getElementById('results');
-let loading = null;
-const load = () => loading || (loading = import('./pagefind/pagefind.js').then(async (index) => {
-  await index.options({ baseUrl: new URL('.', location.href).pathname, noWorker: true });
-  await index.filters();
-  return index;
-}));
+let index = null;
 const line = async (url, words) => {
   const page = await (await fetch(url)).text();
   const body = new DOMParser().parseFromString(page, 'text/html').getElementById('body');
@@ -131,9 +123,12 @@ const line = async (url, words) => {
   return at < 0 ? 1 : at + 1;
 };
 async function find() {
-  const index = await load();
+  if (!index) {
+    index = await import('./pagefind/pagefind.js');
+    await index.options({ baseUrl: new URL('.', location.href).pathname });
+  }
   const words = box.value.trim();
-  const found = await index.debouncedSearch(words, {}, 60);
+  const found = await index.debouncedSearch(words, {}, 120);
   if (found === null) return;
   const items = await Promise.all(found.results.slice(0, 10).map((r) => r.data()));
   list.replaceChildren(...items.map((d) => {
@@ -154,13 +149,8 @@ async function find() {
   }));
   window.velmoraSearch = { words, results: items.length };
 }
-box.addEventListener('focus', load);
 box.addEventListener('input', find);
 if (location.hash === '#search') box.focus();
-window.addEventListener('load', () => {
-  if ('requestIdleCallback' in window) requestIdleCallback(load, { timeout: 1000 });
-  else setTimeout(load, 100);
-});
 </script>
 )";
 
