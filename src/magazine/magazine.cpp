@@ -10,7 +10,7 @@ void Magazine::CreateWorkFile(RecordFile& file, const char* name) {
   file.Adopt(work_->CreateWorkFile(name));
 }
 
-void Magazine::Load(const std::filesystem::path& data, os::File opened, const IssueLayout* given) {
+void Magazine::Load(const std::filesystem::path& data, os::File opened, const IssueMap* given) {
   mag_file_.Open(data, std::move(opened));
   data_path_ = data;
   LoadOpen(nullptr, given);
@@ -22,7 +22,7 @@ void Magazine::LoadWorkFile(const char* name, const IssueScanOfBytes* written) {
   LoadOpen(written);
 }
 
-void Magazine::LoadOpen(const IssueScanOfBytes* written, const IssueLayout* given) {
+void Magazine::LoadOpen(const IssueScanOfBytes* written, const IssueMap* given) {
   line_buf_ = mag_file_.Read();
   IssueLabel = line_buf_;
   if (!given || !TakeLayout(*given)) ScanIssue(written);
@@ -61,14 +61,14 @@ void Magazine::ScanIssue(const IssueScanOfBytes* written) {
       scan.Feed(mag_file_.Read());
     }
   }
-  layout_ = LayoutOf(scan, 0);
+  layout_ = MapOf(scan, 0);
   divisions_ = scan.Divisions();
   const IssueScan::Span& divisions = scan.Of(Section::kDivisions);
   divisions_whole_ = divisions.start >= 0 && divisions.closed;
   ArticleCount = scan.Count();
 }
 
-bool Magazine::TakeLayout(const IssueLayout& given) {
+bool Magazine::TakeLayout(const IssueMap& given) {
   stamp_ = mag_file_.Stamp();
   if (stamp_ == FileStamp{} || stamp_.size != given.size ||
       static_cast<int64_t>(mag_file_.Size()) * Text::kRecordSize != given.size ||
@@ -163,12 +163,12 @@ void Magazine::LoadDivisions() {
     // the quit item stays last.
     Divisions.clear();
     ReadSectionLines(Section::kDivisions, [this](const Text& record) {
-      if (static_cast<int32_t>(Divisions.size()) < kMaxDivisionLines) {
-        Divisions.push_back(record.Cutted(kDivisionNameMax));
+      if (DivisionKept(static_cast<int32_t>(Divisions.size()) + 1)) {
+        Divisions.push_back(DivisionTitle(record));
       }
     });
   }
-  Divisions.push_back(ReadLanguageLine(1).Cutted(kDivisionNameMax));
+  Divisions.push_back(DivisionTitle(ReadLanguageLine(kQuitLabelLine)));
   DivisionCount = static_cast<int32_t>(Divisions.size());
 }
 

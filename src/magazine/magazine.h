@@ -16,7 +16,7 @@
 
 #include "base/text.h"
 #include "base/work_files.h"
-#include "magazine/issue_layout.h"
+#include "magazine/issue_map.h"
 #include "magazine/issue_scan.h"
 #include "magazine/layout.h"
 #include "magazine/markers.h"
@@ -66,7 +66,7 @@ class Magazine {
   // pass is made.  An article's marker that is not where it says, found
   // when the article is listed or opened, makes the pass then.
   void Load(const std::filesystem::path& data, os::File opened = {},
-            const IssueLayout* given = nullptr);
+            const IssueMap* given = nullptr);
   // The same with the work file `name` as the data file (a magazine
   // unpacked from an archive).  `written`, when given, scanned the file's
   // bytes as they were written: when it saw as many as the file holds, in
@@ -113,7 +113,7 @@ class Magazine {
   // or -1: the articles in this order are the articles in file order.
   int32_t BlockOf(int32_t n) const { return layout_.FirstOf(n); }
   // What start-up found (or was given, once checked).
-  const IssueLayout& layout() const { return layout_; }
+  const IssueMap& layout() const { return layout_; }
   // What tells this issue from another whatever its file is called or
   // wherever it is: a hash of its size, its label and its second and last
   // records.
@@ -135,10 +135,10 @@ class Magazine {
   ArticleHead ReadBlock(int32_t n, bool stop_at_file_end,
                         const std::function<void(const Text&)>& line);
   // Load's steps once the data file is open.
-  void LoadOpen(const IssueScanOfBytes* written = nullptr, const IssueLayout* given = nullptr);
+  void LoadOpen(const IssueScanOfBytes* written = nullptr, const IssueMap* given = nullptr);
   // Takes `given` for the scan when the file fits it (see Load): the
   // division titles are read on the way.
-  bool TakeLayout(const IssueLayout& given);
+  bool TakeLayout(const IssueMap& given);
   // The given layout has been found wrong after start-up: the one pass is
   // made now, and what start-up took from the layout is taken from it.
   void Rescan();
@@ -166,7 +166,7 @@ class Magazine {
   RecordFile mag_file_{2};
   RecordFile lang_file_{2};
   Text line_buf_;                 // the last record read
-  IssueLayout layout_;            // the pass's, or the one given
+  IssueMap layout_;               // the pass's, or the one given
   std::vector<Text> divisions_;   // the titles the pass or TakeLayout read
   bool divisions_whole_ = false;  // they are the whole section
   bool given_ = false;            // layout_ was given, not found

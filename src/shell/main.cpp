@@ -16,6 +16,7 @@
 #include "platform/host/line_display.h"
 #include "shelf/discovery.h"
 #include "shelf/listing.h"
+#include "shelf/shelf_index.h"
 #include "shell/command_line.h"
 #include "shell/places.h"
 #include "shell/program.h"
@@ -95,6 +96,8 @@ int main(int argc, char** argv) {
       places.emplace(*dir);
   }
   options.places = places ? &*places : nullptr;
+  options.cache_dir =
+      velmora::CacheDir([](const char* name) -> const char* { return std::getenv(name); });
 
   velmora::RunResult result;
   try {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "magazine/issue_layout.h"
+#include "magazine/issue_map.h"
 #include "screen/backend.h"
 #include "shell/places.h"
 
@@ -24,6 +24,9 @@ struct RunOptions {
   // Where the reader's place in each issue is kept; null: nothing is read
   // or written.
   PlaceStore* places = nullptr;
+  // Where the shelf's index is kept; none: a shelf is read whole each time
+  // and searched by reading every issue.
+  std::optional<std::filesystem::path> cache_dir;
   // The key that leaves the title screen opens the article last read, at
   // its line (when one is kept).
   bool resume = false;
@@ -36,7 +39,7 @@ struct RunOptions {
   // What start-up's pass over the issue file would find, known beforehand
   // (the web page's, written at export): checked against the file, it
   // spares reading the whole file.
-  std::optional<IssueLayout> layout;
+  std::optional<IssueMap> layout;
 };
 
 struct RunResult {

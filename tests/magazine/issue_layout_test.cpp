@@ -1,196 +1,181 @@
-// The layout written beside an issue: its text's round trip, what the text
-// must hold, and a magazine started from it, which reads only what it shows
-// and drops a layout that is not its file's.
+// The writer's layout read back: what the writer says each record is, the
+// issue scan finds it to be, and the layout's own reading gives the source
+// back.
 #include "magazine/issue_layout.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
-#include "magazine/byte_source.h"
-#include "magazine/magazine.h"
+#include "magazine/issue_scan.h"
+#include "magazine/writer.h"
 #include "support/fixture.h"
-#include "workdir/workdir.h"
 
 namespace velmora {
 namespace {
 
-using testing::ScratchDir;
-using testing::TestIssue;
-
-ArticleSource Article(const char* division, int body_lines) {
-  ArticleSource a{division, "author", "subject", "date", {}};
-  for (int i = 0; i < body_lines; ++i) a.body.push_back(Text("body line " + std::to_string(i)));
-  return a;
-}
-
-// Markers 1, 3, 2, 3, 5 after the usual head: the index, the count and the
-// first blocks all differ; long bodies make the file a few hundred KB.
-MagazineWriter Issue(const char* label = "T1") {
-  MagazineSource s = TestIssue();
-  s.articles.clear();
-  s.issue_label = label;
-  MagazineWriter w = LayOut(s);
-  for (const int n : {1, 3, 2, 3, 5}) w.Article(n, Article("news", 300));
-  return w;
-}
-
-IssueLayout LayoutOfBytes(const std::string& bytes) {
-  IssueScanOfBytes scan;
-  scan.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  return LayoutOf(scan.scan(), FingerprintOfBytes(bytes));
-}
-
-TEST(IssueLayout, ItsTextGivesItBack) {
-  const IssueLayout l = LayoutOfBytes(Issue().Bytes());
-  EXPECT_EQ(l.count, 3);
-  EXPECT_NE(l.index, std::vector<int32_t>(l.first.begin(), l.first.begin() + 3));
-  const std::optional<IssueLayout> back = ParseLayout(LayoutText(l));
-  ASSERT_TRUE(back);
-  EXPECT_EQ(*back, l);
-
-  // An index that is every first block is written once.
-  const IssueLayout plain = LayoutOfBytes(LayOut(TestIssue()).Bytes());
-  EXPECT_NE(LayoutText(plain).find("\nfirst =\n"), std::string::npos);
-  EXPECT_EQ(ParseLayout(LayoutText(plain)), plain);
-}
-
-TEST(IssueLayout, ATextThatIsNoLayoutOfItsFileIsRefused) {
-  const std::string good = LayoutText(LayoutOfBytes(Issue().Bytes()));
-  // The text with the line that starts with `word` put as `line`.
-  const auto with = [&good](const std::string& word, const std::string& line) {
-    std::string t = good;
-    const size_t at = t.find("\n" + word + " ") + 1;
-    EXPECT_NE(at, 0u) << word;
-    return t.replace(at, t.find('\n', at) - at, line);
-  };
-  const struct {
-    const char* what;
-    std::string text;
-  } cases[] = {
-      {"another version", "velmora-layout 2" + good.substr(good.find('\n'))},
-      {"no whole records", with("size", "size 300")},
-      {"a section past the end", with("language", "language 8400000 2 1")},
-      {"an end marker past the end", with("size", "size 512")},
-      {"screens closed before their last line", with("ansis", "ansis 1 80 1")},
-      {"an index entry past the end", with("index", "index 132 99999999")},
-      {"a word that is no number", with("count", "count three")},
-      {"a line missing", with("count", "")},
-      {"a line more", good + "more 1\n"},
-      {"cut short", good.substr(0, good.size() - 1)},
-      {"a count past the tables", with("count", "count 5001")},
-  };
-  EXPECT_TRUE(ParseLayout(good));
-  for (const auto& c : cases) EXPECT_FALSE(ParseLayout(c.text)) << c.what << "\n" << c.text;
-}
-
-// The data file served from memory, counting the bytes read.
-class CountingSource : public ByteSource {
- public:
-  CountingSource(const std::string& bytes, int64_t* read) : bytes_(bytes), read_(read) {}
-  int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
-  int64_t ReadAt(int64_t offset, uint8_t* out, int64_t len) override {
-    const int64_t n = std::max<int64_t>(0, std::min(len, Size() - offset));
-    std::memcpy(out, bytes_.data() + offset, static_cast<size_t>(n));
-    *read_ += n;
-    return n;
+std::vector<Text> RecordsOf(const MagazineWriter& w) {
+  std::vector<Text> records(static_cast<size_t>(w.RecordCount()));
+  for (size_t i = 0; i < records.size(); ++i) {
+    std::memcpy(records[i].record(), w.Bytes().data() + i * Text::kRecordSize, Text::kRecordSize);
   }
+  return records;
+}
 
- private:
-  const std::string& bytes_;
-  int64_t* read_;
-};
-
-class GivenLayout : public ::testing::Test {
- protected:
-  void TearDown() override {
-    mag.CloseFilesQuietly();
-    work.Clear();
-    ClearByteSources();
-  }
-  // Loads `bytes` with `given`; the bytes read.
-  int64_t Load(const std::string& bytes, const IssueLayout* given) {
-    served = bytes;
-    read = 0;
-    ProvideByteSource(dir / "VELMORA.DAT",
-                      [this] { return std::make_unique<CountingSource>(served, &read); });
-    work.OpenBeside(dir.path());
-    mag.Load(dir / "VELMORA.DAT", {}, given);
-    return read;
-  }
-  void ExpectAsScanned(const std::string& bytes) {
-    ScratchDir ref_dir;
-    testing::WriteIssue(ref_dir.path(), MagazineWriter().RawBytes(bytes));
-    testing::Loaded ref(ref_dir.path());
-    EXPECT_EQ(mag.ArticleCount, ref.mag.ArticleCount);
-    EXPECT_EQ(mag.ArticleStart, ref.mag.ArticleStart);
-    EXPECT_EQ(mag.Divisions, ref.mag.Divisions);
-    for (int32_t n = 1; n <= 6; ++n) EXPECT_EQ(mag.BlockOf(n), ref.mag.BlockOf(n)) << n;
-    for (int32_t n = 1; n <= mag.ArticleCount; ++n) {
-      EXPECT_EQ(mag.ReadListedHead(n).division, ref.mag.ReadListedHead(n).division);
+// Each record's role against the step the scan gives it; the scan's
+// divisions and quit label against the source's.
+void ExpectScanAgrees(const MagazineSource& s, const MagazineWriter& w) {
+  const std::vector<Text> records = RecordsOf(w);
+  ASSERT_EQ(w.Roles().size(), records.size());
+  IssueScan scan;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const IssueScan::Step& step = scan.Feed(records[i]);
+    const RecordRole& r = w.Roles()[i];
+    SCOPED_TRACE("record " + std::to_string(i));
+    switch (r.kind) {
+      case RecordRole::kLabel:
+        EXPECT_EQ(i, 0u);
+        break;
+      case RecordRole::kSectionMarker:
+        EXPECT_TRUE(step.starts);
+        EXPECT_EQ(step.marker.section, r.section);
+        break;
+      case RecordRole::kSectionLine:
+        EXPECT_EQ(r.section == Section::kScreens     ? step.screen_line
+                  : r.section == Section::kDivisions ? step.division_line
+                                                     : step.language_line,
+                  r.index + 1);
+        break;
+      case RecordRole::kSectionEnd:
+        EXPECT_TRUE(r.section == Section::kDivisions ? step.ends_divisions : step.ends_language);
+        break;
+      case RecordRole::kPadding:
+        EXPECT_LT(i, static_cast<size_t>(kFirstArticleRecord));
+        EXPECT_TRUE(records[i].empty());
+        break;
+      case RecordRole::kArticleMarker:
+        EXPECT_TRUE(step.article.first);
+        EXPECT_EQ(step.article.number, r.index);
+        break;
+      case RecordRole::kHeadLine:
+        ASSERT_EQ(step.head_count, 1);
+        EXPECT_EQ(step.heads[0].slot, r.index);
+        break;
+      case RecordRole::kBodyLine:
+        EXPECT_NE(step.body_of, 0);
+        break;
+      case RecordRole::kArticleEnd:
+        EXPECT_TRUE(step.ends_blocks);
+        break;
+      case RecordRole::kOther:
+        ADD_FAILURE() << "a record laid out without its role";
     }
-    ref.mag.CloseFilesQuietly();
   }
+  EXPECT_TRUE(scan.Open().empty());
+  EXPECT_EQ(scan.Count(), static_cast<int32_t>(s.articles.size()));
+  std::vector<Text> titles;
+  for (size_t k = 0; k < s.divisions.size() && DivisionKept(static_cast<int32_t>(k + 1)); ++k) {
+    titles.push_back(DivisionTitle(s.divisions[k]));
+  }
+  EXPECT_EQ(scan.Divisions(), titles);
+  EXPECT_EQ(scan.QuitLabel(), s.language.empty() ? Text() : s.language[kQuitLabelLine - 1]);
+}
 
-  ScratchDir dir;
-  WorkDir work;
-  Magazine mag{dir.path(), &work};
-  std::string served;
-  int64_t read = 0;
+struct Case {
+  const char* what;
+  void (*change)(MagazineSource&);
 };
 
-TEST_F(GivenLayout, StandsForThePassAndReadsOnlyWhatStartUpShows) {
-  const std::string bytes = Issue().Bytes();
-  const IssueLayout l = LayoutOfBytes(bytes);
-  const int64_t n = Load(bytes, &l);
-  ASSERT_GT(bytes.size(), 300'000u);
-  EXPECT_LT(n, 200'000);  // the head's chunk and the last record's
-  EXPECT_EQ(mag.Fingerprint(), l.id);
-  ExpectAsScanned(bytes);
-  // A far article opens where the layout says, without the records before it.
-  read = 0;
-  RecordFile page(2);
-  mag.CreateWorkFile(page, "VIEWFILE.DAT");
-  EXPECT_EQ(mag.CopyArticle(5, page).author, "author");
-  EXPECT_LT(read, 200'000);
-  page.Close();
-}
-
-TEST_F(GivenLayout, OneThatIsNotTheFilesIsDroppedForThePass) {
-  const std::string bytes = Issue().Bytes();
-  const IssueLayout good = LayoutOfBytes(bytes);
-  struct Case {
-    const char* what;
-    std::string file;
-    IssueLayout layout;
+TEST(IssueLayout, WhatTheWriterLaysOutTheScanReadsAndTheLayoutGivesBack) {
+  const Case cases[] = {
+      {"the test issue", [](MagazineSource&) {}},
+      {"no division, no language line, no article",
+       [](MagazineSource& s) {
+         s.divisions.clear();
+         s.language.clear();
+         s.articles.clear();
+       }},
+      {"titles of 60 and 61 characters, 255 bytes",
+       [](MagazineSource& s) {
+         s.divisions = {Text(std::string(kDivisionNameMax, 'a')),
+                        Text(std::string(kDivisionNameMax + 1, 'b')), Text(std::string(255, 'c'))};
+       }},
+      {"199 divisions, the head past record 132",
+       [](MagazineSource& s) { s.divisions.assign(kMaxDivisionLines, Text("news")); }},
+      {"200 divisions: the last is no title",
+       [](MagazineSource& s) { s.divisions.assign(kMaxDivisionLines + 1, Text("news")); }},
+      {"articles without body, with empty head lines",
+       [](MagazineSource& s) {
+         s.articles = {ArticleSource{}, ArticleSource{Text("news"), {}, {}, {}, {Text("")}}};
+       }},
   };
-  std::vector<Case> cases;
-  // Another issue of the same size, and this one cut short.
-  cases.push_back({"another file", Issue("T2").Bytes(), good});
-  cases.push_back({"a truncated file", bytes.substr(0, bytes.size() - 256 * 40), good});
-  // The same size and fingerprint, markers elsewhere.
-  IssueLayout moved = good;
-  moved.spans[static_cast<size_t>(Section::kDivisions)].start += 1;
-  cases.push_back({"a section marker moved", bytes, moved});
-  IssueLayout longer = good;
-  longer.spans[static_cast<size_t>(Section::kLanguage)].lines += 1;
-  cases.push_back({"an end marker among the lines", bytes, longer});
-  for (Case& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const int64_t n = Load(c.file, &c.layout);
-    EXPECT_GE(n, static_cast<int64_t>(c.file.size()));  // the whole pass
-    ExpectAsScanned(c.file);
-    TearDown();
+    MagazineSource s = testing::TestIssue();
+    c.change(s);
+    MagazineWriter w = LayOutHead(s, true);
+    for (size_t k = 0; k < s.articles.size(); ++k) {
+      w.Article(static_cast<int32_t>(k + 1), s.articles[k]);
+    }
+    EXPECT_EQ(w.Bytes(), LayOut(s).Bytes());
+    ExpectScanAgrees(s, w);
+
+    const std::vector<Text> records = RecordsOf(w);
+    const RecordAt at = [&records](size_t i) { return records[i]; };
+    MagazineSource back;
+    size_t head_end = 0;
+    std::vector<ArticleSource> articles;
+    const bool laid_out = ReadLaidOut(
+        at, records.size(), false, back, head_end,
+        [&](size_t marker, size_t end) { articles.push_back(ArticleOfBlock(at, marker, end)); });
+    ASSERT_TRUE(laid_out);
+    EXPECT_EQ(back.issue_label, s.issue_label);
+    EXPECT_EQ(back.screen_lines, s.screen_lines);
+    EXPECT_EQ(back.divisions, s.divisions);
+    EXPECT_EQ(back.language, s.language);
+    ASSERT_EQ(articles.size(), s.articles.size());
+    for (size_t k = 0; k < articles.size(); ++k) {
+      EXPECT_EQ(articles[k].division, s.articles[k].division);
+      EXPECT_EQ(articles[k].author, s.articles[k].author);
+      EXPECT_EQ(articles[k].subject, s.articles[k].subject);
+      EXPECT_EQ(articles[k].date, s.articles[k].date);
+      EXPECT_EQ(articles[k].body, s.articles[k].body);
+    }
+    EXPECT_EQ(head_end, records.size() -
+                            (w.Bytes().size() - LayOutHead(s).Bytes().size()) / Text::kRecordSize);
   }
 }
 
-TEST_F(GivenLayout, AnArticleMarkerNotWhereItSaysMakesThePassWhenListed) {
-  const std::string bytes = Issue().Bytes();
-  IssueLayout l = LayoutOfBytes(bytes);
-  l.index[1] += 1;  // article 2's head a record off: the list would show a body line
-  Load(bytes, &l);
-  EXPECT_EQ(mag.ReadListedHead(2).division, "news");
-  ExpectAsScanned(bytes);
+// Each record is the Text's 256 bytes, whatever stands behind its text.
+TEST(IssueLayout, ARecordIsItsTextsWholeRecord) {
+  MagazineSource s = testing::TestIssue();
+  s.issue_label = WithFill(Text("T1"), 0xAA);
+  const std::string bytes = LayOut(s).Bytes();
+  ASSERT_EQ(bytes.size() % Text::kRecordSize, 0u);
+  EXPECT_EQ(bytes.substr(0, Text::kRecordSize),
+            std::string(reinterpret_cast<const char*>(s.issue_label.record()), Text::kRecordSize));
+  EXPECT_EQ(bytes[Text::kRecordSize - 1], static_cast<char>(0xAA));
+}
+
+// A block as the writer writes one ends at the first "-[ end ]-" past its
+// head lines; one that ends sooner, or never, is not such a block.
+TEST(IssueLayout, AWrittenBlockEndsAfterItsHeadLines) {
+  const Text m = ArticleMarker(1), e = EndMarker(), x("x");
+  struct {
+    std::vector<Text> records;
+    size_t end;
+  } cases[] = {
+      {{m, x, x, x, x, e}, 5}, {{m, x, x, x, x, x, x, e, e}, 7},
+      {{m, x, x, x, e, e}, 0},  // the date line's end, which the reader takes as the block's
+      {{m, e, x, x, x, e}, 0}, {{m, x, x, x, x, x}, 0},
+      {{m, x, x}, 0},
+  };
+  for (const auto& c : cases) {
+    const RecordAt at = [&c](size_t i) { return c.records[i]; };
+    EXPECT_EQ(WrittenBlockEnd(at, c.records.size(), 0), c.end);
+  }
 }
 
 }  // namespace

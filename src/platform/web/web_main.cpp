@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "magazine/byte_source.h"
-#include "magazine/issue_layout.h"
+#include "magazine/issue_map.h"
 #include "platform/web/web_platform.h"
 #include "shell/places.h"
 #include "shell/program.h"
@@ -88,13 +88,13 @@ class PageStorage final : public velmora::PlaceStore {
   void Save(std::string_view text) override { velmora_js_places_save(std::string(text).c_str()); }
 };
 
-std::optional<velmora::IssueLayout> PageLayout() {
+std::optional<velmora::IssueMap> PageLayout() {
   const int size = velmora_js_layout_size();
   if (size < 0 || size > (1 << 20)) return std::nullopt;
   std::string text(static_cast<size_t>(size) + 1, '\0');
   velmora_js_layout_copy(text.data(), size + 1);
   text.resize(static_cast<size_t>(size));
-  return velmora::ParseLayout(text);
+  return velmora::ParseMap(text);
 }
 
 constexpr const char* kRunDir = "/velmora";
