@@ -143,8 +143,8 @@ fs.rmSync(capSite, { recursive: true, force: true });
 execFileSync(MAG, ['export', '--site', capSite, path.join(capDir, 'VELMORA.DAT')], { env: { ...process.env, VELMORA_PAGEFIND: '/nonexistent' } });
 const capFolder = fs.readdirSync(capSite).find((f) => f !== '_velmora' && !f.includes('.'));
 
-const server = await serveSite(site, 18650);
-const capServer = await serveSite(capSite, 18651);
+const server = await serveSite(site, 18670);
+const capServer = await serveSite(capSite, 18671);
 const browser = await launch('chromium');
 try {
   const paints = [];
@@ -166,23 +166,23 @@ try {
   const text = page.slice(page.indexOf('id="body"')).replace(/<[^>]+>/g, ' ');
   const known = [...new Set(text.match(/\b[a-z]{7,}\b/g))].slice(0, 5);
   for (const words of known) {
+    // The search's bytes: everything that the server sent from the page's
+    // start but the shelf page itself (the index's loader is fetched as
+    // soon as the page has been read, its worker's files included).
+    server.stats.reset();
     const page = await openPage(browser, server.url);
-    const cdp = await page.createCDPSession();
-    await cdp.send('Network.enable');
-    let bytes = 0;
-    cdp.on('Network.loadingFinished', (e) => { bytes += e.encodedDataLength; });
     await new Promise((r) => setTimeout(r, 200));
-    bytes = 0;
     const start = await page.evaluate(() => performance.now());
     await page.type('#q', words);
     await page.waitForFunction(() => window.velmoraSearch && window.velmoraSearch.results > 0, { timeout: 30000, polling: 10 });
     const end = await page.evaluate(() => performance.now());
+    const bytes = server.stats.bytes - fs.statSync(path.join(site, 'index.html')).size;
     searches.push({ t: end - start, bytes });
     await page.close();
   }
   const st = median(searches.map((s) => s.t));
   const sb = median(searches.map((s) => s.bytes));
-  row('a search\'s first results, typed in a fresh shelf page (median of 5; the typing\'s 120 ms pause included)',
+  row('a search\'s first results, typed in a fresh shelf page 200 ms after it opened (median of 5; the typing\'s 120 ms pause included; the bytes: all that the server sent from the page\'s start but the page)',
       `${ms(st)}, ${kb(sb)}`, 'under 300 ms and 500 KB', st < 300 && sb < 500 * 1024 ? 'met' : 'missed');
 
   // An issue's reader page with the reader cached: one load to fill the

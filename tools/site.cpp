@@ -16,6 +16,7 @@
 #include "base/text.h"
 #include "build.h"
 #include "export.h"
+#include "magazine/issue_map.h"
 #include "reader_view.h"
 #include "record_source.h"
 #include "screen/codes.h"
@@ -86,6 +87,14 @@ bool ReplaceElement(std::string& page, std::string_view open, const std::string&
   if (content) *content = page.substr(at + open.size(), end - at - open.size());
   page.replace(at, end + kScriptClose.size() - at, with);
   return true;
+}
+
+// Asks the browser to fetch `url` as soon as it reads the page's head: the
+// page's script fetches it at once when it starts, and finds it on the way.
+void PreloadInHead(std::string& page, const std::string& url) {
+  const size_t head = page.find("</head>");
+  if (head == std::string::npos) return;
+  page.insert(head, "<link rel=\"preload\" href=\"" + url + "\" as=\"fetch\" crossorigin>\n");
 }
 
 std::string Label(const std::string& bytes) {
@@ -226,17 +235,20 @@ class BytesRecords final : public RecordSource {
   Text record_;
 };
 
-// One issue's folder: its data file, the reader's page and the plain pages.
-// What the shelf lists of it, or nothing when a file could not be written.
+// One issue's folder: its data file and its layout, the reader's page and
+// the plain pages.  What the shelf lists of it, or nothing when a file
+// could not be written.
 std::optional<ShelfIssue> WriteIssueFolder(const fs::path& dir, const SiteReader& reader,
                                            const std::string& stylesheet, const std::string& bytes,
                                            const std::string& label, const std::string& name,
                                            const FileWriter& write, size_t& pages) {
   std::error_code ec;
   fs::create_directories(dir, ec);
+  const LayoutFile layout = IssueLayoutFile(bytes);
   const std::optional<std::string> page =
-      SiteReaderPage(reader, label, static_cast<int64_t>(bytes.size()));
-  if (!page || !write(dir / kDataName, bytes) || !write(dir / "index.html", *page)) {
+      SiteReaderPage(reader, label, static_cast<int64_t>(bytes.size()), layout.name);
+  if (!page || !write(dir / kDataName, bytes) || !write(dir / layout.name, layout.text) ||
+      !write(dir / "index.html", *page)) {
     return std::nullopt;
   }
   BytesRecords records(bytes);
@@ -283,16 +295,20 @@ std::optional<SiteReader> SplitReader(const std::string& page_template) {
   script_element += r.script_name;
   script_element += R"("></script>)";
   ReplaceElement(r.page, kScriptOpen, script_element, nullptr);
+  PreloadInHead(r.page, "../" + std::string(kReaderDir) + "/" + r.wasm_name);
   return r;
 }
 
 std::optional<std::string> SiteReaderPage(const SiteReader& reader, const std::string& label,
-                                          int64_t size) {
+                                          int64_t size, const std::string& layout_name) {
   std::optional<std::string> page = MakeWebPage(reader.page, label, size, std::string());
   if (!page) return std::nullopt;
   const size_t at = page->find(kMagazineOpen);
   if (at == std::string::npos) return std::nullopt;
-  page->insert(at + kMagazineOpen.size(), R"( data-src="VELMORA.DAT" data-shelf="../index.html")");
+  std::string source = R"( data-src="VELMORA.DAT" data-shelf="../index.html")";
+  if (!layout_name.empty()) source += " data-layout=\"" + layout_name + "\"";
+  page->insert(at + kMagazineOpen.size(), source);
+  if (!layout_name.empty()) PreloadInHead(*page, layout_name);
   // Without JavaScript, the notice that the page shows leads to the issue's
   // plain pages.
   constexpr std::string_view kNeeds = R"(<div id="needs">)";
@@ -302,6 +318,15 @@ std::optional<std::string> SiteReaderPage(const SiteReader& reader, const std::s
                  "simples</a> · <a href=\"../index.html\">les archives</a></p>");
   }
   return page;
+}
+
+LayoutFile IssueLayoutFile(const std::string& bytes) {
+  IssueScanOfBytes scan;
+  scan.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  const IssueMap layout = MapOf(scan.scan(), FingerprintOfBytes(bytes));
+  char id[17];
+  std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(layout.id));
+  return {std::string("layout.") + id + ".txt", MapText(layout)};
 }
 
 std::string IssueFolder(const std::string& label, const std::string& bytes) {

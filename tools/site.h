@@ -27,10 +27,21 @@ struct SiteReader {
 // Empty when `page_template` is no page of the web build.
 std::optional<SiteReader> SplitReader(const std::string& page_template);
 
-// The reader's page of one issue in its folder: the data file beside it,
-// the reader's files and the shelf one folder up.
+// The reader's page of one issue in its folder: the data file beside it
+// (and its layout, `layout_name`, when not empty), the reader's files and
+// the shelf one folder up.
 std::optional<std::string> SiteReaderPage(const SiteReader& reader, const std::string& label,
-                                          int64_t size);
+                                          int64_t size, const std::string& layout_name = "");
+
+// An issue's layout file for its folder: what the reader's start-up finds
+// in the data file `bytes`, under a name that carries the issue's
+// fingerprint ("layout.0123456789abcdef.txt"), so that a page never takes
+// another issue's layout from a cache.  The reader's page fetches it and
+// reads only the records that it shows.
+struct LayoutFile {
+  std::string name, text;
+};
+LayoutFile IssueLayoutFile(const std::string& bytes);
 
 // An issue's folder: its label in lower-case letters, digits and hyphens,
 // then the first 8 hex digits of the data file's SHA-256 ("v01-3fa2c9d0").

@@ -42,6 +42,8 @@ class ArticleScan {
   const std::vector<int32_t>& Index() const { return index_; }
   // The first record holding article k's marker, or -1.
   int32_t FirstOf(int32_t k) const;
+  // The same for every article seen: [k - 1], -1 where none.
+  const std::vector<int32_t>& Firsts() const { return first_; }
 
  private:
   int32_t records_ = 0;

@@ -62,6 +62,7 @@ class IssueScan {
     int32_t start = -1;
     int32_t lines = 0;
     bool closed = false;
+    friend bool operator==(const Span&, const Span&) = default;
   };
   // An article block whose end has not come.
   struct Block {

@@ -10,10 +10,10 @@ void Magazine::CreateWorkFile(RecordFile& file, const char* name) {
   file.Adopt(work_->CreateWorkFile(name));
 }
 
-void Magazine::Load(const std::filesystem::path& data, os::File opened) {
+void Magazine::Load(const std::filesystem::path& data, os::File opened, const IssueMap* given) {
   mag_file_.Open(data, std::move(opened));
   data_path_ = data;
-  LoadOpen();
+  LoadOpen(nullptr, given);
 }
 
 void Magazine::LoadWorkFile(const char* name, const IssueScanOfBytes* written) {
@@ -22,10 +22,10 @@ void Magazine::LoadWorkFile(const char* name, const IssueScanOfBytes* written) {
   LoadOpen(written);
 }
 
-void Magazine::LoadOpen(const IssueScanOfBytes* written) {
+void Magazine::LoadOpen(const IssueScanOfBytes* written, const IssueMap* given) {
   line_buf_ = mag_file_.Read();
   IssueLabel = line_buf_;
-  ScanIssue(written);
+  if (!given || !TakeLayout(*given)) ScanIssue(written);
   CopyLanguage();
   lang_file_.Adopt(work_->OpenWorkFile(kLanguageFileName));
   BuildArticleIndex();
@@ -47,24 +47,69 @@ void Magazine::SeekMarker(RecordFile& file, const Text& marker) {
 }
 
 void Magazine::ScanIssue(const IssueScanOfBytes* written) {
-  scan_ = IssueScan();
+  IssueScan scan;
+  given_ = false;
   stamp_ = mag_file_.Stamp();
   if (written && stamp_.size > 0 && written->Bytes() == stamp_.size &&
       stamp_.size % Text::kRecordSize == 0) {
-    scan_ = written->scan();
-    ArticleCount = scan_.Count();
-    return;
+    scan = written->scan();
+  } else {
+    scan.Feed(IssueLabel);  // record 0: never counted, but the viewer may open it
+    // The one pass: the index, the sections and the divisions come from it.
+    mag_file_.Seek(1);
+    while (!mag_file_.AtEnd()) {
+      scan.Feed(mag_file_.Read());
+    }
   }
-  scan_.Feed(IssueLabel);  // record 0: never counted, but the viewer may open it
-  // The one pass: the index, the sections and the divisions come from it.
-  while (!mag_file_.AtEnd()) {
-    scan_.Feed(mag_file_.Read());
+  layout_ = MapOf(scan, 0);
+  divisions_ = scan.Divisions();
+  const IssueScan::Span& divisions = scan.Of(Section::kDivisions);
+  divisions_whole_ = divisions.start >= 0 && divisions.closed;
+  ArticleCount = scan.Count();
+}
+
+bool Magazine::TakeLayout(const IssueMap& given) {
+  stamp_ = mag_file_.Stamp();
+  if (stamp_ == FileStamp{} || stamp_.size != given.size ||
+      static_cast<int64_t>(mag_file_.Size()) * Text::kRecordSize != given.size ||
+      Fingerprint() != given.id) {
+    return false;
   }
-  ArticleCount = scan_.Count();
+  std::vector<Text> titles;
+  for (const Section s : kSections) {
+    const IssueScan::Span& span = given.Of(s);
+    if (span.start < 0) continue;
+    mag_file_.Seek(span.start);
+    if (mag_file_.Read() != SectionMarker(s)) return false;
+    if (s == Section::kScreens) continue;
+    // The lines, up to the end marker when it has come: the language
+    // lines are copied and the titles shown at once anyway.
+    for (int32_t k = 0; k < span.lines; ++k) {
+      line_buf_ = mag_file_.Read();
+      if (line_buf_ == EndMarker()) return false;
+      if (s == Section::kDivisions && k < kMaxDivisionLines) {
+        titles.push_back(line_buf_.Cutted(kDivisionNameMax));
+      }
+    }
+    if (span.closed && mag_file_.Read() != EndMarker()) return false;
+  }
+  layout_ = given;
+  given_ = true;
+  divisions_ = std::move(titles);
+  divisions_whole_ =
+      given.Of(Section::kDivisions).start >= 0 && given.Of(Section::kDivisions).closed;
+  ArticleCount = given.count;
+  return true;
+}
+
+void Magazine::Rescan() {
+  mag_file_.DropReadBuffer();
+  ScanIssue(nullptr);
+  BuildArticleIndex();
 }
 
 bool Magazine::SeekSection(Section section) {
-  const IssueScan::Span& span = scan_.Of(section);
+  const IssueScan::Span& span = layout_.Of(section);
   if (span.start >= 0 && (section == Section::kScreens || span.closed)) {
     mag_file_.Seek(span.start + 1);
     return true;
@@ -81,7 +126,7 @@ bool Magazine::SeekSection(Section section) {
 
 void Magazine::ReadSectionLines(Section section, const std::function<void(const Text&)>& line) {
   if (SeekSection(section)) {
-    for (int32_t k = 0; k < scan_.Of(section).lines; ++k) {
+    for (int32_t k = 0; k < layout_.Of(section).lines; ++k) {
       line_buf_ = mag_file_.Read();
       line(line_buf_);
     }
@@ -104,16 +149,15 @@ void Magazine::CopyLanguage() {
 void Magazine::BuildArticleIndex() {
   // Articles 1, 2, 3 ... searched in turn from record 132, as far as the
   // count goes; one that is not found has no start (0).
-  const std::vector<int32_t>& found = scan_.articles().Index();
+  const std::vector<int32_t>& found = layout_.index;
   ArticleStart.assign(ArticleCount, 0);
   const size_t known = std::min(found.size(), ArticleStart.size());
   std::copy(found.begin(), found.begin() + known, ArticleStart.begin());
 }
 
 void Magazine::LoadDivisions() {
-  const IssueScan::Span& span = scan_.Of(Section::kDivisions);
-  if (span.start >= 0 && span.closed) {
-    Divisions = scan_.Divisions();
+  if (divisions_whole_) {
+    Divisions = divisions_;
   } else {
     // Read as it is found; lines past the table's capacity are not kept, so
     // the quit item stays last.
@@ -151,14 +195,24 @@ void Magazine::ReadScreen(ScreenSpan screen,
   }
 }
 
-Text Magazine::ReadListedDivision(int32_t n) {
+void Magazine::SeekListed(int32_t n) {
+  if (given_ && ArticleStartOf(n) > 0) {
+    mag_file_.Seek(ArticleStartOf(n));
+    line_buf_ = mag_file_.Read();
+    if (line_buf_ == ArticleMarker(n)) return;
+    Rescan();
+  }
   mag_file_.Seek(ArticleStartOf(n) + 1);
+}
+
+Text Magazine::ReadListedDivision(int32_t n) {
+  SeekListed(n);
   line_buf_ = mag_file_.Read();
   return line_buf_;
 }
 
 ArticleHead Magazine::ReadListedHead(int32_t n) {
-  mag_file_.Seek(ArticleStartOf(n) + 1);
+  SeekListed(n);
   ArticleHead head;
   head.division = mag_file_.Read();
   head.author = mag_file_.Read();
@@ -174,7 +228,7 @@ bool Magazine::Unchanged() const {
 
 void Magazine::SeekArticle(int32_t n) {
   const Text marker = ArticleMarker(n);
-  const int32_t at = scan_.articles().FirstOf(n);
+  const int32_t at = layout_.FirstOf(n);
   if (at >= 0 && Unchanged()) {
     mag_file_.Seek(at);
     line_buf_ = mag_file_.Read();

@@ -16,6 +16,7 @@
 
 #include "base/text.h"
 #include "base/work_files.h"
+#include "magazine/issue_map.h"
 #include "magazine/issue_scan.h"
 #include "magazine/layout.h"
 #include "magazine/markers.h"
@@ -58,7 +59,14 @@ class Magazine {
   // division titles, in one pass), copies the language section to its work
   // file (the work directory must be open) and makes the division list.
   // `opened`, when open, is `data` as the look-up opened and checked it.
-  void Load(const std::filesystem::path& data, os::File opened = {});
+  // `given`, when given, is what that pass would find, written down
+  // earlier: it stands for the pass when the file has its size and
+  // fingerprint and holds its section markers where it says (the records
+  // that start-up shows are read and checked, no others); otherwise the
+  // pass is made.  An article's marker that is not where it says, found
+  // when the article is listed or opened, makes the pass then.
+  void Load(const std::filesystem::path& data, os::File opened = {},
+            const IssueMap* given = nullptr);
   // The same with the work file `name` as the data file (a magazine
   // unpacked from an archive).  `written`, when given, scanned the file's
   // bytes as they were written: when it saw as many as the file holds, in
@@ -103,7 +111,9 @@ class Magazine {
   ArticleHead ReadArticle(int32_t n, const std::function<void(const Text&)>& line);
   // The first record holding article n's marker (where its block starts),
   // or -1: the articles in this order are the articles in file order.
-  int32_t BlockOf(int32_t n) const { return scan_.articles().FirstOf(n); }
+  int32_t BlockOf(int32_t n) const { return layout_.FirstOf(n); }
+  // What start-up found (or was given, once checked).
+  const IssueMap& layout() const { return layout_; }
   // What tells this issue from another whatever its file is called or
   // wherever it is: a hash of its size, its label and its second and last
   // records.
@@ -125,7 +135,16 @@ class Magazine {
   ArticleHead ReadBlock(int32_t n, bool stop_at_file_end,
                         const std::function<void(const Text&)>& line);
   // Load's steps once the data file is open.
-  void LoadOpen(const IssueScanOfBytes* written = nullptr);
+  void LoadOpen(const IssueScanOfBytes* written = nullptr, const IssueMap* given = nullptr);
+  // Takes `given` for the scan when the file fits it (see Load): the
+  // division titles are read on the way.
+  bool TakeLayout(const IssueMap& given);
+  // The given layout has been found wrong after start-up: the one pass is
+  // made now, and what start-up took from the layout is taken from it.
+  void Rescan();
+  // Reads article n's head lines from the index entry, after checking the
+  // marker there when the entry came from a given layout.
+  void SeekListed(int32_t n);
   // Scans the issue from the file's position to its end (the record after
   // the label, which has been read into IssueLabel).
   void ScanIssue(const IssueScanOfBytes* written);
@@ -146,9 +165,12 @@ class Magazine {
   WorkFiles* work_;
   RecordFile mag_file_{2};
   RecordFile lang_file_{2};
-  Text line_buf_;    // the last record read
-  IssueScan scan_;   // fed from the label on at start-up
-  FileStamp stamp_;  // the data file's, taken before the scan
+  Text line_buf_;                 // the last record read
+  IssueMap layout_;               // the pass's, or the one given
+  std::vector<Text> divisions_;   // the titles the pass or TakeLayout read
+  bool divisions_whole_ = false;  // they are the whole section
+  bool given_ = false;            // layout_ was given, not found
+  FileStamp stamp_;               // the data file's, taken before the scan
 };
 
 }  // namespace velmora

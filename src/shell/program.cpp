@@ -182,7 +182,7 @@ void OpenIssue(Run& run, const RunOptions& o, Located& where, bool from_shelf,
     where.opened.Close();
     mag.LoadWorkFile(kDataFileName, whole ? &scan.scan : nullptr);
   } else {
-    mag.Load(where.file, std::move(where.opened));
+    mag.Load(where.file, std::move(where.opened), !from_shelf && o.layout ? &*o.layout : nullptr);
   }
 
   run.fader.FadeOut();

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "magazine/issue_map.h"
 #include "screen/backend.h"
 #include "shell/places.h"
 
@@ -35,6 +36,10 @@ struct RunOptions {
   // Told the reader's place: `kept` when an article is opened or left,
   // otherwise after each key in the viewer.  Only while places are kept.
   std::function<void(int32_t article, int32_t line, bool kept)> follow;
+  // What start-up's pass over the issue file would find, known beforehand
+  // (the web page's, written at export): checked against the file, it
+  // spares reading the whole file.
+  std::optional<IssueMap> layout;
 };
 
 struct RunResult {

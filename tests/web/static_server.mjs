@@ -25,7 +25,7 @@ export function serveSite(root, port, { ranges = true, headers: extra = {} } = {
       res.writeHead(400).end();
       return;
     }
-    let file = path.join(root, path.normalize(rel).replace(/^(\.\.[/\\])+/, ''));
+    let file = path.join(path.resolve(root), path.normalize(rel).replace(/^(\.\.[/\\])+/, ''));
     if (!file.startsWith(path.resolve(root))) {
       res.writeHead(403).end();
       return;

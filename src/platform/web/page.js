@@ -26,12 +26,16 @@ const velmoraPage = (() => {
   // steps: the presents that changed the colours, as fades do.
   const stats = { start: performance.now(), firstFrame: null, frames: 0, presents: 0,
                   presentTimes: [], steps: [], keyTimes: [], downloads: [], status: null,
-                  rangeRequests: 0, rangeBytes: 0, wholeFetches: 0, copiedLink: null, place: null,
-                  runs: 0, memoryBytes: () => (module && module.HEAP8 ? module.HEAP8.length : 0),
+                  rangeRequests: 0, rangeBytes: 0, ranges: [], wholeFetches: 0, copiedLink: null, place: null,
+                  runs: 0, marks: {}, memoryBytes: () => (module && module.HEAP8 ? module.HEAP8.length : 0),
                   // True when every key has been read, the program waits for
                   // the next one and the screen shows its last present.
                   idle: () => keys.length === 0 && (keyWaiter !== null || !running) && !frameQueued };
   window.velmoraStats = stats;
+  // When each step of the start came (ms from the page's start): where a
+  // first frame's time goes.
+  const mark = (name) => { if (!(name in stats.marks)) stats.marks[name] = performance.now(); };
+  mark('script');
 
   let screenEl, canvas, ctx, textEl, panel, keyBar, typing, said;
   let cell = { w: 9, h: 16, dpr: 1 };
@@ -345,6 +349,11 @@ const velmoraPage = (() => {
     },
     magazineSize() { return magazine ? magazine.size : 0; },
     readSlice(offset, length) {
+      const early = magazine.early;
+      if (early && offset === early.offset && length <= early.length) {
+        magazine.early = null;
+        return early.bytes.then((b) => (b ? b.subarray(0, length) : b));
+      }
       if (magazine.src && !magazine.blob) return readRemote(magazine, offset, length);
       const part = magazine.blob.slice(offset, offset + length);
       const read = part.arrayBuffer ? part.arrayBuffer() : new Promise((resolve, reject) => {
@@ -355,6 +364,9 @@ const velmoraPage = (() => {
       });
       return read.then((b) => new Uint8Array(b), () => null);
     },
+    // The issue's layout as the export wrote it (null: none): the program
+    // checks it against the file before it takes it.
+    layoutText() { return magazine && typeof magazine.layout === 'string' ? magazine.layout : null; },
     startArticle() { return wanted.article; },
     startLine() { return wanted.line; },
     place(article, line, kept) { followPlace(article, line, kept); },
@@ -640,6 +652,10 @@ const velmoraPage = (() => {
   // so an issue of any size opens without being fetched whole.  A server
   // that answers a range with the whole file has sent it all: that copy
   // serves every later slice.
+  // The program's first read of a file: the first window of the byte
+  // source (web_platform.cpp).
+  const FIRST_SLICE = 65536;
+
   async function readRemote(m, offset, length) {
     const end = Math.min(m.size, offset + length) - 1;
     if (end < offset) return new Uint8Array(0);
@@ -649,6 +665,7 @@ const velmoraPage = (() => {
         const bytes = new Uint8Array(await r.arrayBuffer());
         stats.rangeRequests += 1;
         stats.rangeBytes += bytes.length;
+        if (stats.ranges.length < 64) stats.ranges.push([offset, bytes.length]);
         return bytes;
       }
       if (!r.ok) return null;
@@ -769,7 +786,9 @@ const velmoraPage = (() => {
     if (el.dataset.src) {
       const r = await fetch(el.dataset.src);
       if (!r.ok) throw new Error(`${el.dataset.src}: ${r.status}`);
-      return inflate(new Uint8Array(await r.arrayBuffer()));
+      const packed = new Uint8Array(await r.arrayBuffer());
+      mark('fetched');
+      return inflate(packed);
     }
     return unpackProgram(el);
   }
@@ -798,6 +817,7 @@ const velmoraPage = (() => {
     try {
       files = listFiles(RUN_DIR, new Map());
     } catch (e) { /* the first run makes the directory */ }
+    mark('run');
     module.ccall('velmora_web_run', 'number', [], [], { async: true });
   }
 
@@ -851,6 +871,28 @@ const velmoraPage = (() => {
     const needs = document.getElementById('needs');
     const policy = needs.querySelector('pre').textContent;
     needs.remove();
+
+    // What the network brings first, before the page's own work: the
+    // program (fetched, inflated and compiled meanwhile), a site's issue's
+    // layout, and the first slice of its data file, which the program reads
+    // first.
+    mark('start');
+    const el = document.getElementById('magazine');
+    const label = el.dataset.label || '';
+    const size = Number(el.dataset.size || 0);
+    magazine = el.dataset.src ? { src: el.dataset.src, size, blob: null } : embeddedMagazine(el, size);
+    if (magazine && magazine.src) {
+      magazine.early = { offset: 0, length: FIRST_SLICE, bytes: readRemote(magazine, 0, FIRST_SLICE) };
+    }
+    // A site's issue has its layout beside it: the program then reads only
+    // the records that it shows.
+    const layoutText = el.dataset.layout && magazine
+      ? fetch(el.dataset.layout).then((r) => (r.ok ? r.text() : null)).catch(() => null)
+      : Promise.resolve(null);
+    const program = programBytes()
+      .then((wasmBinary) => mark('inflated') || createVelmora({ velmora: hooks, wasmBinary, noInitialRun: true,
+                                             print: () => {}, printErr: () => {} }));
+
     screenEl = document.getElementById('screen');
     canvas = document.getElementById('cells');
     ctx = canvas.getContext('2d', { alpha: false });
@@ -879,19 +921,16 @@ const velmoraPage = (() => {
       if (!running && e.dataTransfer.files.length) pickMagazine(e.dataTransfer.files[0]);
     });
     screenEl.focus();
+    mark('laid');
 
-    const el = document.getElementById('magazine');
-    const label = el.dataset.label || '';
-    const size = Number(el.dataset.size || 0);
-    magazine = el.dataset.src ? { src: el.dataset.src, size, blob: null } : embeddedMagazine(el, size);
     wanted = placeOfAddress();
     window.addEventListener('popstate', onAddressChange);
-    programBytes()
-      .then((wasmBinary) => createVelmora({ velmora: hooks, wasmBinary, noInitialRun: true,
-                                             print: () => {}, printErr: () => {} }))
-      .then((m) => {
+    Promise.all([program, layoutText])
+      .then(([m, layoutOfIssue]) => {
+        mark('compiled');
         module = m;
         if (magazine) {
+          if (!magazine.picked) magazine.layout = layoutOfIssue;
           run();
         } else {
           const what = label ? `le numéro « ${label} »` : 'un numéro du magazine';

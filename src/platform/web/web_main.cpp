@@ -4,8 +4,9 @@
 // come from the page (ByteSource).  The page calls velmora_web_run for every
 // start, again after the program has ended.  The reader's place in each
 // issue is kept in the browser's local storage, as the same text that a
-// terminal keeps in its state file.  The page's address may name an article
-// and a line to open at; the page is told where the reader is.
+// terminal keeps in its state file.  A site's page also hands it the
+// issue's layout, so that a huge issue starts without being read whole.  The page's address may
+// name an article and a line to open at; the page is told where the reader is.
 #include <emscripten.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include <string_view>
 
 #include "magazine/byte_source.h"
+#include "magazine/issue_map.h"
 #include "platform/web/web_platform.h"
 #include "shell/places.h"
 #include "shell/program.h"
@@ -54,6 +56,16 @@ EM_JS(void, velmora_js_places_save, (const char* text), {
 // The place that the page's address asks for (#a=ARTICLE&l=LINE): 0
 // when it asks for none.  The reader's moves go back to the page, which
 // writes them into its address.
+// What start-up's pass over the issue would find, written beside the
+// issue at export (a site's page fetches it): its size in bytes (-1: none),
+// then the text.
+EM_JS(int, velmora_js_layout_size, (), {
+  const t = Module.velmora.layoutText();
+  return t === null ? -1 : lengthBytesUTF8(t);
+});
+EM_JS(void, velmora_js_layout_copy, (char* out, int capacity), {
+  stringToUTF8(Module.velmora.layoutText() || "", out, capacity);
+});
 EM_JS(int, velmora_js_start_article, (), { return Module.velmora.startArticle(); });
 EM_JS(int, velmora_js_start_line, (), { return Module.velmora.startLine(); });
 EM_JS(void, velmora_js_place, (int article, int line, int kept), {
@@ -75,6 +87,15 @@ class PageStorage final : public velmora::PlaceStore {
   }
   void Save(std::string_view text) override { velmora_js_places_save(std::string(text).c_str()); }
 };
+
+std::optional<velmora::IssueMap> PageLayout() {
+  const int size = velmora_js_layout_size();
+  if (size < 0 || size > (1 << 20)) return std::nullopt;
+  std::string text(static_cast<size_t>(size) + 1, '\0');
+  velmora_js_layout_copy(text.data(), size + 1);
+  text.resize(static_cast<size_t>(size));
+  return velmora::ParseMap(text);
+}
 
 constexpr const char* kRunDir = "/velmora";
 const std::string kMagazine = std::string(kRunDir) + "/" + velmora::kDataFileName;
@@ -100,6 +121,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int velmora_web_run() {
   if (const int article = velmora_js_start_article(); article > 0) {
     options.open_at = velmora::KeptPlace{0, 1, 1, article, std::max(1, velmora_js_start_line())};
   }
+  options.layout = PageLayout();
   options.follow = [](int32_t article, int32_t line, bool kept) {
     velmora_js_place(article, line, kept ? 1 : 0);
   };

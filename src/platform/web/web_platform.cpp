@@ -174,39 +174,80 @@ TimeOfDay WebPlatform::Now() {
 
 namespace {
 
-// The page's magazine, read through a window of a few megabytes: a scan of
-// the whole file asks the browser for a slice every few megabytes, not for
-// every record.
+// The page's magazine, read through windows: a read that goes on forward
+// from the last window (a scan, the article list's heads) doubles it up to
+// a few megabytes, so a scan of the whole file asks the browser for a slice
+// every few megabytes, not for every record; a read elsewhere (a far
+// article, the last record) takes a small one, so that a file read over
+// the network is not fetched megabytes at a time for a few records.  The
+// last few small windows are kept: start-up goes from the file's head to its last
+// record and back, an article opened from a link to its block and back to
+// the screens.
 class PageMagazine : public ByteSource {
  public:
   PageMagazine() : size_(static_cast<int64_t>(velmora_js_magazine_size())) {}
   int64_t Size() override { return size_; }
   int64_t ReadAt(int64_t offset, uint8_t* out, int64_t len) override {
     if (offset >= size_ || len <= 0) return 0;
-    if (offset < window_start_ ||
-        offset + std::min(len, size_ - offset) > window_start_ + window_len_) {
-      const int64_t want = std::min(std::max(len, kWindow), size_ - offset);
-      window_.resize(static_cast<size_t>(want));
-      const int n = velmora_js_read_slice(static_cast<double>(offset), window_.data(),
-                                          static_cast<int>(want));
-      if (n < 0) {
-        window_len_ = 0;
-        return -EIO;
+    // A window that holds the offset serves what it has from there (the
+    // record file asks again for the rest).
+    const auto holds = [offset](const Window& w) {
+      return offset >= w.start && offset < w.start + w.len;
+    };
+    if (!holds(windows_[last_])) {
+      const auto kept = std::find_if(windows_.begin(), windows_.end(), holds);
+      if (kept != windows_.end()) {
+        last_ = static_cast<size_t>(kept - windows_.begin());
+      } else if (const int64_t got = Fetch(offset, len); got < 0) {
+        return got;
       }
-      window_start_ = offset;
-      window_len_ = n;
     }
-    const int64_t n = std::min(len, window_start_ + window_len_ - offset);
-    std::memcpy(out, window_.data() + (offset - window_start_), static_cast<size_t>(n));
+    Window& w = windows_[last_];
+    w.used = ++uses_;
+    const int64_t n = std::min(len, w.start + w.len - offset);
+    std::memcpy(out, w.bytes.data() + (offset - w.start), static_cast<size_t>(n));
     return n;
   }
 
  private:
+  struct Window {
+    std::vector<uint8_t> bytes;
+    int64_t start = 0;
+    int64_t len = 0;
+    uint64_t used = 0;  // when it was last read from
+  };
+
+  // Reads a window from `offset` in place of the one used longest ago.
+  int64_t Fetch(int64_t offset, int64_t len) {
+    const Window& last = windows_[last_];
+    const int64_t end = last.start + last.len;
+    const bool onward = last.len > 0 && offset >= end && offset - end <= last.len;
+    next_ = onward ? std::min(2 * next_, kWindow) : kFirstWindow;
+    const int64_t want = std::min(std::max(len, next_), size_ - offset);
+    last_ = static_cast<size_t>(
+        std::min_element(windows_.begin(), windows_.end(),
+                         [](const Window& a, const Window& b) { return a.used < b.used; }) -
+        windows_.begin());
+    // A scan keeps one window only: its memory stays that of one window.
+    if (want > kFirstWindow) {
+      for (Window& other : windows_) other = Window();
+    }
+    Window& w = windows_[last_];
+    w.bytes.resize(static_cast<size_t>(want));
+    const int n =
+        velmora_js_read_slice(static_cast<double>(offset), w.bytes.data(), static_cast<int>(want));
+    w.start = offset;
+    w.len = n < 0 ? 0 : n;
+    return n < 0 ? -EIO : n;
+  }
+
   static constexpr int64_t kWindow = 4 << 20;
+  static constexpr int64_t kFirstWindow = 64 << 10;
   int64_t size_;
-  std::vector<uint8_t> window_;
-  int64_t window_start_ = 0;
-  int64_t window_len_ = 0;
+  std::array<Window, 3> windows_;
+  size_t last_ = 0;  // the window read last
+  uint64_t uses_ = 0;
+  int64_t next_ = kFirstWindow;
 };
 
 }  // namespace

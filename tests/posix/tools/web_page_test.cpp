@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
 #include "export.h"
+#include "magazine/issue_map.h"
 #include "sha256.h"
 #include "site.h"
 #include "source_files.h"
@@ -221,6 +223,18 @@ TEST_F(WebExport, TheSiteHoldsTheReaderOnceAndEachIssueInAFolderOfItsOwn) {
   EXPECT_NE(page.find(R"(id="magazine" data-src="VELMORA.DAT" data-shelf="../index.html")"),
             std::string::npos);
   EXPECT_NE(page.find("data-size=\"" + std::to_string(data.size()) + "\""), std::string::npos);
+  // The issue's layout beside it, named by its fingerprint, as the reader
+  // finds it.
+  const LayoutFile layout = IssueLayoutFile(data);
+  EXPECT_NE(page.find("data-layout=\"" + layout.name + "\""), std::string::npos);
+  EXPECT_EQ(*ReadWholeFile(dir / "site" / folder / layout.name), layout.text);
+  const std::optional<IssueMap> parsed = ParseMap(layout.text);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->size, static_cast<int64_t>(data.size()));
+  char id[17];
+  std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(parsed->id));
+  EXPECT_EQ(layout.name, std::string("layout.") + id + ".txt");
+  EXPECT_GT(parsed->count, 0);
   EXPECT_EQ(page.find("H4sI"), std::string::npos);
 
   // The articles' pages link to the reader at their article; the issue's
