@@ -9,6 +9,7 @@
 #include "base/printable.h"
 #include "menus/article_list.h"
 #include "menus/division_menu.h"
+#include "os/file.h"
 #include "screen/codes.h"
 #include "screen/keys.h"
 #include "shelf/discovery.h"
@@ -227,7 +228,7 @@ void Start(Run& run, const RunOptions& o, Early& early) {
   std::vector<ShelfEntry> shelf;
   if (where.kind == Located::Kind::kSeveral ||
       (where.kind == Located::Kind::kMissing && o.path && !o.member)) {
-    shelf = FindIssues(o.base_dir / std::filesystem::path(*o.path));
+    shelf = FindIssues(o.base_dir / os::PathOf(*o.path));
     if (shelf.empty()) where.kind = Located::Kind::kMissing;
   }
   if (where.kind == Located::Kind::kMissing && shelf.empty()) Missing(run, o, early);
