@@ -10,13 +10,13 @@ FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all build test test-asan run install package bench bench-first-run deps fuzz fuzz-smoke fuzz-seeds format clean \
+.PHONY: all build test test-asan run install package bench bench-shelf bench-first-run deps fuzz fuzz-smoke fuzz-seeds format clean \
   web web-deps test-web bench-web site-deps bench-site windows windows-deps test-windows test-terminals
 
 # The Debian packages that `make run` needs (the reader and the tool alone),
 # and those that `make test` needs on top (GoogleTest; dpkg-shlibdeps,
 # lintian and mandoc for the package and manual page tests).
-RUN_PACKAGES = cmake g++ make libarchive-dev zlib1g-dev
+RUN_PACKAGES = cmake g++ make libarchive-dev zlib1g-dev libsqlite3-dev
 TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev dpkg-dev mandoc lintian
 
 # The one way packages are installed.  Installs the missing Debian packages
@@ -120,6 +120,13 @@ test-terminals: $(BUILD)/CMakeCache.txt
 bench: build
 	$(call ensure_packages,libarchive-tools)
 	$(BUILD)/bench/velmora_bench $(BUILD)/bench-data
+	$(MAKE) bench-shelf
+
+# The shelf's figures (docs/benchmarks.md): a shelf of 1,000 generated
+# issues, about 300 MB, made once in $(BUILD)/bench-data/shelf.
+bench-shelf: build
+	$(call ensure_packages,libarchive-tools)
+	$(BUILD)/bench/velmora_bench_shelf $(BUILD)/bench-data
 
 # The first-run figure (docs/benchmarks.md): from `git clone` to the
 # title screen of `make run`, in fresh clones of HEAD without ccache.

@@ -129,7 +129,17 @@ void ShowShelfStatus(Console& con, const Text& status) {
   con.SetWindow(1, 25, 79, 25);
   SetColors(con, kStatusColors);
   con.ClearWindow();
-  WriteCodes(con, status);
+  // A long report (a deep path) is cut: a character in the row's last
+  // column would scroll the row away.
+  Text shown;
+  for (int i = 0, columns = 0; i < status.size() && columns < 78;) {
+    const int code = CodeAt(status, i).length;
+    const int take = code > 0 ? code : 1;
+    shown += Text(status.view().substr(static_cast<size_t>(i), static_cast<size_t>(take)));
+    if (code == 0) ++columns;
+    i += take;
+  }
+  WriteCodes(con, shown);
   con.SetWindow(left, top, right, bottom);
   con.MoveCursor(col, row);
   con.SetForeground(fg);

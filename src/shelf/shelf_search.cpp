@@ -21,30 +21,15 @@ constexpr const char* kSearchHelp =
     " Entr\x82"
     "e: lire   Echap: retour";
 
-// Each issue's lines streamed through ArticleLines and the query.
+// Each issue read again, one a step.
 class Scan final : public ShelfSource {
  public:
   Scan(const std::vector<ShelfEntry>& entries, const ShelfQuery& query)
       : entries_(entries), query_(query) {}
   bool Step(const std::function<void(ShelfHit)>& hit) override {
     if (next_ >= entries_.size()) return false;
-    const int32_t issue = static_cast<int32_t>(++next_);
-    std::vector<ShelfHit> found;
-    ArticleLines lines([&](int32_t article, int32_t line, const Text& subject, const Text& text) {
-      if (const std::optional<LineMatch> m = query_.Match(text))
-        found.push_back(ShelfHit{issue, article, line, *m, subject.str(), text.str()});
-    });
-    struct Records final : ByteSink {
-      explicit Records(ArticleLines& l) : lines(l) {}
-      void Bytes(const uint8_t* bytes, size_t size) override {
-        pieces.Feed(bytes, size, [this](const Text& r) { lines.Record(r); });
-      }
-      ArticleLines& lines;
-      RecordPieces pieces;
-    } records(lines);
-    (void)ReadIssue(entries_[next_ - 1], records);  // what could be read is searched
-    for (ShelfHit& h : found)
-      if (h.article <= lines.Count()) hit(std::move(h));
+    ++next_;
+    SearchIssue(entries_[next_ - 1], static_cast<int32_t>(next_), query_, hit);
     return next_ < entries_.size();
   }
   int32_t Done() const override { return static_cast<int32_t>(next_); }
@@ -56,6 +41,26 @@ class Scan final : public ShelfSource {
 };
 
 }  // namespace
+
+void SearchIssue(const ShelfEntry& entry, int32_t issue, const ShelfQuery& query,
+                 const std::function<void(ShelfHit)>& hit) {
+  std::vector<ShelfHit> found;
+  ArticleLines lines([&](int32_t article, int32_t line, const Text& subject, const Text& text) {
+    if (const std::optional<LineMatch> m = query.Match(text))
+      found.push_back(ShelfHit{issue, article, line, *m, subject.str(), text.str()});
+  });
+  struct Records final : ByteSink {
+    explicit Records(ArticleLines& l) : lines(l) {}
+    void Bytes(const uint8_t* bytes, size_t size) override {
+      pieces.Feed(bytes, size, [this](const Text& r) { lines.Record(r); });
+    }
+    ArticleLines& lines;
+    RecordPieces pieces;
+  } records(lines);
+  (void)ReadIssue(entry, records);  // what could be read is searched
+  for (ShelfHit& h : found)
+    if (h.article <= lines.Count()) hit(std::move(h));
+}
 
 bool BetterHit(const ShelfHit& a, const ShelfHit& b) {
   if (a.match.score != b.match.score) return a.match.score > b.match.score;
@@ -99,11 +104,12 @@ Text ShelfHitRow(const ShelfEntry& issue, const ShelfHit& hit) {
 void SearchShelf(Console& con, Fader& fader, const std::vector<ShelfEntry>& entries,
                  const ShelfQuery& query,
                  const std::function<std::unique_ptr<ShelfSource>()>& make_source,
-                 const std::function<void(const ShelfHit&)>& open) {
+                 const std::function<Text(const ShelfHit&)>& open) {
   std::unique_ptr<ShelfSource> source = make_source();
   ShelfResults results;
   ListPos pos;
   bool over = false;
+  Text fault;  // the last issue opened could not be read: until the next key
   const auto count = [&results] { return static_cast<int32_t>(results.hits().size()); };
   const RowWriter rows = BarRows(con, [&](int32_t k, bool) {
     const ShelfHit& h = results.hits()[static_cast<size_t>(k - 1)];
@@ -115,7 +121,9 @@ void SearchShelf(Console& con, Fader& fader, const std::vector<ShelfEntry>& entr
     ScrollList(con, kShelfListRows, rows).Draw(pos, count());
   };
   const auto status = [&] {
-    if (!over) {
+    if (!fault.empty()) {
+      ShowShelfStatus(con, fault);
+    } else if (!over) {
       ShowShelfStatus(con, Text(" recherche en cours : " + std::to_string(source->Done()) + "/" +
                                 std::to_string(entries.size()) + " num\x82ros"));
     } else if (results.hits().empty()) {
@@ -150,12 +158,16 @@ void SearchShelf(Console& con, Fader& fader, const std::vector<ShelfEntry>& entr
       if (!over && !con.KeyWaiting()) continue;
     }
     const uint8_t code = con.GetKey();
+    if (!fault.empty()) {
+      fault = Text();
+      status();
+    }
     UseShelfList(con);
     bool enter = code == key::kEnter;
     if (code == key::kExtended) enter = ListKey(con, pos, count(), con.GetKey(), rows);
     if (enter && pos.cur >= 1 && pos.cur <= count()) {
       const ShelfHit hit = results.hits()[static_cast<size_t>(pos.cur - 1)];
-      open(hit);
+      fault = open(hit);
       fader.FadeOut();
       draw();
       fader.FadeIn();

@@ -50,6 +50,10 @@ class ShelfSource {
   virtual int32_t Done() const = 0;
 };
 
+// The hits in one issue (`issue` its place on the shelf), read again.
+void SearchIssue(const ShelfEntry& entry, int32_t issue, const ShelfQuery& query,
+                 const std::function<void(ShelfHit)>& hit);
+
 // Every issue read again, one a step.
 std::unique_ptr<ShelfSource> ScanShelf(const std::vector<ShelfEntry>& entries,
                                        const ShelfQuery& query);
@@ -72,11 +76,12 @@ Text ShelfHitRow(const ShelfEntry& issue, const ShelfHit& hit);
 
 // The search's screen, over the shelf's: `source` makes the lines'
 // source; `open` reads the issue of a hit and comes back with the screen
-// black.  Returns when the user goes back to the shelf (the shelf is then
+// black, with what the status row says of an issue that could not be read
+// (empty when it was read).  Returns when the user goes back to the shelf (the shelf is then
 // for the caller to draw again).
 void SearchShelf(Console& con, Fader& fader, const std::vector<ShelfEntry>& entries,
                  const ShelfQuery& query,
                  const std::function<std::unique_ptr<ShelfSource>()>& source,
-                 const std::function<void(const ShelfHit&)>& open);
+                 const std::function<Text(const ShelfHit&)>& open);
 
 }  // namespace velmora

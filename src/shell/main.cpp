@@ -16,6 +16,7 @@
 #include "platform/host/line_display.h"
 #include "shelf/discovery.h"
 #include "shelf/listing.h"
+#include "shelf/shelf_index.h"
 #include "shell/command_line.h"
 #include "shell/places.h"
 #include "shell/program.h"
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
     if (const auto dir = velmora::StateDir(velmora::os::Environment)) places.emplace(*dir);
   }
   options.places = places ? &*places : nullptr;
+  options.cache_dir = velmora::CacheDir(velmora::os::Environment);
 
   velmora::RunResult result;
   try {

@@ -13,6 +13,7 @@
 #include "screen/codes.h"
 #include "screen/keys.h"
 #include "shelf/discovery.h"
+#include "shelf/shelf_index.h"
 #include "shelf/shelf_screen.h"
 #include "shelf/shelf_search.h"
 #include "shell/command_line.h"
@@ -219,27 +220,111 @@ void OpenIssue(Run& run, const RunOptions& o, Located& where, bool from_shelf,
   MainLoop(run);
 }
 
-void RunShelf(Run& run, const RunOptions& o, const std::vector<ShelfEntry>& entries);
+void RunShelf(Run& run, const RunOptions& o, const std::vector<ShelfEntry>& entries,
+              ShelfIndex* index);
+
+// The display taken over, the palette saved, the exit handler due.
+void TakeScreen(Run& run, const RunOptions& o) {
+  run.con.platform().display.Acquire();
+  run.fader.SetInstant(o.no_fades);
+  run.fader.SavePalette();
+}
+
+// Escape while the shelf's issues are read: the run ends there.
+struct LeftWhileLooking {};
+
+// The look at the shelf, through the index when there is one.  The first
+// issue the index has to learn brings the shelf's frame up, its status row
+// counting the issues read; keys are read between reads (Escape ends the
+// run, others are dropped: the shelf is not there yet to take them) and a
+// break ends the program.  Without an index the look is quiet, as the
+// reader's start-up always was, and only a break ends it.
+class ShelfLook final : public ShelfMemory {
+ public:
+  ShelfLook(Run& run, const RunOptions& o, ShelfIndex* index) : run_(run), o_(o), index_(index) {}
+
+  bool shown() const { return shown_; }
+
+  void Poll() {
+    run_.con.PollBreak();
+    if (!shown_) return;
+    while (run_.con.KeyWaiting()) {
+      const uint8_t code = run_.con.GetKey();
+      if (code == key::kEscape) throw LeftWhileLooking{};
+      if (code == key::kExtended) (void)run_.con.GetKey();
+    }
+  }
+
+  bool Recall(const std::filesystem::path& file, const ShelfStamp& stamp,
+              std::vector<ShelfEntry>& entries) override {
+    return index_ && index_->Recall(file, stamp, entries);
+  }
+  ByteSink* Reading(const ShelfEntry& entry) override {
+    if (!index_) return nullptr;
+    Show();
+    std::string status = " indexation : ";
+    status += CountOf(static_cast<size_t>(++read_), "num\x82ro") + "   Echap: quitter";
+    ShowShelfStatus(run_.con, Text(status));
+    run_.con.Present();
+    return index_ ? index_->Reading(entry) : nullptr;
+  }
+  void Read(const ShelfEntry& entry) override {
+    if (index_) index_->Read(entry);
+  }
+  void Learn(const std::filesystem::path& file, const ShelfStamp& stamp,
+             const std::vector<ShelfEntry>& entries) override {
+    if (index_) index_->Learn(file, stamp, entries);
+  }
+
+ private:
+  void Show() {
+    if (shown_) return;
+    shown_ = true;
+    TakeScreen(run_, o_);
+    run_.handler_installed = true;
+    run_.fader.HideCursor();
+    DrawShelfFrame(run_.con, Text(PrintableCp437(*o_.path)), "");
+  }
+
+  Run& run_;
+  const RunOptions& o_;
+  ShelfIndex* index_;
+  bool shown_ = false;
+  int32_t read_ = 0;
+};
 
 // Start-up from finding the magazine to the main loop, or to the shelf.
 void Start(Run& run, const RunOptions& o, Early& early) {
-  Console& con = run.con;
   Located where = LocateMagazine(o);
   std::vector<ShelfEntry> shelf;
+  std::unique_ptr<ShelfIndex> index;
   if (where.kind == Located::Kind::kSeveral ||
       (where.kind == Located::Kind::kMissing && o.path && !o.member)) {
-    shelf = FindIssues(o.base_dir / os::PathOf(*o.path));
-    if (shelf.empty()) where.kind = Located::Kind::kMissing;
+    const std::filesystem::path root = o.base_dir / os::PathOf(*o.path);
+    if (o.cache_dir) index = OpenShelfIndex(*o.cache_dir);
+    ShelfLook look(run, o, index.get());
+    ShelfOptions options;
+    options.memory = &look;
+    options.poll = [&look] { look.Poll(); };
+    try {
+      shelf = FindIssues(root, options);
+    } catch (const LeftWhileLooking&) {
+      return;
+    }
+    if (index) index->Forget(root);
+    if (shelf.empty()) {
+      if (look.shown()) return;
+      where.kind = Located::Kind::kMissing;
+    }
+    if (!look.shown()) TakeScreen(run, o);
   }
   if (where.kind == Located::Kind::kMissing && shelf.empty()) Missing(run, o, early);
-  con.platform().display.Acquire();
-  run.fader.SetInstant(o.no_fades);
-  run.fader.SavePalette();
   if (!shelf.empty()) {
     run.handler_installed = true;
-    RunShelf(run, o, shelf);
+    RunShelf(run, o, shelf, index.get());
     return;
   }
+  TakeScreen(run, o);
   OpenIssue(run, o, where, false);
 }
 
@@ -333,28 +418,31 @@ int32_t LastRead(PlaceStore* store, const std::vector<ShelfEntry>& entries) {
 
 // "/" on the shelf: the query on the status row, then its results.
 void Search(Run& run, const RunOptions& o, const std::vector<ShelfEntry>& entries,
-            ShelfScreen& screen) {
+            ShelfScreen& screen, ShelfIndex* index) {
   const Text typed = AskForWord(run.reading);
   const ShelfQuery query(typed);
   if (!query.empty()) {
-    Text fault;
     SearchShelf(
         run.con, run.fader, entries, query,
-        [&entries, &query] { return ScanShelf(entries, query); },
+        [&entries, &query, index] {
+          std::unique_ptr<ShelfSource> source = index ? index->Search(entries, query) : nullptr;
+          return source ? std::move(source) : ScanShelf(entries, query);
+        },
         [&](const ShelfHit& hit) {
           const OpenAt at{hit.article, hit.line, hit.match.first};
           run.con.Present();
-          fault = ReadFromShelf(run, o, entries[static_cast<size_t>(hit.issue - 1)], false, &at);
+          return ReadFromShelf(run, o, entries[static_cast<size_t>(hit.issue - 1)], false, &at);
         });
     screen.SetCurrent(screen.current());
-    screen.SetStatus(fault);
+    screen.SetStatus(Text());
     run.fader.FadeOut();
   }
   screen.Draw();
   run.fader.FadeIn();
 }
 
-void RunShelf(Run& run, const RunOptions& o, const std::vector<ShelfEntry>& entries) {
+void RunShelf(Run& run, const RunOptions& o, const std::vector<ShelfEntry>& entries,
+              ShelfIndex* index) {
   ShelfScreen screen(run.con, Text(PrintableCp437(*o.path)), entries);
   const auto show = [&run, &screen] {
     run.fader.FadeOut();
@@ -374,7 +462,7 @@ void RunShelf(Run& run, const RunOptions& o, const std::vector<ShelfEntry>& entr
       resume = true;
     }
     if (choice == ShelfScreen::Choice::kSearch) {
-      Search(run, o, entries, screen);
+      Search(run, o, entries, screen, index);
       continue;
     }
     screen.SetStatus(Text(kLoadingMessage));

@@ -23,6 +23,9 @@ struct RunOptions {
   // Where the reader's place in each issue is kept; null: nothing is read
   // or written.
   PlaceStore* places = nullptr;
+  // Where the shelf's index is kept; none: a shelf is read whole each time
+  // and searched by reading every issue.
+  std::optional<std::filesystem::path> cache_dir;
   // The key that leaves the title screen opens the article last read, at
   // its line (when one is kept).
   bool resume = false;

@@ -6,6 +6,8 @@
 list(FILTER VELMORA_SOURCES EXCLUDE REGEX ".*/src/workdir/archive(_writer)?\\.cpp$")
 list(FILTER VELMORA_SOURCES EXCLUDE REGEX "_windows\\.cpp$")
 list(APPEND VELMORA_SOURCES ${CMAKE_SOURCE_DIR}/src/workdir/archive_none.cpp)
+list(FILTER VELMORA_SOURCES EXCLUDE REGEX ".*/src/shelf/shelf_index\\.cpp$")
+list(APPEND VELMORA_SOURCES ${CMAKE_SOURCE_DIR}/src/shelf/shelf_index_none.cpp)
 velmora_add_backends(VELMORA_SOURCES web)
 
 # The program ends through exceptions, and its blocking loop waits for the

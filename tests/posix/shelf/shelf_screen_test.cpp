@@ -100,6 +100,20 @@ TEST(Shelf, ADamagedIssueIsReportedOnTheStatusRowAndTheShelfGoesOn) {
   EXPECT_TRUE(tmp.WorkDirs().empty());
 }
 
+// A folder with folders but no issue below it is no shelf: the reader says
+// what it says of a PATH that holds no magazine, before taking the screen.
+TEST(Shelf, AFolderWithNoIssueBelowItIsReportedAsMissing) {
+  ScratchDir dir;
+  fs::create_directories(dir / "s" / "empty" / "deeper");
+  Put(dir / "s" / "notes" / "readme.txt", "no magazine here");
+  Headless h;
+  const RunResult r = RunShelf(dir.path(), h, "s");
+  EXPECT_EQ(r.status, 2);
+  std::string screen;
+  for (int row = 1; row <= 25; ++row) screen += Trimmed(RowText(h.Screen(), row)) + "\n";
+  EXPECT_EQ(Trimmed(RowText(h.Screen(), 2)), "[erreur] s non trouve") << screen;
+}
+
 TEST(Shelf, CtrlCInAnIssueEndsTheProgramAndItsWorkDirectoryGoes) {
   ScratchDir dir;
   PrivateTmp tmp;

@@ -116,5 +116,51 @@ TEST(ShelfSearch, FindsLinesInEveryIssueBestFirstAndOpensOne) {
   EXPECT_EQ(row(h.SnapshotOf("back"), 2), row(results, 2));
 }
 
+// An issue whose archive is damaged past the line found: the search finds
+// the line, opening it fails, and the results' status row says why, as the
+// shelf's does when the issue is opened from there.
+TEST(ShelfSearch, AResultThatCannotBeOpenedSaysWhyOnTheStatusRow) {
+  ScratchDir dir;
+  MagazineSource a = testing::TestIssue();
+  a.issue_label = "A1";
+  a.articles[1].body[4] = Text("the phoenix rises");
+  const std::string bytes = LayOut(a).Bytes();
+  const fs::path zip = dir / "s" / "a.zip";
+  fs::create_directories(zip.parent_path());
+  ASSERT_TRUE(testing::WriteArchive(zip, "zip-stored", {testing::Member("VELMORA.DAT", bytes)}));
+  // One byte of the label's record changed: the member's check fails.
+  std::string archive;
+  {
+    std::ifstream in(zip, std::ios::binary);
+    archive.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const size_t at = archive.find(bytes.substr(0, 256));
+  ASSERT_NE(at, std::string::npos);
+  archive[at + 200] = static_cast<char>(archive[at + 200] ^ 0x01);
+  Put(zip, archive);
+  MagazineSource b = testing::TestIssue();
+  b.issue_label = "Z9";
+  Put(dir / "s" / "b" / "VELMORA.DAT", LayOut(b).Bytes());
+
+  Headless h;
+  h.Key(key::kFind).Keys("phoenix").Enter().Snapshot("results").Enter().Snapshot("failed");
+  h.Down().Snapshot("moved").Escape().Escape();
+  RunOptions o;
+  o.base_dir = dir.path();
+  o.path = "s";
+  EXPECT_EQ(RunProgram(h.platform(), o).status, 0);
+  EXPECT_NE(RowText(h.SnapshotOf("results"), 2).find("1 r\u00e9sultat"), std::string::npos);
+  const std::string failed = Trimmed(RowText(h.SnapshotOf("failed"), 25));
+  EXPECT_EQ(failed.rfind("[erreur] ", 0), 0u) << failed;
+  // The next key gives the row back to the keys' help.
+  EXPECT_NE(Trimmed(RowText(h.SnapshotOf("moved"), 25)).find("Echap"), std::string::npos);
+
+  // Enter on the shelf (the damaged issue first, by its label) says the same.
+  Headless shelf;
+  shelf.Enter().Snapshot("failed").Escape();
+  (void)RunProgram(shelf.platform(), o);
+  EXPECT_EQ(Trimmed(RowText(shelf.SnapshotOf("failed"), 25)), failed);
+}
+
 }  // namespace
 }  // namespace velmora
