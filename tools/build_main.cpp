@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "build.h"
+#include "os/file.h"
 #include "platform/host/host.h"
 
 int main(int argc, char** argv) {
   velmora::PrepareProcess();
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = velmora::os::Arguments(argc, argv);
   if (args.size() == 1 && args[0] == "--help") {
     std::cout << "usage: velmora_mag_build SOURCE_DIR -o FILE\n"
                  "\n"

@@ -3,6 +3,7 @@
 
 #include "base/printable.h"
 #include "build.h"
+#include "os/file.h"
 #include "source_files.h"
 
 namespace velmora::tool {
@@ -49,7 +50,7 @@ int BuildVerb(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (dir.empty() || (output.empty() && !check_only)) {
     return UsageError(err, "build needs SOURCE_DIR and -o FILE (or --check-only)");
   }
-  if (const std::string why = ReadProblemReason(dir); why != "it is a directory") {
+  if (const std::string why = ReadProblemReason(os::PathOf(dir)); why != "it is a directory") {
     Say(err, "velmora-mag: cannot read the source directory " + dir + ": " +
                  (why.empty() ? "it is a file, not a directory" : why));
     return 1;
@@ -65,7 +66,8 @@ int BuildVerb(const std::vector<std::string>& args, std::ostream& out, std::ostr
   };
   if (check_only) {
     CountingSink sink;
-    const BuildCounts c = BuildMagazine(DiskSourceFiles(dir), sink, diagnostics, options);
+    const BuildCounts c =
+        BuildMagazine(DiskSourceFiles(os::PathOf(dir)), sink, diagnostics, options);
     if (diagnostics.HasErrors()) {
       Say(err, "velmora-mag: " + std::to_string(diagnostics.Count(Severity::kError)) +
                    " error(s), " + tally());
@@ -76,12 +78,12 @@ int BuildVerb(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   // The records go to the file as they are built; the file replaces
   // OUTPUT only when the build has no error.
-  FileRecordSink sink{std::filesystem::path(output)};
-  const BuildCounts c = BuildMagazine(DiskSourceFiles(dir), sink, diagnostics, options);
+  FileRecordSink sink{os::PathOf(output)};
+  const BuildCounts c = BuildMagazine(DiskSourceFiles(os::PathOf(dir)), sink, diagnostics, options);
   if (diagnostics.HasErrors()) {
     sink.Finish(false);
-    Say(err, "velmora-mag: " + std::to_string(diagnostics.Count(Severity::kError)) +
-                 " error(s), " + tally() + "; " + output + " not written");
+    Say(err, "velmora-mag: " + std::to_string(diagnostics.Count(Severity::kError)) + " error(s), " +
+                 tally() + "; " + output + " not written");
     return 1;
   }
   if (const int e = sink.Finish(true); e != 0) {

@@ -14,6 +14,7 @@
 #include "build.h"
 #include "check.h"
 #include "export.h"
+#include "os/file.h"
 #include "preview.h"
 #include "reader_view.h"
 #include "site.h"
@@ -39,24 +40,26 @@ std::string CannotRead(const std::filesystem::path& file) {
 
 // A directory that holds a manifest: sources, for check and export.  Any
 // other directory is refused as no regular file.
-bool IsSourceDir(const std::string& path) {
+bool IsSourceDir(const std::string& name) {
+  const std::filesystem::path path = os::PathOf(name);
   std::error_code ec;
   return std::filesystem::is_directory(path, ec) &&
-         std::filesystem::exists(std::filesystem::path(path) / kManifestName, ec);
+         std::filesystem::exists(path / kManifestName, ec);
 }
 
 int UnpackVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 2) return Usage(err, "unpack needs FILE DIR");
-  if (const std::string problem = InputProblem(args[0]); !problem.empty()) {
+  const std::filesystem::path file = os::PathOf(args[0]);
+  if (const std::string problem = InputProblem(file); !problem.empty()) {
     Say(err, "velmora-mag: " + problem);
     return 1;
   }
-  std::ifstream in(args[0], std::ios::binary);
+  std::ifstream in(file, std::ios::binary);
   if (!in) {
-    Say(err, "velmora-mag: " + CannotRead(args[0]));
+    Say(err, "velmora-mag: " + CannotRead(file));
     return 1;
   }
-  const std::filesystem::path dir(args[1]);
+  const std::filesystem::path dir = os::PathOf(args[1]);
   std::error_code ec;
   if (std::filesystem::exists(dir, ec) && !std::filesystem::is_empty(dir, ec)) {
     Say(err, "velmora-mag: " + dir.string() + " is not empty; unpack writes into a new directory");
@@ -69,7 +72,7 @@ int UnpackVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
   DirectorySink sink(dir);
   const UnpackOutcome r = UnpackTo(records, sink);
   if (records.Failed()) {
-    Say(err, "velmora-mag: " + CannotRead(args[0]));
+    Say(err, "velmora-mag: " + CannotRead(file));
     return 1;
   }
   if (!sink.failed.empty()) {
@@ -109,13 +112,13 @@ int ImportAnsVerb(const std::vector<std::string>& args, std::ostream& out, std::
   if (!screen)
     return Usage(
         err, "import-ans: --screen takes title, menu, header or help, not \"" + screen_name + "\"");
-  if (const std::string problem = InputProblem(file); !problem.empty()) {
+  if (const std::string problem = InputProblem(os::PathOf(file)); !problem.empty()) {
     Say(err, "velmora-mag: " + problem);
     return 1;
   }
-  const std::optional<std::string> bytes = ReadWholeFile(file);
+  const std::optional<std::string> bytes = ReadWholeFile(os::PathOf(file));
   if (!bytes) {
-    Say(err, "velmora-mag: " + CannotRead(file));
+    Say(err, "velmora-mag: " + CannotRead(os::PathOf(file)));
     return 1;
   }
   const ArtImport art = ImportArt(*bytes, screen->span);
@@ -124,7 +127,7 @@ int ImportAnsVerb(const std::vector<std::string>& args, std::ostream& out, std::
   for (const RowFinding& f : art.drawn_over) {
     Say(err, output + ":" + std::to_string(f.row) + ": warning: " + f.finding.message);
   }
-  if (const int e = ReplaceFile(output, art.source); e != 0) {
+  if (const int e = ReplaceFile(os::PathOf(output), art.source); e != 0) {
     Say(err, "velmora-mag: cannot write " + output + ": " + Reason(e));
     return 1;
   }
@@ -147,7 +150,7 @@ int CheckVerb(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   if (file.empty()) return Usage(err, "check needs FILE or SOURCE_DIR");
   if (IsSourceDir(file)) {
-    const SourceCheckReport r = CheckSources(DiskSourceFiles(file));
+    const SourceCheckReport r = CheckSources(DiskSourceFiles(os::PathOf(file)));
     if (json) {
       WriteSourceJson(out, file, r);
     } else {
@@ -155,13 +158,13 @@ int CheckVerb(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     return r.ExitStatus();
   }
-  if (const std::string problem = InputProblem(file); !problem.empty()) {
+  if (const std::string problem = InputProblem(os::PathOf(file)); !problem.empty()) {
     Say(err, "velmora-mag: " + problem);
     return 2;
   }
-  std::ifstream in(file, std::ios::binary);
+  std::ifstream in(os::PathOf(file), std::ios::binary);
   if (!in) {
-    Say(err, "velmora-mag: " + CannotRead(file));
+    Say(err, "velmora-mag: " + CannotRead(os::PathOf(file)));
     return 2;
   }
   // The problems are printed as the checker gives them back, never all
@@ -196,8 +199,9 @@ bool WritePage(const std::filesystem::path& dir, const std::string& name,
 }
 
 // --web: the reader's page with the issue put in (web_page.h).
-int WebExport(const std::string& file, const std::string& page_path, std::ostream& out,
+int WebExport(const std::string& name, const std::string& page_path, std::ostream& out,
               std::ostream& err) {
+  const std::filesystem::path file = os::PathOf(name);
   const std::filesystem::path tmpl_path = FindWebTemplate();
   if (tmpl_path.empty()) {
     err << "velmora-mag: the reader's web page (velmora-web.html) is not there; \"make web\" "
@@ -209,7 +213,7 @@ int WebExport(const std::string& file, const std::string& page_path, std::ostrea
   std::error_code ec;
   const auto size = std::filesystem::file_size(file, ec);
   if (!in || ec || !tmpl) {
-    Say(err, "velmora-mag: " + CannotRead(tmpl ? std::filesystem::path(file) : tmpl_path));
+    Say(err, "velmora-mag: " + CannotRead(tmpl ? file : tmpl_path));
     return 1;
   }
   std::string label;
@@ -230,7 +234,7 @@ int WebExport(const std::string& file, const std::string& page_path, std::ostrea
     Say(err, "velmora-mag: " + tmpl_path.string() + " is not the reader's web page");
     return 1;
   }
-  if (const int e = ReplaceFile(page_path, *page); e != 0) {
+  if (const int e = ReplaceFile(os::PathOf(page_path), *page); e != 0) {
     Say(err, "velmora-mag: cannot write " + page_path + ": " + Reason(e));
     return 1;
   }
@@ -244,7 +248,8 @@ int WebExport(const std::string& file, const std::string& page_path, std::ostrea
 int ExportVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (!args.empty() && args[0] == "--site") {
     if (args.size() < 3) return Usage(err, "export --site needs OUTDIR and PATH...");
-    return ExportSite(args[1], std::vector<std::string>(args.begin() + 2, args.end()), out, err);
+    return ExportSite(os::PathOf(args[1]), std::vector<std::string>(args.begin() + 2, args.end()),
+                      out, err);
   }
   std::string file, html, text, web, ans;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -271,7 +276,8 @@ int ExportVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (sources && !web.empty()) {
     return Usage(err, "export --web takes a data file: build SOURCE_DIR first");
   }
-  if (const std::string problem = sources ? std::string() : InputProblem(file); !problem.empty()) {
+  if (const std::string problem = sources ? std::string() : InputProblem(os::PathOf(file));
+      !problem.empty()) {
     Say(err, "velmora-mag: " + problem);
     return 1;
   }
@@ -288,7 +294,7 @@ int ExportVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
   RecordSource* records = &file_records;
   ExportStyle style;
   if (sources) {
-    const DiskSourceFiles files(file);
+    const DiskSourceFiles files(os::PathOf(file));
     BuildResult result = BuildMagazine(files);
     if (result.diagnostics.HasErrors()) {
       for (const Diagnostic& d : result.diagnostics.items()) {
@@ -302,8 +308,8 @@ int ExportVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
     style.name = ManifestValue(files, "name");
     style.lang = ManifestValue(files, "lang");
     records = &memory_records;
-  } else if (!file_records.Open(file)) {
-    Say(err, "velmora-mag: " + CannotRead(file));
+  } else if (!file_records.Open(os::PathOf(file))) {
+    Say(err, "velmora-mag: " + CannotRead(os::PathOf(file)));
     return 1;
   }
   ReaderView view = ViewHeads(*records);
@@ -326,13 +332,13 @@ int ExportVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
   const auto html_pages = [&style](ReaderView& v, const BodyLoader& l, const PageSink& s) {
     return StreamHtml(v, l, s, style);
   };
-  if (!html.empty() && !write_to(html, "pages", html_pages)) return 1;
-  if (!text.empty() && !write_to(text, "texts", StreamText)) return 1;
+  if (!html.empty() && !write_to(os::PathOf(html), "pages", html_pages)) return 1;
+  if (!text.empty() && !write_to(os::PathOf(text), "texts", StreamText)) return 1;
   int unwritable = 0;
   const auto art_files = [&unwritable](ReaderView& v, const BodyLoader&, const PageSink& s) {
     return StreamAnsi(v, s, &unwritable);
   };
-  if (!ans.empty() && !write_to(ans, "art files", art_files)) return 1;
+  if (!ans.empty() && !write_to(os::PathOf(ans), "art files", art_files)) return 1;
   if (unwritable > 0) {
     Say(err, ans + ": warning: " + std::to_string(unwritable) +
                  " cells hold a character that an art file takes for a control (a tab, a line "

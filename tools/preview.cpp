@@ -6,6 +6,7 @@
 
 #include "art_files.h"
 #include "build.h"
+#include "os/file.h"
 #include "os/watch.h"
 #include "platform/headless/headless.h"
 #include "platform/host/host.h"
@@ -241,11 +242,11 @@ int PreviewVerb(const std::vector<std::string>& args, std::ostream& out, std::os
     place.view = kPreviewScreens + article - 1;
   }
   std::error_code ec;
-  if (!std::filesystem::exists(std::filesystem::path(dir) / kManifestName, ec)) {
+  if (!std::filesystem::exists(os::PathOf(dir) / kManifestName, ec)) {
     Say(err, "velmora-mag: " + dir + " holds no " + kManifestName + ": no source directory");
     return 1;
   }
-  const DiskSourceFiles files(dir);
+  const DiskSourceFiles files(os::PathOf(dir));
   PreviewIssue issue = BuildPreview(files);
   if (issue.errors.empty() && article > ArticleCount(issue)) {
     Say(err, "velmora-mag: the issue has " + std::to_string(ArticleCount(issue)) +
@@ -258,7 +259,7 @@ int PreviewVerb(const std::vector<std::string>& args, std::ostream& out, std::os
     Say(err, "velmora-mag: preview needs a terminal: " + why);
     return 1;
   }
-  const std::unique_ptr<os::TreeWatch> watch = os::WatchTree(dir);
+  const std::unique_ptr<os::TreeWatch> watch = os::WatchTree(os::PathOf(dir));
   const Platform platform = host->platform();
   ScreenModel model;
   model.cursor_visible = false;

@@ -17,6 +17,7 @@
 #include "build.h"
 #include "export.h"
 #include "magazine/issue_map.h"
+#include "os/file.h"
 #include "reader_view.h"
 #include "record_source.h"
 #include "screen/codes.h"
@@ -348,7 +349,7 @@ std::string IssueFolder(const std::string& label, const std::string& bytes) {
 std::vector<velmora::ShelfEntry> SiteIssues(const std::vector<std::string>& paths) {
   std::vector<velmora::ShelfEntry> out;
   for (const std::string& p : paths) {
-    std::vector<velmora::ShelfEntry> found = FindIssues(p);
+    std::vector<velmora::ShelfEntry> found = FindIssues(velmora::os::PathOf(p));
     out.insert(out.end(), std::make_move_iterator(found.begin()),
                std::make_move_iterator(found.end()));
   }
@@ -402,7 +403,7 @@ int ExportSite(const fs::path& out_dir, const std::vector<std::string>& paths, s
   std::vector<ShelfIssue> shelf;
   size_t pages = 0;
   for (const std::string& p : paths) {
-    if (!fs::exists(p, ec)) {
+    if (!fs::exists(velmora::os::PathOf(p), ec)) {
       Say(err, "velmora-mag: cannot read " + p + ": no such file or directory");
       return 1;
     }

@@ -44,23 +44,23 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
 }
 
 std::optional<std::string> DiskSourceFiles::Read(const std::string& relative) const {
-  const std::filesystem::path p = root_ / relative;
+  const std::filesystem::path p = root_ / os::PathOf(relative);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(p, ec)) return std::nullopt;
   return ReadWholeFile(p);
 }
 
 std::string DiskSourceFiles::WhyUnreadable(const std::string& relative) const {
-  const std::string why = ReadProblemReason(root_ / relative);
+  const std::string why = ReadProblemReason(root_ / os::PathOf(relative));
   return why.empty() ? "a read failed" : why;
 }
 
 int DiskSourceFiles::Replace(const std::string& relative, const std::string& content) const {
-  return ReplaceFile(root_ / relative, content);
+  return ReplaceFile(root_ / os::PathOf(relative), content);
 }
 
 std::string DiskSourceFiles::Shown(const std::string& relative) const {
-  return (root_ / relative).lexically_normal().string();
+  return (root_ / os::PathOf(relative)).lexically_normal().string();
 }
 
 std::optional<std::string> MemorySourceFiles::Read(const std::string& relative) const {

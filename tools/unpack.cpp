@@ -9,6 +9,7 @@
 #include "build.h"
 #include "magazine/issue_layout.h"
 #include "magazine/markers.h"
+#include "os/file.h"
 #include "rules.h"
 #include "source_text.h"
 
@@ -421,7 +422,7 @@ bool DirectorySink::Prepare(const std::filesystem::path& p) {
 }
 
 bool DirectorySink::Put(const std::string& relative, const std::string& content) {
-  const std::filesystem::path p = dir_ / relative;
+  const std::filesystem::path p = dir_ / os::PathOf(relative);
   Prepare(p);
   if (const int e = ReplaceFile(p, content); e != 0) {
     failed = p.string() + ": " + std::generic_category().message(e);
@@ -436,7 +437,7 @@ bool DirectorySink::Append(const std::string& relative, std::string_view content
   for (auto& [rel, open] : open_) {
     if (rel == relative) f = open.get();
   }
-  const std::filesystem::path p = dir_ / relative;
+  const std::filesystem::path p = dir_ / os::PathOf(relative);
   if (!f) {
     Prepare(p);
     open_.emplace_back(relative, std::make_unique<FileReplacer>());
@@ -456,7 +457,7 @@ bool DirectorySink::Append(const std::string& relative, std::string_view content
 bool DirectorySink::Finish() {
   for (auto& [rel, f] : open_) {
     if (const int e = f->Commit(); e != 0) {
-      failed = (dir_ / rel).string() + ": " + std::generic_category().message(e);
+      failed = (dir_ / os::PathOf(rel)).string() + ": " + std::generic_category().message(e);
       return false;
     }
     ++files_;

@@ -15,8 +15,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora::os {
@@ -221,9 +223,38 @@ void CrashCleanup() noexcept;
 // True when the process's standard output is a terminal (a console).
 bool StandardOutputIsTerminal();
 
+// Names.  Inside the program a name is text in UTF-8, whatever the system:
+// these are the one way between such text and a path.  POSIX: the bytes as
+// they are (a name is bytes there).  Windows: UTF-8 to and from the UTF-16
+// of the system's calls; a byte sequence that is no UTF-8 becomes U+FFFD.
+std::filesystem::path PathOf(std::string_view utf8);
+std::string NameOf(const std::filesystem::path& path);
+
+// The program's arguments (without its own name), as UTF-8.  POSIX: argv as
+// it is.  Windows: the command line as the system keeps it, in UTF-16, so
+// that a name outside the ANSI code page arrives whole.
+std::vector<std::string> Arguments(int argc, char** argv);
+
+// A message for a person: to a console as the characters it shows
+// (WriteConsoleW on Windows), to a file or a pipe as the UTF-8 bytes given.
+// `out` is stdout or stderr; it is flushed first.  False when the write
+// failed.
+bool WriteText(std::FILE* out, std::string_view utf8);
+
+// How a saved article's text is laid out for this system's readers and
+// editors: a byte-order mark first, and the line end.
+struct TextFileStyle {
+  std::string_view start;
+  std::string_view line_end;
+};
+TextFileStyle SavedTextStyle();
+
 // The environment variable that names the temporary directory first: TMPDIR;
 // TMP on Windows.
 extern const char* const kTempDirVariable;
+// An environment variable's value in UTF-8 (Windows: read in UTF-16), or
+// null when it is not set; the text stays as it is until the process ends.
+const char* Environment(const char* name);
 // Sets an environment variable of the process, or removes it (null).
 void SetEnvironment(const char* name, const char* value);
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -428,6 +429,30 @@ void DirLock::Unlock() noexcept {
 
 bool StandardOutputIsTerminal() {
   return isatty(1) == 1;
+}
+
+const char* Environment(const char* name) {
+  return std::getenv(name);
+}
+
+std::filesystem::path PathOf(std::string_view utf8) {
+  return std::filesystem::path(std::string(utf8));
+}
+
+std::string NameOf(const std::filesystem::path& path) {
+  return path.native();
+}
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 0));
+}
+
+bool WriteText(std::FILE* out, std::string_view utf8) {
+  return std::fwrite(utf8.data(), 1, utf8.size(), out) == utf8.size();
+}
+
+TextFileStyle SavedTextStyle() {
+  return TextFileStyle{"", "\n"};
 }
 
 }  // namespace velmora::os

@@ -5,11 +5,14 @@
 // reader would let others replace or remove what it reads.
 #include <io.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <forward_list>
 #include <mutex>
 #include <random>
 #include <set>
@@ -63,6 +66,26 @@ Error FromWindows(DWORD code) {
     default:
       return EIO;
   }
+}
+
+// Names: UTF-8 inside the program, UTF-16 in the system's calls.
+std::wstring Wide(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int n =
+      ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(std::max(n, 0)), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  return wide;
+}
+
+std::string Utf8(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                      nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(std::max(n, 0)), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n,
+                        nullptr, nullptr);
+  return utf8;
 }
 
 Error LastError() {
@@ -282,30 +305,32 @@ Error OpenDir(const std::filesystem::path& path, Dir& out) {
 }
 
 Error OpenDirAt(const Dir& parent, const std::string& name, Dir& out) {
-  const std::filesystem::path where = parent.path() / name;
+  const std::filesystem::path where = parent.path() / PathOf(name);
   if (const Error e = OpenDirectory(where, true, out.handle_)) return e;
   out.path_ = where;
   return 0;
 }
 
 Error MakeDirAt(const Dir& parent, const std::string& name) {
-  return MakeDir(parent.path() / name);
+  return MakeDir(parent.path() / PathOf(name));
 }
 
 Error RemoveAt(const Dir& parent, const std::string& name, bool directory) {
-  return directory ? RemoveDir(parent.path() / name) : RemoveFile(parent.path() / name);
+  return directory ? RemoveDir(parent.path() / PathOf(name))
+                   : RemoveFile(parent.path() / PathOf(name));
 }
 
 Error StatAt(const Dir& dir, const std::string& name, Info& out) {
-  return StatByName(dir.path() / name, true, out);
+  return StatByName(dir.path() / PathOf(name), true, out);
 }
 
 Error OpenAt(const Dir& dir, const std::string& name, AtMode mode, File& out) {
   DWORD access = GENERIC_READ | GENERIC_WRITE, disposition = OPEN_EXISTING;
   if (mode == AtMode::kRead) access = GENERIC_READ;
   if (mode == AtMode::kCreateNew) disposition = CREATE_NEW;
-  HANDLE h = ::CreateFileW((dir.path() / name).c_str(), access, kShareAll, nullptr, disposition,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE h =
+      ::CreateFileW((dir.path() / PathOf(name)).c_str(), access, kShareAll, nullptr, disposition,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return LastError();
   File f(reinterpret_cast<intptr_t>(h));
   BY_HANDLE_FILE_INFORMATION fi{};
@@ -340,12 +365,7 @@ Error ListDir(const std::filesystem::path& path, std::vector<std::string>& names
   do {
     const std::wstring name = found.cFileName;
     if (name == L"." || name == L"..") continue;
-    try {
-      names.push_back(std::filesystem::path(name).string());
-    } catch (const std::exception&) {
-      // A name that the program's narrow strings cannot hold: no name it
-      // looks for, nor one it could open again.
-    }
+    names.push_back(Utf8(name));
   } while (::FindNextFileW(h, &found));
   if (::GetLastError() != ERROR_NO_MORE_FILES) e = LastError();
   ::FindClose(h);
@@ -388,7 +408,7 @@ std::filesystem::path MakeUniqueDir(const std::filesystem::path& parent,
   for (int attempt = 0; attempt < 100; ++attempt) {
     char tail[16];
     std::snprintf(tail, sizeof tail, "%08x", static_cast<unsigned>(random()));
-    const std::filesystem::path dir = parent / (prefix + tail);
+    const std::filesystem::path dir = parent / PathOf(prefix + tail);
     if (::CreateDirectoryW(dir.c_str(), nullptr)) return dir;
     if (::GetLastError() != ERROR_ALREADY_EXISTS) return {};
   }
@@ -450,6 +470,65 @@ void DirLock::Unlock() noexcept {
 
 bool StandardOutputIsTerminal() {
   return _isatty(_fileno(stdout)) != 0;
+}
+
+const char* Environment(const char* name) {
+  const std::wstring wide_name = Wide(name);
+  const DWORD size = ::GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
+  if (size == 0) return nullptr;
+  std::wstring value(size, L'\0');
+  const DWORD length = ::GetEnvironmentVariableW(wide_name.c_str(), value.data(), size);
+  if (length == 0 || length >= size) return nullptr;
+  value.resize(length);
+  // Each answer is kept: the caller holds on to the pointer.
+  static std::mutex kept_mutex;
+  static std::forward_list<std::string> kept;
+  std::lock_guard<std::mutex> guard(kept_mutex);
+  kept.push_front(Utf8(value));
+  return kept.front().c_str();
+}
+
+std::filesystem::path PathOf(std::string_view utf8) {
+  return std::filesystem::path(Wide(utf8));
+}
+
+std::string NameOf(const std::filesystem::path& path) {
+  return Utf8(path.native());
+}
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (!wide) return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 0));
+  std::vector<std::string> args;
+  for (int i = 1; i < count; ++i) args.push_back(Utf8(wide[i]));
+  ::LocalFree(wide);
+  return args;
+}
+
+bool WriteText(std::FILE* out, std::string_view utf8) {
+  HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(_fileno(out)));
+  DWORD mode = 0;
+  if (h == INVALID_HANDLE_VALUE || !_isatty(_fileno(out)) || !::GetConsoleMode(h, &mode))
+    return std::fwrite(utf8.data(), 1, utf8.size(), out) == utf8.size();
+  // A console shows characters, not the bytes of a code page.
+  if (std::fflush(out) != 0) return false;
+  const std::wstring wide = Wide(utf8);
+  size_t done = 0;
+  while (done < wide.size()) {
+    DWORD n = 0;
+    if (!::WriteConsoleW(h, wide.data() + done, static_cast<DWORD>(wide.size() - done), &n,
+                         nullptr) ||
+        n == 0)
+      return false;
+    done += n;
+  }
+  return true;
+}
+
+// What Windows' editors and `type` read as UTF-8: the mark first, and CR LF.
+TextFileStyle SavedTextStyle() {
+  return TextFileStyle{"\xEF\xBB\xBF", "\r\n"};
 }
 
 }  // namespace velmora::os

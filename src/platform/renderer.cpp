@@ -459,11 +459,16 @@ std::string TooSmallNotice(int cols, int rows) {
   return texts[3].substr(0, static_cast<size_t>(std::max(cols, 0)));
 }
 
+NoticePlace TooSmallPlace(int cols, int rows, const std::string& notice) {
+  return NoticePlace{(cols - static_cast<int>(notice.size())) / 2 + 1, (rows + 1) / 2};
+}
+
 std::string RenderTooSmall(int cols, int rows, const RenderOptions& options) {
   const ScreenModel plain;
   const std::string notice = TooSmallNotice(cols, rows);
-  const int notice_row = (rows + 1) / 2;
-  const int before = (cols - static_cast<int>(notice.size())) / 2;
+  const NoticePlace place = TooSmallPlace(cols, rows, notice);
+  const int notice_row = place.row;
+  const int before = place.col - 1;
   const ColorDepth depth = CellDepth(options);
   std::string out = "\x1b[?25l";
   AppendSgr(out, true, ColorOf(plain, 7, depth), true, ColorOf(plain, 0, depth), depth);

@@ -123,6 +123,11 @@ std::string RenderMargin(int cols, int rows, const RenderOptions& options);
 // longest of a few short French lines that fits the width (at the least a
 // cut "80x25"), on a terminal painted black, centred.
 std::string TooSmallNotice(int cols, int rows);
+// Where the notice starts (column and row, from 1): the middle row, centred.
+struct NoticePlace {
+  int col = 1, row = 1;
+};
+NoticePlace TooSmallPlace(int cols, int rows, const std::string& notice);
 std::string RenderTooSmall(int cols, int rows, const RenderOptions& options);
 
 // The last words of the program, as every back end that prints them after

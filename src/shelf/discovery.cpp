@@ -133,7 +133,7 @@ class Walker final : public MagazineVisitor {
     if (os::ListDir(dir, names) != 0) return;
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-      const fs::path child = dir / name;
+      const fs::path child = dir / os::PathOf(name);
       os::Info link;
       if (os::LinkStat(child, link) != 0) continue;
       if (link.kind == os::Kind::kLink && !LeadsInside(child)) continue;

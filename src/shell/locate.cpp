@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "base/failure.h"
+#include "os/file.h"
 #include "workdir/workdir.h"
 
 namespace velmora {
@@ -53,7 +54,7 @@ Located InArchive(Lookup found, const ArchiveListing& listing,
 Located LocateMagazine(const RunOptions& o) {
   if (!o.path) return FileOrMissing(Found(LookForDataFile(o.base_dir), false));
   if (o.path->empty()) return Located{};
-  const fs::path path = o.base_dir / fs::path(*o.path);  // an absolute PATH stays itself
+  const fs::path path = o.base_dir / os::PathOf(*o.path);  // an absolute PATH stays itself
   const PathKind kind = KindOf(path);
   if (kind.error != 0) {
     // A path that cannot be followed names no magazine either.

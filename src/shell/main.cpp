@@ -37,17 +37,16 @@ int List(const velmora::CommandLine& cl) {
   std::error_code ec;
   fs::path base = fs::current_path(ec);
   if (ec) base = ".";
-  const fs::path given = cl.path ? fs::path(*cl.path) : fs::path(".");
+  const fs::path given = cl.path ? velmora::os::PathOf(*cl.path) : fs::path(".");
   const fs::path root = base / given;
   if (!fs::exists(root, ec)) {
-    std::fprintf(stderr, "velmora: %s: nothing there\n",
-                 velmora::Printable(given.string()).c_str());
+    velmora::os::WriteText(
+        stderr, "velmora: " + velmora::Printable(velmora::os::NameOf(given)) + ": nothing there\n");
     return velmora::kUsageStatus;
   }
   const std::vector<velmora::ShelfEntry> found = velmora::FindIssues(root);
-  std::fputs(
-      velmora::ShelfListing(base, given, found, velmora::os::StandardOutputIsTerminal()).c_str(),
-      stdout);
+  velmora::os::WriteText(
+      stdout, velmora::ShelfListing(base, given, found, velmora::os::StandardOutputIsTerminal()));
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
@@ -56,17 +55,16 @@ int List(const velmora::CommandLine& cl) {
 int main(int argc, char** argv) {
   velmora::PrepareProcess();
   std::set_terminate(OnTerminate);
-  const velmora::CommandLine cl =
-      velmora::ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  const velmora::CommandLine cl = velmora::ParseCommandLine(velmora::os::Arguments(argc, argv));
   switch (cl.action) {
     case velmora::CommandLine::Action::kUsageError:
-      std::fprintf(stderr, "%s\n", cl.error.c_str());
+      velmora::os::WriteText(stderr, cl.error + "\n");
       return velmora::kUsageStatus;
     case velmora::CommandLine::Action::kHelp:
-      std::fputs(velmora::HelpText().c_str(), stdout);
+      velmora::os::WriteText(stdout, velmora::HelpText());
       return std::fflush(stdout) == 0 ? 0 : 1;
     case velmora::CommandLine::Action::kVersion:
-      std::fputs(velmora::VersionText().c_str(), stdout);
+      velmora::os::WriteText(stdout, velmora::VersionText());
       return std::fflush(stdout) == 0 ? 0 : 1;
     case velmora::CommandLine::Action::kList:
       return List(cl);
@@ -91,20 +89,18 @@ int main(int argc, char** argv) {
   options.resume = cl.resume;
   std::optional<velmora::PlaceFile> places;
   if (!cl.no_history) {
-    if (const auto dir =
-            velmora::StateDir([](const char* name) -> const char* { return std::getenv(name); }))
-      places.emplace(*dir);
+    if (const auto dir = velmora::StateDir(velmora::os::Environment)) places.emplace(*dir);
   }
   options.places = places ? &*places : nullptr;
-  options.cache_dir =
-      velmora::CacheDir([](const char* name) -> const char* { return std::getenv(name); });
+  options.cache_dir = velmora::CacheDir(velmora::os::Environment);
 
   velmora::RunResult result;
   try {
     result = velmora::RunProgram(platform, options);
   } catch (const std::exception& e) {
     if (terminal) terminal->Restore();
-    std::fprintf(stderr, "velmora: internal error: %s\n", velmora::Printable(e.what()).c_str());
+    velmora::os::WriteText(stderr,
+                           "velmora: internal error: " + velmora::Printable(e.what()) + "\n");
     return 1;
   } catch (...) {
     if (terminal) terminal->Restore();
@@ -112,9 +108,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   terminal.reset();
-  std::fputs(result.listing.c_str(), stdout);
-  std::fputs(result.report.c_str(), stdout);
+  velmora::os::WriteText(stdout, result.listing);
+  velmora::os::WriteText(stdout, result.report);
   std::fflush(stdout);
-  std::fputs(result.notice.c_str(), stderr);
+  velmora::os::WriteText(stderr, result.notice);
   return result.status;
 }

@@ -110,14 +110,14 @@ void PlaceFile::Save(std::string_view text) {
 
 std::optional<std::filesystem::path> StateDir(const char* (*env)(const char*)) {
   const char* state = env("XDG_STATE_HOME");
-  if (state != nullptr && *state != '\0' && std::filesystem::path(state).is_absolute())
-    return std::filesystem::path(state) / "velmora";
+  if (state != nullptr && *state != '\0' && os::PathOf(state).is_absolute())
+    return os::PathOf(state) / "velmora";
   const char* home = env("HOME");
-  if (home != nullptr && *home != '\0' && std::filesystem::path(home).is_absolute())
-    return std::filesystem::path(home) / ".local" / "state" / "velmora";
+  if (home != nullptr && *home != '\0' && os::PathOf(home).is_absolute())
+    return os::PathOf(home) / ".local" / "state" / "velmora";
   const char* local = env("LOCALAPPDATA");  // Windows, where HOME is seldom set
-  if (local != nullptr && *local != '\0' && std::filesystem::path(local).is_absolute())
-    return std::filesystem::path(local) / "velmora";
+  if (local != nullptr && *local != '\0' && os::PathOf(local).is_absolute())
+    return os::PathOf(local) / "velmora";
   return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 #include "base/printable.h"
 #include "menus/article_list.h"
 #include "menus/division_menu.h"
+#include "os/file.h"
 #include "screen/codes.h"
 #include "screen/keys.h"
 #include "shelf/discovery.h"
@@ -299,7 +300,7 @@ void Start(Run& run, const RunOptions& o, Early& early) {
   std::unique_ptr<ShelfIndex> index;
   if (where.kind == Located::Kind::kSeveral ||
       (where.kind == Located::Kind::kMissing && o.path && !o.member)) {
-    const std::filesystem::path root = o.base_dir / std::filesystem::path(*o.path);
+    const std::filesystem::path root = o.base_dir / os::PathOf(*o.path);
     if (o.cache_dir) index = OpenShelfIndex(*o.cache_dir);
     ShelfLook look(run, o, index.get());
     ShelfOptions options;

@@ -21,21 +21,23 @@ bool SameDir(const os::Info& a, const fs::path& other) {
 }
 
 // The text of a saved line: the glyphs of its bytes in UTF-8, as the screen
-// shows them, then LF.
-std::string SavedLine(std::string_view cp437) {
-  return Cp437ToUtf8(cp437, true) + "\n";
+// shows them, then the system's line end.
+std::string SavedLine(std::string_view cp437, const os::TextFileStyle& style) {
+  return Cp437ToUtf8(cp437, true) + std::string(style.line_end);
 }
 
 bool WriteArticle(ViewerState& s, const fs::path& path) {
+  const os::TextFileStyle style = os::SavedTextStyle();
   FileReplacer file;
   if (file.Begin(path) != 0) return false;
+  if (!style.start.empty() && file.Write(style.start) != 0) return false;
   for (const std::string& line : SavedHeadLines(s.Author, s.Subject, s.Date)) {
-    if (file.Write(SavedLine(line)) != 0) return false;
+    if (file.Write(SavedLine(line, style)) != 0) return false;
   }
   s.WorkFile.Seek(0);
   while (!s.WorkFile.AtEnd()) {
     const Text buf = s.WorkFile.Read();
-    if (!(buf == EndMarker()) && file.Write(SavedLine(buf.view())) != 0) return false;
+    if (!(buf == EndMarker()) && file.Write(SavedLine(buf.view(), style)) != 0) return false;
   }
   return file.Commit() == 0;
 }
@@ -54,7 +56,7 @@ SavePlaces SavePlacesOf(const Magazine& mag) {
 
 fs::path SaveTarget(const SavePlaces& places, const Text& name) {
   const fs::path target = LocalPath(places.save_dir, Cp437ToUtf8(name.view(), true));
-  const std::string file = UpperAscii(target.filename().string());
+  const std::string file = UpperAscii(os::NameOf(target.filename()));
   os::Info dir;
   const fs::path parent = target.parent_path();
   // A name of blanks alone is no name the user could see or type again.
@@ -64,7 +66,7 @@ fs::path SaveTarget(const SavePlaces& places, const Text& name) {
   const bool reserved = file == UpperAscii(kDataFileName) || file == UpperAscii(kWorkDirName);
   if (reserved && SameDir(dir, places.save_dir)) return {};
   if (!places.data_file.empty() && SameDir(dir, places.data_file.parent_path()) &&
-      (reserved || file == UpperAscii(places.data_file.filename().string())))
+      (reserved || file == UpperAscii(os::NameOf(places.data_file.filename()))))
     return {};
   return target;
 }

@@ -32,8 +32,8 @@ Lookup NothingFound(int e) {
 
 fs::path LocalPath(const fs::path& base, std::string name) {
   std::replace(name.begin(), name.end(), '\\', '/');
-  if (!name.empty() && name[0] == '/') return fs::path(name);
-  return base / name;
+  if (!name.empty() && name[0] == '/') return os::PathOf(name);
+  return base / os::PathOf(name);
 }
 
 Lookup LookAt(const fs::path& file) {
@@ -84,7 +84,7 @@ Lookup LookForDataFile(const fs::path& dir) {
   // The same candidate every run: the first in name order.
   std::sort(candidates.begin(), candidates.end());
   for (const std::string& c : candidates) {
-    Lookup l = LookAt(dir / c);
+    Lookup l = LookAt(dir / os::PathOf(c));
     if (!l.file.empty() || l.error != 0) return l;
   }
   return Lookup{};

@@ -104,7 +104,7 @@ class WorkDir final : public WorkFiles {
   bool IsOpen() const { return dir_.is_open(); }
   bool IsPrivate() const { return private_; }
   const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path FilePath(const std::string& name) const { return path_ / name; }
+  std::filesystem::path FilePath(const std::string& name) const { return path_ / os::PathOf(name); }
 
   // The work file `name` open for reading and writing, empty: made
   // exclusively the first time, emptied afterwards.  A failure ends the

@@ -2,9 +2,12 @@
 # A walk of the whole program, velmora.exe in Wine's console, driven through
 # tmux as a user would: the title, the division menu, an article list, an
 # article (and, meanwhile, a second reader kept out of TEMP by the lock),
-# F2 to save it, then Ctrl-C, which must end the program with status 255 and
-# leave no TEMP behind.  The sample magazine is built with
-# velmora-mag.exe, under Wine too.
+# F2 to save it under a name outside ASCII, then Ctrl-C, which must end the
+# program with status 255 and leave no TEMP behind.  Then names outside
+# ASCII on the command line (a folder, a file) of both programs, the screen
+# centred in a larger console, the notice in a smaller one, and the tool's
+# messages shown as characters on the console.  The sample magazine is
+# built with velmora-mag.exe, under Wine too.
 # Usage: tests/windows/walk.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: walk.sh BUILD_DIR}" && pwd)
@@ -76,10 +79,17 @@ T kill-window -t walk:second
 echo "walk: a second reader worked in a private directory and left TEMP alone"
 T send-keys -t walk F2
 wait_for "dans quel fichier"
-T send-keys -t walk "SAVED.TXT" Enter
-for ((i = 0; i < 60; i++)); do [ -s "$dir/SAVED.TXT" ] && break; sleep 0.5; done
-grep -q "Sujet" "$dir/SAVED.TXT" || fail "F2 saved no article"
-echo "walk: F2 saved the article ($(wc -c < "$dir/SAVED.TXT") bytes)"
+# Typed in Wine's console as a user types it; the prompt takes it in
+# capitals, as the original did, but for the accented letters.
+saved="$dir/RéSUMé.TXT"
+T send-keys -t walk "résumé.txt" Enter
+for ((i = 0; i < 60; i++)); do [ -s "$saved" ] && break; sleep 0.5; done
+[ -s "$saved" ] || fail "F2 saved nothing under the name typed: $(ls "$dir")"
+grep -q "Sujet" "$saved" || fail "F2 saved no article"
+# UTF-8 with its mark and CR LF, as Windows' editors and `type` read it.
+[ "$(head -c 3 "$saved" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "the saved article has no byte-order mark"
+[ "$(grep -c $'\r$' "$saved")" = "$(wc -l < "$saved")" ] || fail "the saved article's lines do not end in CR LF"
+echo "walk: F2 saved the article as résumé.txt typed ($(wc -c < "$saved") bytes, UTF-8 with a mark, CR LF)"
 wait_for "aide [f1]"
 T send-keys -t walk C-c
 for ((i = 0; i < 120; i++)); do [ -s "$dir/status" ] && break; sleep 0.5; done
@@ -90,3 +100,62 @@ status=$(cat "$dir/status")
 # The console given back: the program's buffer gone, its last words shown.
 wait_for "[velmora version 2.0b]"
 echo "walk: Ctrl-C ended the program with status 255 and TEMP removed"
+
+# ---- Names outside ASCII, and consoles of other sizes.
+mkdir -p "$dir/Œuvres"
+cp "$dir/VELMORA.DAT" "$dir/Œuvres/VELMORA.DAT"
+cp "$dir/VELMORA.DAT" "$dir/€uro.dat"
+for name in 'Œuvres\VELMORA.DAT' '€uro.dat'; do
+  said=$(cd "$dir" && "$WINE" "$build/velmora-mag.exe" check "$name") || fail "velmora-mag.exe check $name failed: $said"
+  [[ $said == "$name: 0 error(s)"* ]] || fail "velmora-mag.exe check $name said: $said"
+done
+echo "walk: velmora-mag.exe checked Œuvres\VELMORA.DAT and €uro.dat"
+
+# Starts velmora.exe with `args` in a console of cols x rows (window `name`).
+start() {
+  local name=$1 cols=$2 rows=$3 args=$4
+  rm -f "$dir/status-$name"
+  T new-session -d -x "$cols" -y "$rows" -s "$name" \
+    "cd '$dir' && '$WINE' '$build/velmora.exe' $args; echo \$? > '$dir/status-$name'; sleep 600"
+}
+# Ctrl-C ends it with status 255.
+stop() {
+  local name=$1 i
+  T send-keys -t "$name" C-c
+  for ((i = 0; i < 120; i++)); do [ -s "$dir/status-$name" ] && break; sleep 0.5; done
+  [ "$(cat "$dir/status-$name" 2>/dev/null)" = 255 ] || fail "$name did not end with status 255"
+  T kill-session -t "$name"
+}
+# The line (from 1) that shows `text`, and the blanks before it.
+line_of() { T capture-pane -p -t "$1" | grep -nF -- "$2" | head -1 | cut -d: -f1; }
+indent_of() { T capture-pane -p -t "$1" | grep -F -- "$2" | head -1 | sed 's/[^ ].*//' | tr -d '\n' | wc -c; }
+
+prompt="appuyez sur une touche"
+start plain 80 25 "'€uro.dat'"
+wait_for "$prompt" plain
+line80=$(line_of plain "$prompt")
+indent80=$(indent_of plain "$prompt")
+stop plain
+echo "walk: €uro.dat opened from the command line"
+
+# 100x31: ten columns on each side, three rows above and below.
+start large 100 31 "'Œuvres'"
+wait_for "$prompt" large
+[ "$(line_of large "$prompt")" = $((line80 + 3)) ] || fail "the screen is not centred down the larger console"
+[ "$(indent_of large "$prompt")" = $((indent80 + 10)) ] || fail "the screen is not centred across the larger console"
+[ -z "$(T capture-pane -p -t large | head -3 | tr -d ' \n')" ] || fail "the rows above the screen are not blank"
+stop large
+echo "walk: the folder Œuvres opened from the command line, the screen centred in a 100x31 console"
+
+start small 70 20 ""
+wait_for "Terminal trop petit (70x20) : il faut au moins 80x25" small
+stop small
+echo "walk: a 70x20 console shows the notice, and Ctrl-C still ends the program"
+
+# The tool's messages reach the console as characters (not as UTF-8 bytes
+# shown through the console's code page).
+T new-session -d -x 80 -y 10 -s says \
+  "cd '$dir' && '$WINE' '$build/velmora-mag.exe' check 'nul€.dat'; sleep 600"
+wait_for "cannot read nul€.dat" says
+T kill-session -t says
+echo "walk: velmora-mag.exe's message shows € on the console"

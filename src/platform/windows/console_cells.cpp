@@ -1,5 +1,7 @@
 #include "platform/windows/console_cells.h"
 
+#include <algorithm>
+
 #include "base/cp437.h"
 #include "platform/renderer.h"
 #include "screen/keys.h"
@@ -100,6 +102,19 @@ ConsoleCells CellsOf(const ScreenModel& model) {
     const Cell& c = model.cells[i];
     cells[i].ch = c.ch == 0 ? u' ' : static_cast<char16_t>(Cp437ToUnicode(c.ch));
     cells[i].attr = c.attr & 0x7F;
+  }
+  return cells;
+}
+
+std::vector<ConsoleCell> TooSmallCells(int cols, int rows) {
+  std::vector<ConsoleCell> cells(static_cast<size_t>(std::max(cols, 0) * std::max(rows, 0)));
+  const std::string notice = TooSmallNotice(cols, rows);
+  const NoticePlace at = TooSmallPlace(cols, rows, notice);
+  for (size_t i = 0; i < notice.size() && at.row >= 1 && at.row <= rows; ++i) {
+    const int col = at.col + static_cast<int>(i);
+    if (col >= 1 && col <= cols)
+      cells[static_cast<size_t>((at.row - 1) * cols + col - 1)].ch =
+          static_cast<char16_t>(notice[i]);
   }
   return cells;
 }

@@ -88,6 +88,11 @@ using ConsoleCells = std::array<ConsoleCell, kScreenCols * kScreenRows>;
 // The model's cells, row by row; the character 0 shows as a blank.
 ConsoleCells CellsOf(const ScreenModel& model);
 
+// In place of the screen in a console window smaller than 80x25: its
+// cols x rows cells, row by row, blank on black but for the terminal back
+// end's notice, in the same words and place.
+std::vector<ConsoleCell> TooSmallCells(int cols, int rows);
+
 // The console's colour table (COLORREF: 0x00BBGGRR) that shows the sixteen
 // text colours through the model's palette.
 using ColorTable = std::array<uint32_t, 16>;

@@ -186,7 +186,7 @@ class WinConsole : public HostScreen, public PacedDisplay, public QueuedKeySourc
         RaiseBreak(BreakKind::kTerminate);
         return;
       }
-      FitBuffer();
+      FitBuffer(out_);
       ::SetConsoleActiveScreenBuffer(screen_);
       table_set_ = false;
       shown_valid_ = false;
@@ -194,16 +194,69 @@ class WinConsole : public HostScreen, public PacedDisplay, public QueuedKeySourc
     held_ = true;
   }
 
-  // The program's buffer: the window's size, and at least 80x25; the screen
-  // stands at its top-left corner.
-  void FitBuffer() {
+  // The program's buffer: the size of the window of `from`, so that nothing
+  // scrolls; the screen centred in it, as in a terminal, or the notice when
+  // it is smaller than the screen.
+  void FitBuffer(HANDLE from) {
     CONSOLE_SCREEN_BUFFER_INFOEX info;
     SHORT cols = kScreenCols, rows = kScreenRows;
-    if (GetInfo(out_, info)) {
-      cols = std::max<SHORT>(cols, info.srWindow.Right - info.srWindow.Left + 1);
-      rows = std::max<SHORT>(rows, info.srWindow.Bottom - info.srWindow.Top + 1);
+    if (GetInfo(from, info)) {
+      cols = std::max<SHORT>(1, info.srWindow.Right - info.srWindow.Left + 1);
+      rows = std::max<SHORT>(1, info.srWindow.Bottom - info.srWindow.Top + 1);
     }
+    // A buffer is never smaller than its window: the window first when it
+    // shrinks.
+    const SMALL_RECT window{0, 0, static_cast<SHORT>(cols - 1), static_cast<SHORT>(rows - 1)};
+    ::SetConsoleWindowInfo(screen_, TRUE, &window);
     ::SetConsoleScreenBufferSize(screen_, COORD{cols, rows});
+    ::SetConsoleWindowInfo(screen_, TRUE, &window);
+    cols_ = cols;
+    rows_ = rows;
+    options_.left = CentredLeft(cols_);
+    options_.top = CentredTop(rows_);
+    clear_first_ = true;
+    shown_valid_ = false;
+  }
+
+  bool TooSmall() const { return !vt_ && (cols_ < kScreenCols || rows_ < kScreenRows); }
+  bool KeysDropped() const override { return held_ && TooSmall(); }
+
+  // The whole buffer blank on black: the margin around the screen.
+  void ClearBuffer() {
+    const DWORD count = static_cast<DWORD>(cols_) * static_cast<DWORD>(rows_);
+    DWORD done = 0;
+    ::FillConsoleOutputAttribute(screen_, 0, count, COORD{0, 0}, &done);
+    ::FillConsoleOutputCharacterW(screen_, L' ', count, COORD{0, 0}, &done);
+  }
+
+  // The notice in place of the screen, drawn once for a size.
+  void DrawTooSmall() {
+    if (!clear_first_) return;
+    const std::vector<ConsoleCell> cells = TooSmallCells(cols_, rows_);
+    std::vector<CHAR_INFO> buf(cells.size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+      buf[i].Char.UnicodeChar = static_cast<WCHAR>(cells[i].ch);
+      buf[i].Attributes = cells[i].attr;
+    }
+    SMALL_RECT region{0, 0, static_cast<SHORT>(cols_ - 1), static_cast<SHORT>(rows_ - 1)};
+    ::WriteConsoleOutputW(screen_, buf.data(),
+                          COORD{static_cast<SHORT>(cols_), static_cast<SHORT>(rows_)}, COORD{0, 0},
+                          &region);
+    const CONSOLE_CURSOR_INFO hidden{kCursorSize, FALSE};
+    ::SetConsoleCursorInfo(screen_, &hidden);
+    clear_first_ = false;
+  }
+
+  // A size change of the program's buffer (the user resized the window):
+  // the buffer fitted to the new window and everything drawn again.
+  void Resized() {
+    CONSOLE_SCREEN_BUFFER_INFOEX info;
+    if (!screen_ || !GetInfo(screen_, info)) return;
+    const int cols = info.srWindow.Right - info.srWindow.Left + 1;
+    const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+    if (cols == cols_ && rows == rows_ && info.dwSize.X == cols_ && info.dwSize.Y == rows_) return;
+    FitBuffer(screen_);
+    Draw();
   }
 
   void GiveBack() noexcept {
@@ -243,6 +296,13 @@ class WinConsole : public HostScreen, public PacedDisplay, public QueuedKeySourc
       table_ = table;
       table_set_ = true;
     }
+    // The notice is drawn through the colour table too, and fades with it.
+    if (TooSmall()) return DrawTooSmall();
+    if (clear_first_) {
+      ClearBuffer();
+      clear_first_ = false;
+      shown_valid_ = false;
+    }
     const ConsoleCells cells = CellsOf(last());
     if (!shown_valid_ || cells != shown_) {
       CHAR_INFO buf[kScreenCols * kScreenRows];
@@ -250,7 +310,9 @@ class WinConsole : public HostScreen, public PacedDisplay, public QueuedKeySourc
         buf[i].Char.UnicodeChar = static_cast<WCHAR>(cells[i].ch);
         buf[i].Attributes = cells[i].attr;
       }
-      SMALL_RECT region{0, 0, kScreenCols - 1, kScreenRows - 1};
+      const SHORT left = static_cast<SHORT>(options_.left), top = static_cast<SHORT>(options_.top);
+      SMALL_RECT region{left, top, static_cast<SHORT>(left + kScreenCols - 1),
+                        static_cast<SHORT>(top + kScreenRows - 1)};
       if (!::WriteConsoleOutputW(screen_, buf, COORD{kScreenCols, kScreenRows}, COORD{0, 0},
                                  &region)) {
         shown_valid_ = false;
@@ -263,8 +325,9 @@ class WinConsole : public HostScreen, public PacedDisplay, public QueuedKeySourc
     const CONSOLE_CURSOR_INFO cursor{kCursorSize, model.cursor_visible ? TRUE : FALSE};
     ::SetConsoleCursorInfo(screen_, &cursor);
     if (model.cursor_visible) {
-      ::SetConsoleCursorPosition(screen_, COORD{static_cast<SHORT>(model.cursor_col - 1),
-                                                static_cast<SHORT>(model.cursor_row - 1)});
+      ::SetConsoleCursorPosition(screen_,
+                                 COORD{static_cast<SHORT>(options_.left + model.cursor_col - 1),
+                                       static_cast<SHORT>(options_.top + model.cursor_row - 1)});
     }
   }
 
@@ -358,10 +421,14 @@ class WinConsole : public HostScreen, public PacedDisplay, public QueuedKeySourc
           term_.Invalidate();
           Draw();
         }
+        // In the program's buffer, a change of the window's size only.
+        if (rec.EventType == WINDOW_BUFFER_SIZE_EVENT && held_ && !vt_) Resized();
         if (rec.EventType == MOUSE_EVENT) {
           const MOUSE_EVENT_RECORD& m = rec.Event.MouseEvent;
           std::vector<PointerEvent> events;
-          mouse_.Feed({m.dwMousePosition.X, m.dwMousePosition.Y, m.dwButtonState, m.dwEventFlags},
+          if (TooSmall()) continue;
+          mouse_.Feed({m.dwMousePosition.X - options_.left, m.dwMousePosition.Y - options_.top,
+                       m.dwButtonState, m.dwEventFlags},
                       events);
           for (const PointerEvent& e : events) FeedPointer(e);
           continue;
@@ -399,6 +466,10 @@ class WinConsole : public HostScreen, public PacedDisplay, public QueuedKeySourc
 
   bool installed_ = false;
   bool held_ = false;
+  // The window's size, in cells, and the screen or the notice drawn again
+  // in full at the next frame.
+  int cols_ = kScreenCols, rows_ = kScreenRows;
+  bool clear_first_ = true;
   bool gone_ = false;
 
   RenderOptions options_;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/renderer.h"
 #include "platform/terminal/key_decoder.h"
 #include "screen/palette.h"
 
@@ -138,6 +139,26 @@ TEST(ConsoleCells, TheColourTableFollowsThePalette) {
   EXPECT_EQ(start[15], 0xFFFFFFu);
   for (int i = 0; i < kFadeSteps; ++i) FadeOutStep(p);
   for (uint32_t c : ColorTableOf(p)) EXPECT_EQ(c, 0u);
+}
+
+TEST(ConsoleCells, TheNoticeStandsWhereTheTerminalShowsIt) {
+  for (const auto& [cols, rows] : {std::pair{79, 25}, std::pair{60, 24}, std::pair{30, 3}}) {
+    SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
+    const std::vector<ConsoleCell> cells = TooSmallCells(cols, rows);
+    ASSERT_EQ(cells.size(), static_cast<size_t>(cols * rows));
+    std::string shown;
+    for (const ConsoleCell& c : cells) {
+      EXPECT_EQ(c.attr, 0x07);
+      shown += static_cast<char>(c.ch);
+    }
+    const std::string notice = TooSmallNotice(cols, rows);
+    const int row = (rows + 1) / 2;
+    std::string expected(static_cast<size_t>(cols * rows), ' ');
+    expected.replace(
+        static_cast<size_t>((row - 1) * cols + (cols - static_cast<int>(notice.size())) / 2),
+        notice.size(), notice);
+    EXPECT_EQ(shown, expected);
+  }
 }
 
 }  // namespace
