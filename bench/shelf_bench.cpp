@@ -130,7 +130,7 @@ double ChildrenCpu() {
   return Seconds(use.ru_utime) + Seconds(use.ru_stime);
 }
 
-// A shell command's wall time, its output to /dev/null; `cpu` gets the
+// A shell command's wall time; `cpu` gets the
 // processor time of it and its children.
 double Timed(const std::string& command, double* cpu = nullptr) {
   const double cpu0 = ChildrenCpu();
@@ -303,12 +303,14 @@ int main(int argc, char** argv) {
   const double scan_s = Since(t0);
   const double scan_cpu = OwnCpu() - scan_cpu0;
   // grep on the issues' bytes as they come out of their files and
-  // archives, and on the same bytes laid end to end in one file.
+  // archives, and on the same bytes laid end to end in one file; its count
+  // goes through a pipe (grep stops at the first match when it writes to
+  // /dev/null).
   const double grep_s =
       Timed("cd '" + shelf.string() +
             "' && { find . -name VELMORA.DAT -exec cat {} + && "
             "for z in zips/*.zip; do bsdtar -xOf \"$z\"; done; } | grep -c -i -F " +
-            kWord + " >/dev/null");
+            kWord + " | cat >/dev/null");
   const fs::path joined = data / "shelf-bytes.dat";
   if (!fs::exists(joined))
     (void)Timed("cd '" + shelf.string() +
@@ -317,8 +319,9 @@ int main(int argc, char** argv) {
                 joined.string() + "'");
   (void)Timed("cat '" + joined.string() + "' >/dev/null");
   double grep_cpu = 0;
-  const double grep_one_s = Timed(
-      std::string("grep -c -i -F ") + kWord + " '" + joined.string() + "' >/dev/null", &grep_cpu);
+  const double grep_one_s =
+      Timed(std::string("grep -c -i -F ") + kWord + " '" + joined.string() + "' | cat >/dev/null",
+            &grep_cpu);
   Row("shelf: scan search (" + std::to_string(hits) +
           " lines) / grep -c -i -F on the unpacked bytes, one file",
       Fmt("%.2f s", scan_s) + " / " + Fmt("%.2f s", grep_one_s) + " (" +
