@@ -73,14 +73,19 @@ function issueBytes(i) {
   return Buffer.concat(out);
 }
 
+// Each issue in a folder of its own, as the reader's shelf finds them.
+const issueFiles = (issues) => Array.from({ length: ISSUES }, (_, i) => path.join(issues, `I${i + 1}`, 'VELMORA.DAT'));
+
 function generate() {
   const issues = path.join(data, 'issues');
-  const files = Array.from({ length: ISSUES }, (_, i) => path.join(issues, `I${i + 1}.DAT`));
+  const files = issueFiles(issues);
   const kept = fs.existsSync(issues) ? fs.readdirSync(issues).length : 0;
   if (kept === ISSUES && files.every((f) => fs.existsSync(f))) return issues;
   fs.rmSync(issues, { recursive: true, force: true });
-  fs.mkdirSync(issues, { recursive: true });
-  for (let i = 1; i <= ISSUES; ++i) fs.writeFileSync(files[i - 1], issueBytes(i));
+  for (let i = 1; i <= ISSUES; ++i) {
+    fs.mkdirSync(path.dirname(files[i - 1]), { recursive: true });
+    fs.writeFileSync(files[i - 1], issueBytes(i));
+  }
   return issues;
 }
 
@@ -101,7 +106,7 @@ function sizeOf(dir, skip) {
 }
 
 const issues = generate();
-const files = fs.readdirSync(issues).map((f) => path.join(issues, f));
+const files = issueFiles(issues);
 const site = path.join(data, 'site');
 fs.rmSync(site, { recursive: true, force: true });
 

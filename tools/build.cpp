@@ -1,6 +1,6 @@
 #include "build.h"
 
-#include <array>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -8,6 +8,7 @@
 
 #include "base/cp437.h"
 #include "base/text_tools.h"
+#include "magazine/issue_layout.h"
 #include "magazine/markers.h"
 #include "rules.h"
 #include "source_text.h"
@@ -19,18 +20,6 @@ struct Entry {
   std::string key, value;
   int line = 0;
 };
-
-struct ScreenFile {
-  const char* key;
-  const char* name;
-  ScreenSpan span;
-};
-constexpr std::array<ScreenFile, 4> kScreenFiles = {{
-    {"title", "title screen", kTitleScreen},
-    {"header", "article header screen", kHeaderScreen},
-    {"menu", "main menu screen", kMainMenuScreen},
-    {"help", "help screen", kHelpScreen},
-}};
 
 std::string MarkerRole(const Text& t) {
   const Marker m = MarkerOf(t);
@@ -68,8 +57,35 @@ class Builder {
   void Came(const std::vector<Location>& where);
 
   bool ReadManifest(std::vector<Entry>& entries);
+
+  // The plain layout: the manifest's lines by key, the head's texts read
+  // into `source` with the source line of each, then the articles.
+  struct PlainManifest {
+    std::map<std::string, const Entry*> single;
+    std::vector<const Entry*> divisions, language, articles;
+    // The values of misspelt "division" keys.
+    std::vector<Text> misspelt_divisions;
+  };
+  struct HeadOrigins {
+    Location label, manifest;
+    std::vector<Location> screens, divisions, language;
+    // Where a record of the head comes from: the manifest, but for the
+    // label, the screen lines, the division titles and the language lines.
+    Location Of(const RecordRole& r) const;
+  };
   void BuildPlain(const std::vector<Entry>& entries);
+  PlainManifest SortManifest(const std::vector<Entry>& entries);
+  void ReadLabel(const PlainManifest& m, MagazineSource& source, HeadOrigins& origins);
+  void ReadScreens(const PlainManifest& m, MagazineSource& source, HeadOrigins& origins);
+  // The division titles as the menu compares them (capitals).
+  std::vector<Text> ReadMenu(const PlainManifest& m, MagazineSource& source, HeadOrigins& origins);
+  void BuildPlainArticle(const Entry& entry, int32_t n, const std::vector<Text>& titles);
+
+  // The record layout: each line of the records list, its records into `w`;
+  // true for a "tail".
   void BuildRecords(const std::vector<Entry>& entries);
+  bool RecordsLine(const std::string& kind, const std::string& value, const Location& where,
+                   MagazineWriter& w);
   std::optional<ArticleFile> ReadArticle(const std::string& rel, const Location& from, bool plain);
 
   const SourceFiles& files_;
@@ -289,30 +305,24 @@ std::optional<ArticleFile> Builder::ReadArticle(const std::string& rel, const Lo
   return a;
 }
 
-void Builder::BuildPlain(const std::vector<Entry>& entries) {
-  MagazineSource source;
-  const Location manifest = At(kManifestName, 0);
-  std::map<std::string, const Entry*> single;
-  std::vector<const Entry*> divisions, language, articles;
-  // The values of misspelt "division" keys: an article filed under one is
-  // not warned of a second time.
-  std::vector<Text> misspelt_divisions;
+Builder::PlainManifest Builder::SortManifest(const std::vector<Entry>& entries) {
+  PlainManifest m;
   for (const Entry& e : entries) {
     const Location where = At(kManifestName, e.line);
     if (e.key == "division") {
-      divisions.push_back(&e);
+      m.divisions.push_back(&e);
     } else if (e.key == kLanguageKey) {
-      language.push_back(&e);
+      m.language.push_back(&e);
     } else if (e.key == "article") {
-      articles.push_back(&e);
+      m.articles.push_back(&e);
     } else if (e.key == "label" || e.key == "title" || e.key == "header" || e.key == "menu" ||
                e.key == "help" || e.key == "name" || e.key == "lang") {
-      if (single.count(e.key)) {
+      if (m.single.count(e.key)) {
         diag_.Error(where, "duplicate-key",
                     "\"" + e.key + "\" given twice (first on line " +
-                        std::to_string(single[e.key]->line) + ")");
+                        std::to_string(m.single[e.key]->line) + ")");
       } else {
-        single[e.key] = &e;
+        m.single[e.key] = &e;
       }
     } else if (e.key == "records") {
       diag_.Error(where, "unknown-key", "\"records\" goes with \"layout: records\" only");
@@ -321,7 +331,7 @@ void Builder::BuildPlain(const std::vector<Entry>& entries) {
       std::string bytes;
       std::vector<SourceError> ignored;
       if (near == "division" && SourceToCp437(e.value, bytes, ignored)) {
-        misspelt_divisions.push_back(UpperText(Text(bytes)));
+        m.misspelt_divisions.push_back(UpperText(Text(bytes)));
       }
       diag_.Error(where, "unknown-key",
                   "unknown key \"" + e.key + "\"" +
@@ -330,31 +340,36 @@ void Builder::BuildPlain(const std::vector<Entry>& entries) {
                                     : ": did you mean \"" + near + "\"?"));
     }
   }
-  if (!single.count("label")) {
-    diag_.Error(manifest, "missing-key", "no \"label: \" line (the issue label, record 0)");
-  } else {
-    const Location where = At(kManifestName, single["label"]->line);
-    if (auto t = Convert(single["label"]->value, where, true, ValueColumn("label"))) {
-      source.issue_label = *t;
-      Warn(where, LabelFindings(*t), ValueColumn("label"));
-    }
-  }
+  return m;
+}
 
-  // Where each record of the head comes from: the manifest, but for the
-  // label, the screen lines, the division titles and the language lines.
-  std::vector<Location> head_origins = {
-      single.count("label") ? At(kManifestName, single["label"]->line) : manifest, manifest};
+void Builder::ReadLabel(const PlainManifest& m, MagazineSource& source, HeadOrigins& origins) {
+  const auto label = m.single.find("label");
+  if (label == m.single.end()) {
+    diag_.Error(origins.manifest, "missing-key", "no \"label: \" line (the issue label, record 0)");
+    return;
+  }
+  const Location where = At(kManifestName, label->second->line);
+  origins.label = where;
+  if (auto t = Convert(label->second->value, where, true, ValueColumn("label"))) {
+    source.issue_label = *t;
+    Warn(where, LabelFindings(*t), ValueColumn("label"));
+  }
+}
+
+void Builder::ReadScreens(const PlainManifest& m, MagazineSource& source, HeadOrigins& origins) {
   for (const ScreenFile& s : kScreenFiles) {
     const int rows_of_screen = s.span.lines;
-    if (!single.count(s.key)) {
-      diag_.Error(manifest, "missing-key",
+    const auto file = m.single.find(s.key);
+    if (file == m.single.end()) {
+      diag_.Error(origins.manifest, "missing-key",
                   std::string("no \"") + s.key + ": \" line (the file of the " + s.name + ")");
       source.screen_lines.resize(source.screen_lines.size() + rows_of_screen);
-      head_origins.resize(head_origins.size() + rows_of_screen, manifest);
+      origins.screens.resize(origins.screens.size() + rows_of_screen, origins.manifest);
       continue;
     }
-    const std::string rel = single[s.key]->value;
-    auto lines = ReadLines(rel, At(kManifestName, single[s.key]->line));
+    const std::string rel = file->second->value;
+    auto lines = ReadLines(rel, At(kManifestName, file->second->line));
     std::vector<std::string> rows = lines.value_or(std::vector<std::string>());
     if (static_cast<int>(rows.size()) > rows_of_screen) {
       diag_.Error(At(rel, rows_of_screen + 1), "too-many-lines",
@@ -371,24 +386,27 @@ void Builder::BuildPlain(const std::vector<Entry>& entries) {
       }
       screen.push_back(t);
       source.screen_lines.push_back(t);
-      head_origins.push_back(where);
+      origins.screens.push_back(where);
     }
     for (const RowFinding& f : DrawnOverFindings(screen, s.span)) {
       Warn(At(rel, f.row), {f.finding});
     }
   }
+}
 
+std::vector<Text> Builder::ReadMenu(const PlainManifest& m, MagazineSource& source,
+                                    HeadOrigins& origins) {
   std::vector<Text> upper_titles;
-  std::vector<Location> division_origins, language_origins;
-  for (size_t i = 0; i < divisions.size(); ++i) {
-    const Location where = At(kManifestName, divisions[i]->line);
-    if (static_cast<int32_t>(i) == kMaxDivisionLines) {
+  for (size_t i = 0; i < m.divisions.size(); ++i) {
+    const Location where = At(kManifestName, m.divisions[i]->line);
+    const int32_t line = static_cast<int32_t>(i + 1);
+    if (!DivisionKept(line) && DivisionKept(line - 1)) {
       diag_.Error(where, "too-many-divisions",
                   "more than " + std::to_string(kMaxDivisionLines) +
                       " divisions: the reader's menu holds " + std::to_string(kMaxDivisionLines) +
                       " and the quit item");
     }
-    std::optional<Text> t = Convert(divisions[i]->value, where, true, ValueColumn("division"));
+    std::optional<Text> t = Convert(m.divisions[i]->value, where, true, ValueColumn("division"));
     if (!t) continue;
     if (DivisionTooLong(*t)) {
       diag_.Error(where, "division-too-long",
@@ -397,86 +415,115 @@ void Builder::BuildPlain(const std::vector<Entry>& entries) {
     }
     Warn(where, MenuItemFindings(*t), ValueColumn("division"));
     source.divisions.push_back(*t);
-    division_origins.push_back(where);
-    upper_titles.push_back(UpperText(t->Cutted(kDivisionNameMax)));
+    origins.divisions.push_back(where);
+    upper_titles.push_back(UpperText(DivisionTitle(*t)));
   }
 
-  for (const Entry* e : language) {
+  for (const Entry* e : m.language) {
     const Location where = At(kManifestName, e->line);
     source.language.push_back(
         Convert(e->value, where, true, ValueColumn(kLanguageKey)).value_or(Text()));
-    language_origins.push_back(where);
-    if (source.language.size() == 1) {
-      Warn(where, MenuItemFindings(source.language[0]), ValueColumn(kLanguageKey));
+    origins.language.push_back(where);
+    if (source.language.size() == kQuitLabelLine) {
+      Warn(where, MenuItemFindings(source.language.back()), ValueColumn(kLanguageKey));
     }
   }
-  if (language.empty()) {
-    diag_.Error(manifest, "missing-key",
+  if (m.language.empty()) {
+    diag_.Error(origins.manifest, "missing-key",
                 "no \"language: \" line: the first is the quit label, without which the reader "
                 "stops with error 100 at start-up");
   } else {
-    for (size_t i = 0; i < divisions.size() && i < source.divisions.size(); ++i) {
-      if (source.divisions[i].Cutted(kDivisionNameMax) == source.language[0]) {
-        diag_.Warning(At(kManifestName, divisions[i]->line), "division-is-quit",
+    const Text& quit = source.language[kQuitLabelLine - 1];
+    for (size_t i = 0; i < m.divisions.size() && i < source.divisions.size(); ++i) {
+      if (DivisionTitle(source.divisions[i]) == quit) {
+        diag_.Warning(At(kManifestName, m.divisions[i]->line), "division-is-quit",
                       "the division carries the quit label's text: picking it ends the program");
       }
     }
   }
+  return upper_titles;
+}
+
+Location Builder::HeadOrigins::Of(const RecordRole& r) const {
+  const std::vector<Location>& lines = r.section == Section::kScreens     ? screens
+                                       : r.section == Section::kDivisions ? divisions
+                                                                          : language;
+  switch (r.kind) {
+    case RecordRole::kLabel:
+      return label;
+    case RecordRole::kSectionLine:
+      return lines[static_cast<size_t>(r.index)];
+    case RecordRole::kSectionMarker:
+      // A section's marker is told at its first line.
+      return r.section != Section::kScreens && !lines.empty() ? lines[0] : manifest;
+    default:
+      return manifest;
+  }
+}
+
+void Builder::BuildPlainArticle(const Entry& entry, int32_t n, const std::vector<Text>& titles) {
+  const Location from = At(kManifestName, entry.line);
+  if (n == kMaxArticles + 1) {
+    diag_.Error(from, "too-many-articles",
+                "more than " + std::to_string(kMaxArticles) + " articles: the reader counts " +
+                    std::to_string(kMaxArticles));
+  }
+  const std::string& rel = entry.value;
+  std::optional<ArticleFile> a = ReadArticle(rel, from, true);
+  if (!a) return;
+  const ArticleSource& art = a->article;
+  Warn(At(rel, a->author_line), AuthorFindings(art.author), ValueColumn("author"));
+  Warn(At(rel, a->subject_line), SubjectFindings(art.subject), ValueColumn("subject"));
+  Warn(At(rel, a->date_line), DateFindings(art.date), ValueColumn("date"));
+  for (size_t j = 0; j < art.body.size(); ++j) {
+    Warn(At(rel, a->body_first_line + static_cast<int>(j)), BodyLineFindings(art.body[j]));
+  }
+  const Text upper = UpperText(art.division);
+  if (std::find(titles.begin(), titles.end(), upper) == titles.end()) {
+    diag_.Warning(At(rel, a->division_line), "division-unlisted",
+                  "no division is titled " + Quoted(art.division) +
+                      " (letters a-z compared as capitals): the article is never listed");
+  }
+  if (diag_.HasErrors()) return;
+  MagazineWriter block;
+  if (options_.origins) block.KeepRoles();
+  sink_.Write(block.Article(n, art).Bytes());
+  ++counts_.articles;
+  const int head[] = {a->division_line, a->author_line, a->subject_line, a->date_line};
+  std::vector<Location> o;
+  for (const RecordRole& r : block.Roles()) {
+    o.push_back(r.kind == RecordRole::kArticleMarker ? from
+                : r.kind == RecordRole::kHeadLine    ? At(rel, head[r.index])
+                : r.kind == RecordRole::kBodyLine    ? At(rel, a->body_first_line + r.index)
+                                                     : At(rel, 0));
+  }
+  Came(o);
+}
+
+void Builder::BuildPlain(const std::vector<Entry>& entries) {
+  const PlainManifest m = SortManifest(entries);
+  MagazineSource source;
+  HeadOrigins origins;
+  origins.label = origins.manifest = At(kManifestName, 0);
+  ReadLabel(m, source, origins);
+  ReadScreens(m, source, origins);
+  std::vector<Text> titles = ReadMenu(m, source, origins);
+  // An article filed under a misspelt "division" key is not warned of a
+  // second time.
+  titles.insert(titles.end(), m.misspelt_divisions.begin(), m.misspelt_divisions.end());
 
   // From here on the records go out as they are made; once there is an
   // error nothing more is written, for the build's output is not kept.
   if (!diag_.HasErrors()) {
-    const MagazineWriter head = LayOutHead(source);
+    const MagazineWriter head = LayOutHead(source, options_.origins != nullptr);
     counts_.divisions = static_cast<int32_t>(source.divisions.size());
     sink_.Write(head.Bytes());
-    std::vector<Location>& o = head_origins;
-    o.push_back(division_origins.empty() ? manifest : division_origins[0]);
-    o.insert(o.end(), division_origins.begin(), division_origins.end());
-    o.push_back(manifest);
-    o.push_back(language_origins.empty() ? manifest : language_origins[0]);
-    o.insert(o.end(), language_origins.begin(), language_origins.end());
-    o.push_back(manifest);
-    o.resize(static_cast<size_t>(head.RecordCount()), manifest);
+    std::vector<Location> o;
+    for (const RecordRole& r : head.Roles()) o.push_back(origins.Of(r));
     Came(o);
   }
-  int32_t number = 1;
-  for (size_t i = 0; i < articles.size(); ++i) {
-    const Location from = At(kManifestName, articles[i]->line);
-    if (static_cast<int32_t>(i) == kMaxArticles) {
-      diag_.Error(from, "too-many-articles",
-                  "more than " + std::to_string(kMaxArticles) + " articles: the reader counts " +
-                      std::to_string(kMaxArticles));
-    }
-    const std::string& rel = articles[i]->value;
-    std::optional<ArticleFile> a = ReadArticle(rel, from, true);
-    if (!a) continue;
-    const ArticleSource& art = a->article;
-    Warn(At(rel, a->author_line), AuthorFindings(art.author), ValueColumn("author"));
-    Warn(At(rel, a->subject_line), SubjectFindings(art.subject), ValueColumn("subject"));
-    Warn(At(rel, a->date_line), DateFindings(art.date), ValueColumn("date"));
-    for (size_t j = 0; j < art.body.size(); ++j) {
-      Warn(At(rel, a->body_first_line + static_cast<int>(j)), BodyLineFindings(art.body[j]));
-    }
-    const Text upper = UpperText(art.division);
-    bool listed = false;
-    for (const Text& title : upper_titles) listed = listed || title == upper;
-    for (const Text& title : misspelt_divisions) listed = listed || title == upper;
-    if (!listed) {
-      diag_.Warning(At(rel, a->division_line), "division-unlisted",
-                    "no division is titled " + Quoted(art.division) +
-                        " (letters a-z compared as capitals): the article is never listed");
-    }
-    const int32_t n = number++;
-    if (diag_.HasErrors()) continue;
-    sink_.Write(MagazineWriter().Article(n, art).Bytes());
-    ++counts_.articles;
-    std::vector<Location> o = {from, At(rel, a->division_line), At(rel, a->author_line),
-                               At(rel, a->subject_line), At(rel, a->date_line)};
-    for (size_t j = 0; j < art.body.size(); ++j) {
-      o.push_back(At(rel, a->body_first_line + static_cast<int>(j)));
-    }
-    o.push_back(At(rel, 0));
-    Came(o);
+  for (size_t i = 0; i < m.articles.size(); ++i) {
+    BuildPlainArticle(*m.articles[i], static_cast<int32_t>(i + 1), titles);
   }
 }
 
@@ -498,21 +545,9 @@ void Builder::BuildRecords(const std::vector<Entry>& entries) {
   if (!lines) return;
   bool tail_done = false;
   for (size_t i = 0; i < lines->size(); ++i) {
-    // Each line's records go out once the line is done.
-    MagazineWriter w;
-    const Location where = At(records_rel, static_cast<int>(i + 1));
-    struct Flush {
-      Builder& b;
-      MagazineWriter& w;
-      const Location& where;
-      ~Flush() {
-        if (w.Bytes().empty()) return;
-        b.sink_.Write(w.Bytes());
-        b.Came(std::vector<Location>(static_cast<size_t>(std::max(w.RecordCount(), 1)), where));
-      }
-    } flush{*this, w, where};
     const std::string& line = (*lines)[i];
     if (line.empty() || line[0] == '#') continue;
+    const Location where = At(records_rel, static_cast<int>(i + 1));
     std::string kind, value;
     if (!SplitKeyValue(line, kind, value)) {
       diag_.Error(where, "records-syntax", "expected \"kind: value\"");
@@ -522,57 +557,64 @@ void Builder::BuildRecords(const std::vector<Entry>& entries) {
       diag_.Error(where, "records-syntax", "records after the \"tail\"");
       tail_done = false;
     }
-    if (kind == "text") {
-      if (auto t = Convert(value, where, false, ValueColumn(kind))) w.Record(*t);
-    } else if (kind == "marker") {
-      std::string name;
-      std::vector<SourceError> errors;
-      if (!SourceToCp437(value, name, errors)) {
-        ReportSourceErrors(where, errors, ValueColumn(kind));
-      } else if (name.size() > static_cast<size_t>(Text::kMax - 6)) {
-        diag_.Error(where, "records-syntax", "the marker's name is too long for a record");
-      } else {
-        w.Marker(name);
-      }
-    } else if (kind == "empty") {
-      const int32_t n = TextToNum(Text(value));
-      if (n < 1 || value.empty() || value.find_first_not_of("0123456789") != std::string::npos) {
-        diag_.Error(where, "records-syntax", "expected a count of empty records");
-      } else {
-        w.PadTo(w.RecordCount() + n);
-      }
-    } else if (kind == "lines") {
-      auto file = ReadLines(value, where);
-      if (!file) continue;
-      for (size_t j = 0; j < file->size(); ++j) {
-        if (auto t = Convert((*file)[j], At(value, static_cast<int>(j + 1)), false)) w.Record(*t);
-      }
-    } else if (kind == "article") {
-      if (std::optional<ArticleFile> a = ReadArticle(value, where, false)) {
-        const ArticleSource& art = a->article;
-        w.Record(art.division).Record(art.author).Record(art.subject).Record(art.date);
-        for (const Text& t : art.body) w.Record(t);
-      }
-    } else if (kind == "tail") {
-      std::string bytes;
-      bool ok = value.size() % 2 == 0 && !value.empty() && value.size() < 512;
-      for (size_t j = 0; ok && j < value.size(); j += 2) {
-        const std::string pair = value.substr(j, 2);
-        ok = pair.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
-        if (ok) bytes += static_cast<char>(std::stoi(pair, nullptr, 16));
-      }
-      if (!ok) {
-        diag_.Error(where, "records-syntax",
-                    "expected 1 to 255 bytes in hexadecimal, two digits a byte");
-      } else {
-        w.RawBytes(bytes);
-        tail_done = true;
-      }
-    } else {
-      diag_.Error(where, "records-syntax",
-                  "unknown kind \"" + kind + "\" (text, marker, empty, lines, article or tail)");
-    }
+    // Each line's records go out once the line is done.
+    MagazineWriter w;
+    tail_done = RecordsLine(kind, value, where, w);
+    if (w.Bytes().empty()) continue;
+    sink_.Write(w.Bytes());
+    Came(std::vector<Location>(static_cast<size_t>(std::max(w.RecordCount(), 1)), where));
   }
+}
+
+bool Builder::RecordsLine(const std::string& kind, const std::string& value, const Location& where,
+                          MagazineWriter& w) {
+  if (kind == "text") {
+    if (auto t = Convert(value, where, false, ValueColumn(kind))) w.Record(*t);
+  } else if (kind == "marker") {
+    std::string name;
+    std::vector<SourceError> errors;
+    if (!SourceToCp437(value, name, errors)) {
+      ReportSourceErrors(where, errors, ValueColumn(kind));
+    } else if (name.size() > static_cast<size_t>(kMarkerNameMax)) {
+      diag_.Error(where, "records-syntax", "the marker's name is too long for a record");
+    } else {
+      w.Marker(name);
+    }
+  } else if (kind == "empty") {
+    const int32_t n = TextToNum(Text(value));
+    if (n < 1 || value.empty() || value.find_first_not_of("0123456789") != std::string::npos) {
+      diag_.Error(where, "records-syntax", "expected a count of empty records");
+    } else {
+      w.PadTo(w.RecordCount() + n);
+    }
+  } else if (kind == "lines") {
+    auto file = ReadLines(value, where);
+    for (size_t j = 0; file && j < file->size(); ++j) {
+      if (auto t = Convert((*file)[j], At(value, static_cast<int>(j + 1)), false)) w.Record(*t);
+    }
+  } else if (kind == "article") {
+    if (std::optional<ArticleFile> a = ReadArticle(value, where, false)) w.ArticleLines(a->article);
+  } else if (kind == "tail") {
+    // Less than a record, two hexadecimal digits a byte.
+    std::string bytes;
+    bool ok = value.size() % 2 == 0 && !value.empty() && value.size() / 2 < Text::kRecordSize;
+    for (size_t j = 0; ok && j < value.size(); j += 2) {
+      const std::string pair = value.substr(j, 2);
+      ok = pair.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+      if (ok) bytes += static_cast<char>(std::stoi(pair, nullptr, 16));
+    }
+    if (!ok) {
+      diag_.Error(where, "records-syntax",
+                  "expected 1 to 255 bytes in hexadecimal, two digits a byte");
+      return false;
+    }
+    w.RawBytes(bytes);
+    return true;
+  } else {
+    diag_.Error(where, "records-syntax",
+                "unknown kind \"" + kind + "\" (text, marker, empty, lines, article or tail)");
+  }
+  return false;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the records of a magazine data file.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <iosfwd>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "base/file_replacer.h"
 #include "diagnostics.h"
+#include "magazine/layout.h"
 #include "magazine/markers.h"
 #include "magazine/writer.h"
 #include "source_files.h"
@@ -20,6 +22,21 @@ inline constexpr const char* kManifestName = "magazine.txt";
 // The manifest's key of a language line: the section's own name.
 inline constexpr std::string_view kLanguageKey = SectionName(Section::kLanguage);
 inline constexpr const char* kDefaultRecordsName = "records.txt";
+
+// The four screen files, in the order of the screens' lines: the
+// manifest's key (and the file's name in unpacked sources), the screen's
+// name in messages, its lines.
+struct ScreenFile {
+  const char* key;
+  const char* name;
+  ScreenSpan span;
+};
+inline constexpr std::array<ScreenFile, 4> kScreenFiles = {{
+    {"title", "title screen", kTitleScreen},
+    {"header", "article header screen", kHeaderScreen},
+    {"menu", "main menu screen", kMainMenuScreen},
+    {"help", "help screen", kHelpScreen},
+}};
 
 // "key: value": the key is small letters, the value everything after the
 // first ": ", kept as it stands.  A line "key:" has an empty value.  False

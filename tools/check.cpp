@@ -243,13 +243,13 @@ void Checker::State::Feed(const Text& t) {
 
   if (const int32_t line = step.division_line; line > 0) {
     MarkerLine(step, t, line, "the divisions");
-    if (line == kMaxDivisionLines + 1) {
+    if (!DivisionKept(line) && DivisionKept(line - 1)) {
       Add(i, Severity::kError, "too-many-divisions",
           "more than " + std::to_string(kMaxDivisionLines) +
               " division lines: the reader's menu holds " + std::to_string(kMaxDivisionLines) +
               " and leaves out this one and those after it");
     }
-    if (line <= kMaxDivisionLines) {
+    if (DivisionKept(line)) {
       titles.push_back(UpperText(scan.Divisions().back()));
       title_records.push_back(i);
       const std::string what = "division " + std::to_string(line) + ": ";
@@ -261,7 +261,8 @@ void Checker::State::Feed(const Text& t) {
   }
   if (step.language_line > 0) {
     MarkerLine(step, t, step.language_line, "the language section");
-    if (step.language_line == 1) AddFindings(i, "the quit label: ", MenuItemFindings(t));
+    if (step.language_line == kQuitLabelLine)
+      AddFindings(i, "the quit label: ", MenuItemFindings(t));
   }
 
   // Only the first marker of a section counts.

@@ -442,14 +442,15 @@ export
   font "IBM VGA"), for an ANSI-art editor; import-ans gives the same cells
   back.  The options may be given together.
   --site OUTDIR PATH... writes a static web site of the issues that the
-  PATHs name (data files, or directories of them): OUTDIR/index.html lists
+  PATHs name, found as the reader's shelf finds them (data files, folders
+  of issues, archives of one or several): OUTDIR/index.html lists
   every issue and its articles as plain links; each issue has a folder
   (its label and a digest of its data file, the same at every export) with
   the reader's page (index.html), the data file, which that page reads by
   HTTP ranges, contents.html and one page per article, each linking to the
-  reader at that article (index.html#a=N&l=LINE); the reader itself is
-  written once, in _velmora/ under names that carry a digest of it.  It
-  needs "make web" first.
+  reader at that article (index.html#a=N&l=LINE); the reader itself and
+  the pages' stylesheet are written once, in _velmora/ under names that
+  carry a digest of them.  It needs "make web" first.
   Exit status: 0 written, 1 failure, 2 bad usage.
 
 import-ans

@@ -127,15 +127,21 @@ std::string Plain(const Text& t) {
   return Glyphs(StripCodes(t).view());
 }
 
-std::string Style() {
+}  // namespace
+
+std::string PageStyle() {
   const ScreenModel m;
   std::string s =
       "body{background:#000;color:#aaa;font-family:monospace;margin:1em}"
       "a{color:#5ff}"
       "pre.screen{font-family:\"DejaVu Sans Mono\",\"Liberation Mono\",monospace;"
-      "font-size:16px;line-height:1.15;margin:0;display:inline-block;background:#000}"
+      "font-size:16px;line-height:1.15;margin:0;display:inline-block;min-width:80ch;"
+      "background:#000}"
       "table{border-collapse:collapse}td,th{padding:0 1em 0 0;text-align:left;"
-      "vertical-align:top}nav{margin:0 0 1em 0}";
+      "vertical-align:top}nav{margin:0 0 1em 0}"
+      // A long list of sections (the shelf's issues) is laid out as it
+      // comes into view.
+      "section{content-visibility:auto;contain-intrinsic-size:auto 20em}";
   for (int c = 0; c < 16; ++c) s += ".f" + std::to_string(c) + "{color:" + Hex(m.Rgb(c)) + "}";
   for (int c = 0; c < 8; ++c) {
     s += ".b" + std::to_string(c) + "{background:" + Hex(m.Rgb(c)) + "}";
@@ -143,11 +149,16 @@ std::string Style() {
   return s;
 }
 
+namespace {
+
 std::string Page(const Pen& p, const std::string& title, const std::string& body) {
   const std::string lang =
       p.style.lang.empty() ? std::string() : " lang=\"" + HtmlEscape(p.style.lang) + "\"";
+  const std::string style = p.style.stylesheet.empty() ? "<style>" + PageStyle() + "</style>"
+                                                       : "<link rel=\"stylesheet\" href=\"" +
+                                                             HtmlEscape(p.style.stylesheet) + "\">";
   return "<!DOCTYPE html>\n<html" + lang + ">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-         HtmlEscape(title) + "</title>\n<style>" + Style() + "</style>\n</head>\n<body>\n" + body +
+         HtmlEscape(title) + "</title>\n" + style + "\n</head>\n<body>\n" + body +
          "</body>\n</html>\n";
 }
 
@@ -327,17 +338,53 @@ std::string RowsText(const Rows& rows) {
   return s;
 }
 
+namespace {
+
+// A cell that shows nothing but its background.
+bool Blank(const Cell& c) {
+  return c.ch == ' ' || c.ch == 0;
+}
+
+// The classes of a run's colour; none for the page's own (light grey on
+// black).
+std::string ColourClass(uint8_t attr) {
+  const int fore = attr & 0x0F, back = (attr >> 4) & 0x07;
+  std::string s;
+  if (fore != 7) s = "f" + std::to_string(fore);
+  if (back != 0) s += (s.empty() ? "b" : " b") + std::to_string(back);
+  return s;
+}
+
+}  // namespace
+
 std::string RowsHtml(const Rows& rows, const std::string& id) {
   std::string s = "<pre class=\"screen\" id=\"" + HtmlEscape(id) + "\">";
   for (size_t r = 0; r < rows.size(); ++r) {
     if (r > 0) s += "\n";
-    for (int c = 0; c < kScreenCols;) {
-      const uint8_t attr = rows[r][c].attr;
+    const auto& row = rows[r];
+    // Blanks on black at the row's end show nothing: they are left out.
+    int end = kScreenCols;
+    while (end > 0 && Blank(row[end - 1]) && (row[end - 1].attr & 0x70) == 0) --end;
+    for (int c = 0; c < end;) {
+      // A run: the cells of one colour, blanks of its background among
+      // them whatever their own foreground.
+      uint8_t attr = row[c].attr & 0x7F;
+      bool shown = !Blank(row[c]);
       std::string bytes;
-      for (; c < kScreenCols && rows[r][c].attr == attr; ++c)
-        bytes += static_cast<char>(rows[r][c].ch);
-      s += "<span class=\"f" + std::to_string(attr & 0x0F) + " b" +
-           std::to_string((attr >> 4) & 0x07) + "\">" + HtmlEscape(Glyphs(bytes)) + "</span>";
+      for (; c < end; ++c) {
+        const uint8_t a = row[c].attr & 0x7F;
+        if (Blank(row[c])) {
+          if ((a & 0x70) != (attr & 0x70)) break;
+        } else if (a != attr) {
+          if (shown || (a & 0x70) != (attr & 0x70)) break;
+          attr = a;  // the blanks so far take this cell's colour
+        }
+        shown = shown || !Blank(row[c]);
+        bytes += static_cast<char>(row[c].ch);
+      }
+      const std::string classes = ColourClass(attr);
+      const std::string text = HtmlEscape(Glyphs(bytes));
+      s += classes.empty() ? text : "<span class=\"" + classes + "\">" + text + "</span>";
     }
   }
   return s + "</pre>";
@@ -445,9 +492,11 @@ Pages Collect(const ReaderView& view, bool html, const ExportStyle& style = {}) 
 
 }  // namespace
 
-std::string ShelfPage(const std::vector<ShelfIssue>& issues, const std::string& search) {
+std::string ShelfPage(const std::vector<ShelfIssue>& issues, const std::string& search,
+                      const std::string& stylesheet) {
   const ReaderView none;
-  const ExportStyle style;
+  ExportStyle style;
+  style.stylesheet = stylesheet;
   const Pen p{none, style, WordsFor("")};
   std::string b = "<h1>" + std::string(p.words.archive) + "</h1>\n" + search;
   for (const ShelfIssue& issue : issues) {

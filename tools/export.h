@@ -52,7 +52,12 @@ struct ExportStyle {
   // empty).
   std::string contents_page = "index.html";
   std::string reader_page;
+  // The pages' stylesheet, shared: its address from the pages (empty: each
+  // page carries the style inside).
+  std::string stylesheet;
 };
+// The pages' style (the cell font, the VGA colours).
+std::string PageStyle();
 
 // File name -> content.
 using Pages = std::map<std::string, std::string>;
@@ -83,8 +88,10 @@ struct ShelfIssue {
   std::vector<ShelfArticle> articles;
 };
 ShelfIssue ShelfEntry(const ReaderView& view, const std::string& folder, const std::string& name);
-// `search`: HTML put under the title (the search box), or empty.
-std::string ShelfPage(const std::vector<ShelfIssue>& issues, const std::string& search);
+// `search`: HTML put under the title (the search box), or empty;
+// `stylesheet`: as ExportStyle's.
+std::string ShelfPage(const std::vector<ShelfIssue>& issues, const std::string& search,
+                      const std::string& stylesheet = {});
 std::string ArticleTextName(int32_t number);
 
 }  // namespace velmora::tool

@@ -42,15 +42,7 @@ int ViewCount(const PreviewIssue& issue) {
 std::array<Cell, kScreenCols> StatusRow(const Text& label, TimeOfDay now, int32_t cur, int32_t n) {
   Headless h;
   Console con(h.platform());
-  con.SetWindow(1, kStatusRow, kScreenCols, kStatusRow);
-  con.MoveCursor(1, 1);
-  SetColors(con, kStatusColors);
-  con.ClearLineEnd();
-  WriteCodes(con, StatusBarText(ClockText(now.hour, now.minute)));
-  WriteLabel(con, LabelThatFits(label, kLabelCells));
-  SetColors(con, kStatusFieldColors);
-  con.MoveCursor(kProgressColumn, 1);
-  con.PutText(ProgressText(cur, n));
+  WriteStatusRow(con, label, now.hour, now.minute, cur, n);
   std::array<Cell, kScreenCols> row;
   for (int c = 1; c <= kScreenCols; ++c) row[c - 1] = con.model().at(c, kStatusRow);
   return row;

@@ -5,6 +5,7 @@
 #include "base/cp437.h"
 #include "base/text_tools.h"
 #include "export.h"
+#include "magazine/issue_scan.h"
 #include "magazine/markers.h"
 #include "source_text.h"
 
@@ -164,7 +165,7 @@ std::optional<Finding> DivisionTooLong(const Text& title) {
 
 std::vector<Finding> MenuItemFindings(const Text& item) {
   std::vector<Finding> out;
-  const int w = VisibleWidth(item.Cutted(kDivisionNameMax));
+  const int w = VisibleWidth(DivisionTitle(item));
   if (w >= kMenuWidth) {
     out.push_back({Severity::kWarning, "menu-item-width",
                    "the menu item takes " + std::to_string(w) + " columns; the division menu is " +

@@ -5,7 +5,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <system_error>
 
 #include "base/cp437.h"
@@ -178,6 +181,80 @@ std::string FindIndexer() {
   return {};
 }
 
+// The bytes of one issue, gathered.
+class BytesInto final : public ByteSink {
+ public:
+  explicit BytesInto(std::string& into) : into_(into) {}
+  void Bytes(const uint8_t* bytes, size_t size) override {
+    into_.append(reinterpret_cast<const char*>(bytes), size);
+  }
+
+ private:
+  std::string& into_;
+};
+
+// An issue as the messages name it: its file, and its member in an archive.
+std::string Where(const velmora::ShelfEntry& e) {
+  return e.member.empty() ? e.path.string() : e.path.string() + " (" + e.member + ")";
+}
+
+using FileWriter = std::function<bool(const fs::path& file, const std::string& content)>;
+
+// True when `file` is a regular file that holds `content` already.
+bool Holds(const fs::path& file, const std::string& content) {
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(file, ec)) ||
+      fs::file_size(file, ec) != content.size()) {
+    return false;
+  }
+  const std::optional<std::string> old = ReadWholeFile(file);
+  return old && *old == content;
+}
+
+// The records of an issue held in memory, read one at a time.
+class BytesRecords final : public RecordSource {
+ public:
+  explicit BytesRecords(const std::string& bytes) : bytes_(bytes) {}
+  size_t size() const override { return bytes_.size() / Text::kRecordSize; }
+  const Text& at(size_t i) override {
+    std::memcpy(record_.record(), bytes_.data() + i * Text::kRecordSize, Text::kRecordSize);
+    return record_;
+  }
+
+ private:
+  const std::string& bytes_;
+  Text record_;
+};
+
+// One issue's folder: its data file, the reader's page and the plain pages.
+// What the shelf lists of it, or nothing when a file could not be written.
+std::optional<ShelfIssue> WriteIssueFolder(const fs::path& dir, const SiteReader& reader,
+                                           const std::string& stylesheet, const std::string& bytes,
+                                           const std::string& label, const std::string& name,
+                                           const FileWriter& write, size_t& pages) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  const std::optional<std::string> page =
+      SiteReaderPage(reader, label, static_cast<int64_t>(bytes.size()));
+  if (!page || !write(dir / kDataName, bytes) || !write(dir / "index.html", *page)) {
+    return std::nullopt;
+  }
+  BytesRecords records(bytes);
+  ReaderView view = ViewHeads(records);
+  ShelfIssue issue = ShelfEntry(view, "", name);
+  ExportStyle style;
+  style.contents_page = "contents.html";
+  style.reader_page = "index.html";
+  style.stylesheet = std::string("../") + kReaderDir + "/" + stylesheet;
+  const BodyLoader load = [&records](ViewedArticle& a) { LoadBody(records, a); };
+  const PageSink sink = [&](const std::string& name, const std::string& content) {
+    ++pages;
+    return write(dir / name, content);
+  };
+  if (!StreamHtml(view, load, sink, style)) return std::nullopt;
+  return issue;
+}
+
 }  // namespace
 
 std::optional<SiteReader> SplitReader(const std::string& page_template) {
@@ -191,7 +268,8 @@ std::optional<SiteReader> SplitReader(const std::string& page_template) {
   r.wasm = FromBase64(program);
   // The page carries its WebAssembly gzipped; the site keeps it so, and
   // the page inflates it as it does from inside itself.
-  if (r.wasm.size() < 18 || r.wasm.compare(0, 2, std::string("\x1f\x8b", 2)) != 0) return std::nullopt;
+  if (r.wasm.size() < 18 || r.wasm.compare(0, 2, std::string("\x1f\x8b", 2)) != 0)
+    return std::nullopt;
   r.script_name = "velmora." + Hex(Sha256(r.script), 16) + ".js";
   r.wasm_name = "velmora." + Hex(Sha256(r.wasm), 16) + ".wasm.gz";
   // The page gets its two elements back, pointing at the files.
@@ -242,23 +320,12 @@ std::string IssueFolder(const std::string& label, const std::string& bytes) {
   return name + "-" + Hex(Sha256(bytes), 8);
 }
 
-std::vector<fs::path> SiteIssues(const std::vector<std::string>& paths) {
-  std::vector<fs::path> out;
+std::vector<velmora::ShelfEntry> SiteIssues(const std::vector<std::string>& paths) {
+  std::vector<velmora::ShelfEntry> out;
   for (const std::string& p : paths) {
-    std::error_code ec;
-    if (!fs::is_directory(p, ec)) {
-      out.emplace_back(p);
-      continue;
-    }
-    std::vector<fs::path> inside;
-    for (const fs::directory_entry& e : fs::directory_iterator(p, ec)) {
-      std::error_code e2;
-      if (!e.is_regular_file(e2)) continue;
-      const uintmax_t size = e.file_size(e2);
-      if (!e2 && size > 0 && size % Text::kRecordSize == 0) inside.push_back(e.path());
-    }
-    std::sort(inside.begin(), inside.end());
-    out.insert(out.end(), inside.begin(), inside.end());
+    std::vector<velmora::ShelfEntry> found = FindIssues(p);
+    out.insert(out.end(), std::make_move_iterator(found.begin()),
+               std::make_move_iterator(found.end()));
   }
   return out;
 }
@@ -285,52 +352,68 @@ int ExportSite(const fs::path& out_dir, const std::vector<std::string>& paths, s
     }
     return true;
   };
+  // The issues' files, tens of thousands of them, go to the disk together
+  // (one flush rather than one a file), before the indexer reads them.
+  FileBatch batch;
+  const auto add = [&err, &batch](const fs::path& file, const std::string& content) {
+    if (Holds(file, content)) return true;  // exported before: left as it is
+    if (const int e = batch.Add(file, content); e != 0) {
+      Say(err, "velmora-mag: cannot write " + file.string() + ": " + Reason(e));
+      return false;
+    }
+    return true;
+  };
   std::error_code ec;
   fs::create_directories(out_dir / kReaderDir, ec);
+  // The plain pages' style, shared by all.
+  const std::string style = PageStyle();
+  const std::string stylesheet = "velmora." + Hex(Sha256(style), 16) + ".css";
   if (!write(out_dir / kReaderDir / reader->script_name, reader->script) ||
-      !write(out_dir / kReaderDir / reader->wasm_name, reader->wasm)) {
+      !write(out_dir / kReaderDir / reader->wasm_name, reader->wasm) ||
+      !write(out_dir / kReaderDir / stylesheet, style)) {
     return 1;
   }
   const auto started = std::chrono::steady_clock::now();
   std::vector<ShelfIssue> shelf;
   size_t pages = 0;
-  for (const fs::path& file : SiteIssues(paths)) {
-    if (const std::string problem = InputProblem(file); !problem.empty()) {
-      Say(err, "velmora-mag: " + problem);
+  for (const std::string& p : paths) {
+    if (!fs::exists(p, ec)) {
+      Say(err, "velmora-mag: cannot read " + p + ": no such file or directory");
       return 1;
     }
-    const std::optional<std::string> bytes = ReadWholeFile(file);
-    if (!bytes) {
-      Say(err, "velmora-mag: cannot read " + file.string());
+  }
+  const std::vector<velmora::ShelfEntry> found = SiteIssues(paths);
+  if (found.empty()) {
+    Say(err, "velmora-mag: no issue found in the PATHs given");
+    return 1;
+  }
+  std::set<std::string> folders;
+  bool damaged = false;
+  for (const velmora::ShelfEntry& entry : found) {
+    std::string bytes;
+    BytesInto into(bytes);
+    if (!entry.whole || !ReadIssue(entry, into)) {
+      Say(err, "velmora-mag: cannot read " + Where(entry) + " whole: left out of the site");
+      damaged = true;
+      continue;
+    }
+    const std::string label = Label(bytes);
+    const std::string folder = IssueFolder(label, bytes);
+    if (!folders.insert(folder).second) continue;  // the same issue named twice
+    const std::optional<ShelfIssue> issue =
+        WriteIssueFolder(out_dir / folder, *reader, stylesheet, bytes, label,
+                         Cp437ToUtf8(StripCodes(Text(entry.name)).view()), add, pages);
+    if (!issue) {
+      Say(err, "velmora-mag: cannot export " + Where(entry));
       return 1;
     }
-    const std::string label = Label(*bytes);
-    const std::string folder = IssueFolder(label, *bytes);
-    const fs::path dir = out_dir / folder;
-    fs::create_directories(dir, ec);
-    const std::optional<std::string> page =
-        SiteReaderPage(*reader, label, static_cast<int64_t>(bytes->size()));
-    if (!page || !write(dir / kDataName, *bytes) || !write(dir / "index.html", *page)) return 1;
-    FileRecords records;
-    if (!records.Open(file)) {
-      Say(err, "velmora-mag: cannot read " + file.string());
-      return 1;
-    }
-    ReaderView view = ViewHeads(records);
-    shelf.push_back(ShelfEntry(view, folder, ""));
-    ExportStyle style;
-    style.contents_page = "contents.html";
-    style.reader_page = "index.html";
-    const BodyLoader load = [&records](ViewedArticle& a) { LoadBody(records, a); };
-    const PageSink sink = [&](const std::string& name, const std::string& content) {
-      ++pages;
-      return write(dir / name, content);
-    };
-    if (!StreamHtml(view, load, sink, style)) return 1;
-    if (records.failed()) {
-      Say(err, "velmora-mag: error reading " + file.string());
-      return 1;
-    }
+    shelf.push_back(*issue);
+    shelf.back().folder = folder;
+  }
+  if (const int e = batch.Commit(); e != 0) {
+    Say(err,
+        "velmora-mag: cannot write the issues' files in " + out_dir.string() + ": " + Reason(e));
+    return 1;
   }
   const auto exported = std::chrono::steady_clock::now();
   // The search index, over the articles' pages.
@@ -348,7 +431,8 @@ int ExportSite(const fs::path& out_dir, const std::vector<std::string>& paths, s
   }
   const auto indexed = std::chrono::steady_clock::now();
   if (!write(out_dir / "index.html",
-             ShelfPage(shelf, searchable ? std::string(kSearchBox) : std::string()))) {
+             ShelfPage(shelf, searchable ? std::string(kSearchBox) : std::string(),
+                       std::string(kReaderDir) + "/" + stylesheet))) {
     return 1;
   }
   const auto ms = [](auto d) {
@@ -358,7 +442,7 @@ int ExportSite(const fs::path& out_dir, const std::vector<std::string>& paths, s
                std::to_string(pages) + " pages, the reader in " + kReaderDir + "/" +
                (searchable ? ", searchable" : "") + " (" + ms(exported - started) +
                " ms, the index " + ms(indexed - exported) + " ms)");
-  return 0;
+  return damaged ? 1 : 0;
 }
 
 }  // namespace velmora::tool

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "shelf/discovery.h"
+
 namespace velmora::tool {
 
 // The reader taken out of the web build's page: its script and its
@@ -34,10 +36,10 @@ std::optional<std::string> SiteReaderPage(const SiteReader& reader, const std::s
 // then the first 8 hex digits of the data file's SHA-256 ("v01-3fa2c9d0").
 std::string IssueFolder(const std::string& label, const std::string& bytes);
 
-// The issue files that PATHs name: files as they are, the regular files of
-// a directory (not below it) whose size is a whole number of records, in
-// name order.
-std::vector<std::filesystem::path> SiteIssues(const std::vector<std::string>& paths);
+// The issues that PATHs name, as the reader's shelf finds them (data
+// files, folders of issues to the shelf's depth, archives of one or
+// several): each PATH's in the shelf's order, PATH after PATH.
+std::vector<velmora::ShelfEntry> SiteIssues(const std::vector<std::string>& paths);
 
 // velmora-mag export --site OUTDIR PATH...
 int ExportSite(const std::filesystem::path& out_dir, const std::vector<std::string>& paths,

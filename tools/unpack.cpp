@@ -1,30 +1,19 @@
 #include "unpack.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 
 #include "base/text_tools.h"
 #include "build.h"
+#include "magazine/issue_layout.h"
 #include "magazine/markers.h"
 #include "rules.h"
 #include "source_text.h"
 
 namespace velmora::tool {
 namespace {
-
-constexpr int kAfterScreens = 1 + 1 + kScreenLines;  // label, marker, lines
-
-struct ScreenPart {
-  const char* key;
-  int rows;
-};
-constexpr std::array<ScreenPart, 4> kScreenParts = {{{"title", kTitleScreen.lines},
-                                                     {"header", kHeaderScreen.lines},
-                                                     {"menu", kMainMenuScreen.lines},
-                                                     {"help", kHelpScreen.lines}}};
 
 std::string Src(const Text& t) {
   return Cp437ToSource(t.view());
@@ -88,86 +77,51 @@ struct Piece {
 };
 using PieceSink = std::function<bool(Piece&&)>;
 
-// The records before the articles of a file in the usual layout.
-struct Head {
-  Text label;
-  std::vector<Text> screen_lines;
-  std::vector<Text> divisions, language;
-  size_t end = 0;  // the first article's record
-};
-
-// The usual layout, as the build lays an issue out: label, screens,
-// divisions, language, empty records up to 132, articles 1, 2, 3... each
-// with its four header lines, its body and its end.  `blocks` gets the
-// record of each article's marker and of its end, in turn.
-bool ReadUsualLayout(const Records& r, Head& h, const std::function<void(size_t, size_t)>& blocks) {
-  const size_t n = r.size();
-  if (!r.tail().empty() || n < kAfterScreens + 1 ||
-      !(r.At(1) == SectionMarker(Section::kScreens))) {
-    return false;
-  }
-  h.label = r.At(0);
-  for (size_t i = 2; i < kAfterScreens; ++i) h.screen_lines.push_back(r.At(i));
-  size_t i = kAfterScreens;
-  auto section = [&](Section name, std::vector<Text>& lines) {
-    if (i >= n || !(r.At(i) == SectionMarker(name))) return false;
-    for (++i; i < n; ++i) {
-      Text t = r.At(i);
-      if (t == EndMarker()) break;
-      lines.push_back(std::move(t));
-    }
-    if (i >= n) return false;
-    ++i;
-    return true;
-  };
-  if (!section(Section::kDivisions, h.divisions) || !section(Section::kLanguage, h.language)) {
-    return false;
-  }
-  // Empty records up to record 132, when the sections end before it.
-  for (; i < static_cast<size_t>(kFirstArticleRecord); ++i) {
-    if (i >= n || !r.At(i).empty()) return false;
-  }
-  h.end = i;
-  for (int32_t k = 1; i < n; ++k) {
-    if (!(r.At(i) == ArticleMarker(k)) || i + 4 >= n) return false;
-    size_t end = i + 5;
-    while (end < n && !(r.At(end) == EndMarker())) ++end;
-    if (end >= n) return false;
-    blocks(i, end);
-    i = end + 1;
-  }
-  return true;
+// The records of a file as the layout reads them.
+RecordAt AtOf(const Records& r) {
+  return [&r](size_t i) { return r.At(i); };
 }
 
-ArticleSource ArticleAt(const Records& r, size_t marker, size_t end) {
-  ArticleSource a{r.At(marker + 1), r.At(marker + 2), r.At(marker + 3), r.At(marker + 4), {}};
-  for (size_t j = marker + 5; j < end; ++j) a.body.push_back(r.At(j));
-  return a;
+// A file in the usual layout: its head, the record of its first article,
+// and each article's marker and end record to `blocks`.
+struct Head {
+  MagazineSource source;
+  size_t end = 0;
+};
+bool ReadUsualLayout(const Records& r, Head& h, const std::function<void(size_t, size_t)>& blocks) {
+  return ReadLaidOut(AtOf(r), r.size(), !r.tail().empty(), h.source, h.end, blocks);
+}
+
+// The four screen files from the screens' lines, and their lines in the
+// manifest (`trim`: a file without the empty lines at its end) or in the
+// records list (every line).
+template <typename LineAt>
+void ScreenFiles(Piece& p, const LineAt& line, bool trim) {
+  size_t first = 0;
+  for (const ScreenFile& s : kScreenFiles) {
+    const std::string rel = std::string("screens/") + s.key + ".txt";
+    size_t used = s.span.lines;
+    while (trim && used > 0 && line(first + used - 1).empty()) --used;
+    std::string content;
+    for (size_t row = 0; row < used; ++row) content += Src(line(first + row)) + "\n";
+    p.files.emplace_back(rel, std::move(content));
+    p.lines += trim ? KeyLine(s.key, rel) : "lines: " + rel + "\n";
+    first += s.span.lines;
+  }
 }
 
 // The plain sources: first the head (screens, and the manifest up to the
 // articles), then one piece per article.
 bool PlainPieces(const Records& r, const Head& h, size_t count, const PieceSink& put) {
   Piece head;
+  head.lines = std::string(kManifestTop) + KeyLine("label", Src(h.source.issue_label));
+  const std::vector<Text>& screen = h.source.screen_lines;
+  ScreenFiles(
+      head, [&screen](size_t i) { return i < screen.size() ? screen[i] : Text(); }, true);
   std::string& m = head.lines;
-  m = kManifestTop;
-  m += KeyLine("label", Src(h.label));
-  size_t line = 0;
-  for (const ScreenPart& p : kScreenParts) {
-    const std::string rel = std::string("screens/") + p.key + ".txt";
-    m += KeyLine(p.key, rel);
-    size_t used = 0;
-    for (int row = 0; row < p.rows; ++row) {
-      if (line + row < h.screen_lines.size() && !h.screen_lines[line + row].empty()) used = row + 1;
-    }
-    std::string content;
-    for (size_t row = 0; row < used; ++row) content += Src(h.screen_lines[line + row]) + "\n";
-    head.files.emplace_back(rel, std::move(content));
-    line += p.rows;
-  }
   m += "\n";
-  for (const Text& t : h.divisions) m += KeyLine("division", Src(t));
-  for (const Text& t : h.language) m += KeyLine(std::string(kLanguageKey), Src(t));
+  for (const Text& t : h.source.divisions) m += KeyLine("division", Src(t));
+  for (const Text& t : h.source.language) m += KeyLine(std::string(kLanguageKey), Src(t));
   m += "\n";
   head.to = h.end;
   if (!put(std::move(head))) return false;
@@ -176,7 +130,7 @@ bool PlainPieces(const Records& r, const Head& h, size_t count, const PieceSink&
   Head ignored;
   ReadUsualLayout(r, ignored, [&](size_t marker, size_t end) {
     if (!ok) return;
-    const ArticleSource a = ArticleAt(r, marker, end);
+    const ArticleSource a = ArticleOfBlock(AtOf(r), marker, end);
     Piece p;
     const std::string rel = ArticleName(++k, count, a.subject);
     p.lines = KeyLine("article", rel);
@@ -189,10 +143,74 @@ bool PlainPieces(const Records& r, const Head& h, size_t count, const PieceSink&
   return ok;
 }
 
+// The records list's pieces.  The screens: "-[ ansis ]-" and the lines of
+// the four screen files, when none of those is a marker text.
+bool ScreensPiece(const Records& r, size_t i, const Text& t, Piece& p) {
+  if (!(t == SectionMarker(Section::kScreens)) || i + kScreenLines >= r.size()) return false;
+  for (size_t j = i + 1; j <= i + kScreenLines; ++j) {
+    if (IsMarkerText(r.At(j))) return false;
+  }
+  p.lines += "# record " + std::to_string(i) +
+             ": the screens\nmarker: " + std::string(SectionName(Section::kScreens)) + "\n";
+  ScreenFiles(
+      p, [&r, i](size_t line) { return r.At(i + 1 + line); }, false);
+  p.to = i + 1 + kScreenLines;
+  return true;
+}
+
+// An article block as the writer writes one: its marker, its file of head
+// and body lines, its end.
+bool ArticlePiece(const Records& r, size_t i, const Text& t, size_t& block, size_t blocks,
+                  Piece& p) {
+  const int number = ArticleNumberOf(t);
+  const size_t end = number > 0 ? WrittenBlockEnd(AtOf(r), r.size(), i) : 0;
+  if (end == 0) return false;
+  const ArticleSource a = ArticleOfBlock(AtOf(r), i, end);
+  const std::string rel = ArticleName(++block, blocks, a.subject);
+  p.files.emplace_back(rel, ArticleText(a));
+  p.lines += "# record " + std::to_string(i) + ": article " + std::to_string(number) + "\n";
+  p.lines += "marker: " + std::to_string(number) + "\narticle: " + rel + "\nmarker: end\n";
+  p.to = end + 1;
+  return true;
+}
+
+// A run of empty records, or one record.
+void RecordPiece(const Records& r, size_t i, const Text& t, Piece& p) {
+  if (t.empty()) {
+    size_t j = i;
+    while (j < r.size() && r.At(j).empty()) ++j;
+    p.lines += "empty: " + std::to_string(j - i) + "\n";
+    p.to = j;
+    return;
+  }
+  if (IsMarkerText(t)) {
+    p.lines += "# record " + std::to_string(i) + "\n";
+    p.lines += KeyLine("marker", Src(Text(MarkerName(t))));
+  } else {
+    p.lines += KeyLine("text", Src(t));
+  }
+  p.to = i + 1;
+}
+
+// The bytes of a last partial record.
+Piece TailPiece(const Records& r) {
+  Piece p;
+  p.from = p.to = r.size();
+  p.tail = true;
+  std::string hex;
+  for (unsigned char c : r.tail()) {
+    char b[3];
+    std::snprintf(b, sizeof b, "%02x", c);
+    hex += b;
+  }
+  p.lines = "# the last " + std::to_string(r.tail().size()) + " bytes, less than a record\n";
+  p.lines += "tail: " + hex + "\n";
+  return p;
+}
+
 // The record layout: one piece for each line or group of lines of the
 // records list.
 bool RecordPieces(const Records& r, const PieceSink& put) {
-  const size_t n = r.size();
   Piece top;
   top.files.emplace_back(kManifestName,
                          std::string(kManifestTop) +
@@ -207,83 +225,23 @@ bool RecordPieces(const Records& r, const PieceSink& put) {
       "# \"article: \" an article file's header and body lines, \"tail: \" the bytes of a\n"
       "# last partial record.\n";
   if (!put(std::move(top))) return false;
-  size_t blocks = 0;
-  for (size_t i = 0; i < n; ++i) blocks += ArticleNumberOf(r.At(i)) > 0;
+  size_t blocks = 0, block = 0;
+  for (size_t i = 0; i < r.size(); ++i) blocks += ArticleNumberOf(r.At(i)) > 0;
   bool screens_done = false;
-  size_t block = 0;
-  for (size_t i = 0; i < n;) {
+  for (size_t i = 0; i < r.size();) {
     const Text t = r.At(i);
     Piece p;
     p.from = i;
-    std::string& list = p.lines;
-    if (i == 0) list += "# record 0: the issue label\n";
-    if (!screens_done && t == SectionMarker(Section::kScreens) && i + kScreenLines < n) {
-      bool clean = true;
-      for (size_t j = i + 1; j <= i + kScreenLines; ++j) clean = clean && !IsMarkerText(r.At(j));
-      if (clean) {
-        screens_done = true;
-        list += "# record " + std::to_string(i) + ": the screens\nmarker: ansis\n";
-        size_t line = i + 1;
-        for (const ScreenPart& sp : kScreenParts) {
-          const std::string rel = std::string("screens/") + sp.key + ".txt";
-          std::string content;
-          for (int row = 0; row < sp.rows; ++row) content += Src(r.At(line++)) + "\n";
-          p.files.emplace_back(rel, std::move(content));
-          list += "lines: " + rel + "\n";
-        }
-        i = line;
-        p.to = i;
-        if (!put(std::move(p))) return false;
-        continue;
-      }
+    if (i == 0) p.lines += "# record 0: the issue label\n";
+    if (!screens_done && ScreensPiece(r, i, t, p)) {
+      screens_done = true;
+    } else if (!ArticlePiece(r, i, t, block, blocks, p)) {
+      RecordPiece(r, i, t, p);
     }
-    if (const int number = ArticleNumberOf(t); number > 0 && i + 4 < n) {
-      size_t end = i + 1;
-      while (end < n && !(r.At(end) == EndMarker())) ++end;
-      if (end < n && end >= i + 5) {
-        const ArticleSource a = ArticleAt(r, i, end);
-        const std::string rel = ArticleName(++block, blocks, a.subject);
-        p.files.emplace_back(rel, ArticleText(a));
-        list += "# record " + std::to_string(i) + ": article " + std::to_string(number) + "\n";
-        list += "marker: " + std::to_string(number) + "\narticle: " + rel + "\nmarker: end\n";
-        i = end + 1;
-        p.to = i;
-        if (!put(std::move(p))) return false;
-        continue;
-      }
-    }
-    if (t.empty()) {
-      size_t j = i;
-      while (j < n && r.At(j).empty()) ++j;
-      list += "empty: " + std::to_string(j - i) + "\n";
-      i = j;
-    } else {
-      if (IsMarkerText(t)) {
-        list += "# record " + std::to_string(i) + "\n";
-        list += KeyLine("marker", Src(Text(t.view().substr(3, t.size() - 6))));
-      } else {
-        list += KeyLine("text", Src(t));
-      }
-      ++i;
-    }
-    p.to = i;
+    i = p.to;
     if (!put(std::move(p))) return false;
   }
-  if (!r.tail().empty()) {
-    Piece p;
-    p.from = p.to = n;
-    p.tail = true;
-    std::string hex;
-    for (unsigned char c : r.tail()) {
-      char b[3];
-      std::snprintf(b, sizeof b, "%02x", c);
-      hex += b;
-    }
-    p.lines = "# the last " + std::to_string(r.tail().size()) + " bytes, less than a record\n";
-    p.lines += "tail: " + hex + "\n";
-    if (!put(std::move(p))) return false;
-  }
-  return true;
+  return r.tail().empty() || put(TailPiece(r));
 }
 
 // A batch holds about this many records before the build tries it.

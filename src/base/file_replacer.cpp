@@ -1,6 +1,8 @@
 #include "base/file_replacer.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 
 #include "os/file.h"
 
@@ -96,6 +98,24 @@ int FileReplacer::Commit() {
   return 0;
 }
 
+int FileReplacer::Close(bool sync, std::filesystem::path& temp) {
+  if (!file_.is_open()) return EBADF;
+  if (int e = Flush()) return e;
+  if (sync) {
+    if (const os::Error e = os::Sync(file_); e != 0 && e != EINVAL && e != EROFS) {
+      Abandon();
+      return e;
+    }
+  }
+  if (const os::Error e = file_.Close()) {
+    Abandon();
+    return e;
+  }
+  temp = std::move(temp_);
+  temp_.clear();
+  return 0;
+}
+
 void FileReplacer::Abandon() noexcept {
   file_.Close();
   if (!temp_.empty()) os::RemoveFile(temp_);
@@ -108,6 +128,56 @@ int ReplaceFile(const std::filesystem::path& target, std::string_view bytes) {
   if (int e = file.Begin(target)) return e;
   if (int e = file.Write(bytes)) return e;
   return file.Commit();
+}
+
+int FileBatch::Add(const std::filesystem::path& target, std::string_view bytes) {
+  const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
+  if (sync_each_ < 0) {
+    const os::Error e = os::SyncVolume(dir);
+    sync_each_ = e == ENOSYS ? 1 : 0;
+  }
+  if (!sync_each_) {
+    os::Info info;
+    if (const os::Error e = os::Stat(dir, info)) return e;
+    if (std::find(devices_.begin(), devices_.end(), info.id.device) == devices_.end()) {
+      devices_.push_back(info.id.device);
+      dirs_.push_back(dir);
+    }
+  }
+  FileReplacer file;
+  if (int e = file.Begin(target)) return e;
+  if (int e = file.Write(bytes)) return e;
+  Pending p{{}, target};
+  if (int e = file.Close(sync_each_ == 1, p.temp)) return e;
+  pending_.push_back(std::move(p));
+  return 0;
+}
+
+int FileBatch::Commit() {
+  for (const std::filesystem::path& dir : dirs_) {
+    if (const os::Error e = os::SyncVolume(dir); e != 0 && e != EINVAL && e != EROFS) {
+      Abandon();
+      return e;
+    }
+  }
+  for (size_t i = 0; i < pending_.size(); ++i) {
+    if (const os::Error e = os::Rename(pending_[i].temp, pending_[i].target)) {
+      pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(i));
+      Abandon();
+      return e;
+    }
+  }
+  pending_.clear();
+  dirs_.clear();
+  devices_.clear();
+  return 0;
+}
+
+void FileBatch::Abandon() noexcept {
+  for (const Pending& p : pending_) os::RemoveFile(p.temp);
+  pending_.clear();
+  dirs_.clear();
+  devices_.clear();
 }
 
 }  // namespace velmora

@@ -15,9 +15,11 @@
 // success), so each caller reports failures its own way.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os/file.h"
 
@@ -39,6 +41,10 @@ class FileReplacer {
   int Commit();
   // Removes the hidden file, if any (the destructor does it too).
   void Abandon() noexcept;
+  // For FileBatch: flushes and closes the hidden file, on the disk only
+  // when `sync`, without renaming it; its name goes to `temp`, and it is
+  // then the caller's.
+  int Close(bool sync, std::filesystem::path& temp);
 
  private:
   int Flush();
@@ -51,5 +57,33 @@ class FileReplacer {
 
 // The whole content at once.
 int ReplaceFile(const std::filesystem::path& target, std::string_view bytes);
+
+// Many files replaced as ReplaceFile does each, at a fraction of its
+// cost: each is written whole to its hidden file as it is added, and
+// Commit puts them all on the disk with one call for each file system
+// (where the system has one; otherwise each file as it is added), then
+// gives each its name, in the order added.  Until then no target changes;
+// what is not committed is removed.
+class FileBatch {
+ public:
+  FileBatch() = default;
+  ~FileBatch() { Abandon(); }
+  FileBatch(const FileBatch&) = delete;
+  FileBatch& operator=(const FileBatch&) = delete;
+
+  int Add(const std::filesystem::path& target, std::string_view bytes);
+  // After a failure, what was not yet renamed is gone.
+  int Commit();
+  void Abandon() noexcept;
+
+ private:
+  struct Pending {
+    std::filesystem::path temp, target;
+  };
+  std::vector<Pending> pending_;
+  std::vector<std::filesystem::path> dirs_;  // one on each file system written to
+  std::vector<uint64_t> devices_;
+  int sync_each_ = -1;  // unknown until the first file: 1 where volumes cannot be synced
+};
 
 }  // namespace velmora

@@ -18,6 +18,7 @@ void WriteEcho(Console& con, const EditField& f, const Echo& echo) {
 
 Text EditLine(Console& con, const Text& prompt, const Text& initial, const Text& options,
               const Text& forbidden, int max, int foreground, int background) {
+  const ConsoleScope colors(con, con.Colors());  // the prompt's codes and the field's colours
   WriteCodes(con, prompt);
   const int start = con.CursorColumn();
   const int row = con.CursorRow();
@@ -36,7 +37,6 @@ Text EditLine(Console& con, const Text& prompt, const Text& initial, const Text&
     const KeyResult r = key == key::kExtended ? ExtendedKey(f, con.GetKey()) : TypeKey(f, key);
     WriteEcho(con, f, r.echo);
     if (r.end != FieldEnd::kNone) {
-      SetColors(con, kNormalColors);
       return r.end == FieldEnd::kEscape ? initial : f.text;
     }
   }

@@ -11,7 +11,7 @@ namespace velmora {
 // Returns the edited text after Enter, `initial` after Escape.  Keys found in
 // `forbidden` (after upper-casing, when `options` holds "U") are swallowed.
 // Every character in the field is shown as itself: colour codes are written
-// only in the prompt.  Light grey on black is current afterwards.
+// only in the prompt.  The colours current before come back afterwards.
 Text EditLine(Console& con, const Text& prompt, const Text& initial, const Text& options,
               const Text& forbidden, int max, int foreground, int background);
 

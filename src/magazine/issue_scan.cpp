@@ -15,10 +15,8 @@ void IssueScan::SectionLine(Section s, const Text& record, int32_t& line, bool& 
     return;
   }
   line = ++span.lines;
-  if (s == Section::kDivisions && line <= kMaxDivisionLines) {
-    divisions_.push_back(record.Cutted(kDivisionNameMax));
-  }
-  if (s == Section::kLanguage && line == 1) quit_label_ = record;
+  if (s == Section::kDivisions && DivisionKept(line)) divisions_.push_back(DivisionTitle(record));
+  if (s == Section::kLanguage && line == kQuitLabelLine) quit_label_ = record;
 }
 
 const IssueScan::Step& IssueScan::Feed(const Text& record) {

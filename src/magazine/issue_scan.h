@@ -24,6 +24,7 @@
 
 #include "base/text.h"
 #include "magazine/article_scan.h"
+#include "magazine/layout.h"
 #include "magazine/markers.h"
 
 namespace velmora {
@@ -39,6 +40,17 @@ inline constexpr int BlockSlot(int64_t after) {
 }
 inline bool EndsBlock(int slot, const Text& record) {
   return slot >= 3 && record == EndMarker();
+}
+
+// The language line that the division menu takes as its quit item.
+inline constexpr int32_t kQuitLabelLine = 1;
+// Division line `line` (from 1) is one of the menu's titles.
+inline constexpr bool DivisionKept(int32_t line) {
+  return line >= 1 && line <= kMaxDivisionLines;
+}
+// A division line as the menu keeps it.
+inline Text DivisionTitle(const Text& line) {
+  return line.Cutted(kDivisionNameMax);
 }
 
 class IssueScan {

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "base/screen_area.h"
+
 namespace velmora {
 
 // The data file.  Article markers are looked for in the index from this
@@ -32,13 +34,6 @@ inline constexpr std::array<ScreenSpan, 4> kScreens = {kTitleScreen, kHeaderScre
                                                        kHelpScreen};
 inline constexpr int kScreenLines = 81;
 static_assert(kHelpScreen.skip + kHelpScreen.lines == kScreenLines);
-
-// A rectangle of the screen, in columns and rows from 1.
-struct ScreenArea {
-  int left, top, right, bottom;
-  constexpr int width() const { return right - left + 1; }
-  constexpr int height() const { return bottom - top + 1; }
-};
 
 // The division menu's window over the main menu screen; items are centred
 // in it.
@@ -70,6 +65,7 @@ inline constexpr ScreenArea kHeaderAuthorArea{
     kHeaderTextColumn, kHeaderAuthorRow, kHeaderTextColumn + kHeaderTextMax - 1, kHeaderAuthorRow};
 inline constexpr ScreenArea kPageArea{1, 7, 80, 24};
 inline constexpr int kStatusRow = 25;
+inline constexpr ScreenArea kStatusArea{1, kStatusRow, kScreenCols, kStatusRow};
 inline constexpr int kLabelColumn = 77;
 inline constexpr int kLabelCells = 3;
 

@@ -119,12 +119,12 @@ void Magazine::LoadDivisions() {
     // the quit item stays last.
     Divisions.clear();
     ReadSectionLines(Section::kDivisions, [this](const Text& record) {
-      if (static_cast<int32_t>(Divisions.size()) < kMaxDivisionLines) {
-        Divisions.push_back(record.Cutted(kDivisionNameMax));
+      if (DivisionKept(static_cast<int32_t>(Divisions.size()) + 1)) {
+        Divisions.push_back(DivisionTitle(record));
       }
     });
   }
-  Divisions.push_back(ReadLanguageLine(1).Cutted(kDivisionNameMax));
+  Divisions.push_back(DivisionTitle(ReadLanguageLine(kQuitLabelLine)));
   DivisionCount = static_cast<int32_t>(Divisions.size());
 }
 

@@ -17,6 +17,13 @@ inline Text MarkerText(std::string_view name) {
   t += " ]-";
   return t;
 }
+// The longest name that a marker record holds.
+inline constexpr int kMarkerNameMax = Text::kMax - 6;
+// The name inside a record that has a marker's shape (MarkerOf's kinds, or
+// any "-[ name ]-").
+inline std::string_view MarkerName(const Text& marker) {
+  return marker.view().substr(3, marker.size() - 6);
+}
 inline Text ArticleMarker(int32_t n) {
   return MarkerText(std::to_string(n));
 }

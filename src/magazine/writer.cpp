@@ -9,8 +9,9 @@
 
 namespace velmora {
 
-MagazineWriter& MagazineWriter::Record(const Text& line) {
+MagazineWriter& MagazineWriter::Record(const Text& line, RecordRole role) {
   bytes_.append(reinterpret_cast<const char*>(line.record()), Text::kRecordSize);
+  if (keep_roles_) roles_.push_back(role);
   return *this;
 }
 
@@ -19,7 +20,7 @@ MagazineWriter& MagazineWriter::Marker(std::string_view name) {
 }
 
 MagazineWriter& MagazineWriter::PadTo(int32_t n) {
-  while (RecordCount() < n) Record(Text());
+  while (RecordCount() < n) Record(Text(), {RecordRole::kPadding});
   return *this;
 }
 
@@ -29,11 +30,31 @@ MagazineWriter& MagazineWriter::Section(std::string_view name, const std::vector
   return End();
 }
 
+MagazineWriter& MagazineWriter::LaidSection(velmora::Section s, const std::vector<Text>& lines) {
+  Record(SectionMarker(s), {RecordRole::kSectionMarker, s});
+  for (size_t k = 0; k < lines.size(); ++k) {
+    Record(lines[k], {RecordRole::kSectionLine, s, static_cast<int32_t>(k)});
+  }
+  // The screens end with their last line.
+  if (s != Section::kScreens) Record(EndMarker(), {RecordRole::kSectionEnd, s});
+  return *this;
+}
+
 MagazineWriter& MagazineWriter::Article(int32_t n, const ArticleSource& a) {
-  Record(ArticleMarker(n));
-  Record(a.division).Record(a.author).Record(a.subject).Record(a.date);
-  for (const Text& t : a.body) Record(t);
-  return End();
+  Record(ArticleMarker(n), {RecordRole::kArticleMarker, Section::kScreens, n});
+  ArticleLines(a);
+  return Record(EndMarker(), {RecordRole::kArticleEnd});
+}
+
+MagazineWriter& MagazineWriter::ArticleLines(const ArticleSource& a) {
+  int32_t slot = 0;
+  for (const Text* t : {&a.division, &a.author, &a.subject, &a.date}) {
+    Record(*t, {RecordRole::kHeadLine, Section::kScreens, slot++});
+  }
+  for (size_t k = 0; k < a.body.size(); ++k) {
+    Record(a.body[k], {RecordRole::kBodyLine, Section::kScreens, static_cast<int32_t>(k)});
+  }
+  return *this;
 }
 
 MagazineWriter& MagazineWriter::RawBytes(const std::string& bytes) {
@@ -54,13 +75,13 @@ MagazineWriter LayOut(const MagazineSource& source) {
   return w;
 }
 
-MagazineWriter LayOutHead(const MagazineSource& source) {
+MagazineWriter LayOutHead(const MagazineSource& source, bool keep_roles) {
   MagazineWriter w;
-  w.Record(source.issue_label);
-  w.Marker(SectionName(Section::kScreens));
-  for (const Text& t : source.screen_lines) w.Record(t);
-  w.Section(SectionName(Section::kDivisions), source.divisions);
-  w.Section(SectionName(Section::kLanguage), source.language);
+  if (keep_roles) w.KeepRoles();
+  w.Record(source.issue_label, {RecordRole::kLabel});
+  w.LaidSection(Section::kScreens, source.screen_lines);
+  w.LaidSection(Section::kDivisions, source.divisions);
+  w.LaidSection(Section::kLanguage, source.language);
   w.PadTo(kFirstArticleRecord);
   return w;
 }

@@ -25,11 +25,45 @@ void PadTo(Text& line, int columns) {
   while (StripCodes(line).size() < columns) line += ' ';
 }
 
-void ClearListWindow(Console& con) {
-  con.SetWindow(kArticleListArea.left, kArticleListArea.top, kArticleListArea.right,
-                kArticleListArea.bottom);
-  SetColors(con, kNormalColors);
-  con.ClearWindow();
+// The list's window in light grey on black, for one drawing or for the
+// wait between two keys.
+ConsoleScope ListScope(Reading& reading) {
+  return ConsoleScope(reading.con, kArticleListArea, kNormalColors);
+}
+
+void ClearListWindow(Reading& reading) {
+  const ConsoleScope window = ListScope(reading);
+  reading.con.ClearWindow();
+}
+
+// The list, or the key that it is left with: the picked entry's article
+// number, or 0 after Escape (the window cleared).
+int32_t ReadListKeys(Reading& reading, ArticleList& list,
+                     const std::function<bool(uint8_t key)>& other_keys) {
+  Console& con = reading.con;
+  const ConsoleScope keys = ListScope(reading);
+  for (;;) {
+    const uint8_t code = con.GetKey();
+    bool open = code == key::kEnter;
+    if (code == key::kExtended) {
+      const uint8_t scan_code = con.GetKey();
+      if (scan_code == scan::kUp) EntryUp(reading, list);
+      if (scan_code == scan::kDown) EntryDown(reading, list);
+      if (const std::optional<PointerEvent> p = con.Pointer()) open = EntryPoint(reading, list, *p);
+    }
+    if (open) {
+      // An empty list has no article to give: the key is dropped.
+      if (list.EntryCount == 0) continue;
+      return EntryAt(list, list.pos.cur).Number;
+    }
+    if (code == key::kEscape) {
+      ClearListWindow(reading);
+      return 0;
+    } else if (other_keys && other_keys(code)) {
+      ClearListWindow(reading);
+      DrawArticleList(reading, list);
+    }
+  }
 }
 
 }  // namespace
@@ -62,56 +96,41 @@ Text FormatEntry(const ArticleEntry& entry) {
 }
 
 void DrawArticleList(Reading& reading, const ArticleList& list) {
+  const ConsoleScope window = ListScope(reading);
   List(reading, list).Draw(list.pos, list.EntryCount);
 }
 
 void EntryDown(Reading& reading, ArticleList& list) {
+  const ConsoleScope window = ListScope(reading);
   List(reading, list).Down(list.pos, list.EntryCount);
 }
 
 void EntryUp(Reading& reading, ArticleList& list) {
+  const ConsoleScope window = ListScope(reading);
   List(reading, list).Up(list.pos);
 }
 
 bool EntryPoint(Reading& reading, ArticleList& list, const PointerEvent& event) {
+  const ConsoleScope window = ListScope(reading);
   return List(reading, list).Point(list.pos, list.EntryCount, event);
 }
 
 int32_t ArticleListMenu(Reading& reading, const Text& division,
                         const std::function<bool(uint8_t key)>& other_keys) {
-  Console& con = reading.con;
   ArticleList list;
   list.Division = division;
-  ClearListWindow(con);
+  ClearListWindow(reading);
   CollectArticles(reading, list);
   DrawArticleList(reading, list);
-  for (;;) {
-    const uint8_t code = con.GetKey();
-    bool open = code == key::kEnter;
-    if (code == key::kExtended) {
-      const uint8_t scan_code = con.GetKey();
-      if (scan_code == scan::kUp) EntryUp(reading, list);
-      if (scan_code == scan::kDown) EntryDown(reading, list);
-      if (const std::optional<PointerEvent> p = con.Pointer()) open = EntryPoint(reading, list, *p);
-    }
-    if (open) {
-      // An empty list has no article to give: the key is dropped.
-      if (list.EntryCount == 0) continue;
-      SetColors(con, kNormalColors);
-      reading.fader.FadeOut();
-      con.UseWholeScreen();
-      con.ClearWindow();
-      return EntryAt(list, list.pos.cur).Number;
-    }
-    if (code == key::kEscape) {
-      SetColors(con, kNormalColors);
-      con.ClearWindow();
-      return 0;
-    } else if (other_keys && other_keys(code)) {
-      ClearListWindow(con);
-      DrawArticleList(reading, list);
-    }
+  const int32_t picked = ReadListKeys(reading, list, other_keys);
+  if (picked != 0) {
+    Console& con = reading.con;
+    reading.fader.FadeOut();
+    con.UseWholeScreen();
+    SetColors(con, kNormalColors);
+    con.ClearWindow();
   }
+  return picked;
 }
 
 }  // namespace velmora

@@ -31,11 +31,13 @@ struct ArticleList {
   ListPos pos;  // from the first entry at every call
 };
 
-// Lists the articles of `division` and reads keys until Enter or Escape.
-// Returns the picked article's number, after fading out and clearing the
-// screen, or 0 after Escape, with the list window cleared.  Enter on an empty
-// list does nothing.  Plain keys that the list has no use for go to
-// `other_keys`; when one did something (true), the list is drawn again.
+// Lists the articles of `division` and reads keys until Enter or Escape, the
+// list's window current between two keys.  Returns the picked article's
+// number, after fading out and clearing the screen (the whole screen is the
+// window then, light grey on black current, for the viewer's first header),
+// or 0 after Escape, with the list window cleared and the window and colours
+// found at the call.  Enter on an empty list does nothing.  Plain keys that the list has no use for
+// go to `other_keys`; when one did something (true), the list is drawn again.
 int32_t ArticleListMenu(Reading& reading, const Text& division,
                         const std::function<bool(uint8_t key)>& other_keys = {});
 
@@ -48,7 +50,8 @@ void CollectArticles(Reading& reading, ArticleList& list);
 // line and do not count as columns.
 Text FormatEntry(const ArticleEntry& entry);
 
-// The list's drawing steps, with the list window active.  Exposed so tests
+// The list's drawing steps: each opens the list's window in light grey on
+// black and gives back the window and colours it found.  Exposed so tests
 // can see what each step touches.
 void DrawArticleList(Reading& reading, const ArticleList& list);
 // Move the highlight one entry down or up, scrolling the window by one row

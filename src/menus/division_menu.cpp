@@ -19,20 +19,29 @@ ScrollList DivisionMenu::List(Reading& reading) {
                     }));
 }
 
+namespace {
+
+// The menu's window in light grey on black, for one drawing or for the wait
+// between two keys.
+ConsoleScope MenuScope(Reading& reading) {
+  return ConsoleScope(reading.con, kDivisionMenuArea, kNormalColors);
+}
+
+}  // namespace
+
 void DivisionMenu::Draw(Reading& reading) {
-  Console& con = reading.con;
-  con.SetWindow(kDivisionMenuArea.left, kDivisionMenuArea.top, kDivisionMenuArea.right,
-                kDivisionMenuArea.bottom);
-  SetColors(con, kNormalColors);
-  con.ClearWindow();
+  const ConsoleScope menu = MenuScope(reading);
+  reading.con.ClearWindow();
   List(reading).Draw(pos_, reading.mag.DivisionCount);
 }
 
 void DivisionMenu::Down(Reading& reading) {
+  const ConsoleScope menu = MenuScope(reading);
   List(reading).Down(pos_, reading.mag.DivisionCount);
 }
 
 void DivisionMenu::Up(Reading& reading) {
+  const ConsoleScope menu = MenuScope(reading);
   List(reading).Up(pos_);
 }
 
@@ -43,11 +52,13 @@ void DivisionMenu::SetPos(ListPos pos, int32_t count) {
 }
 
 bool DivisionMenu::Point(Reading& reading, const PointerEvent& event) {
+  const ConsoleScope menu = MenuScope(reading);
   return List(reading).Point(pos_, reading.mag.DivisionCount, event);
 }
 
 std::optional<Text> DivisionMenu::Pick(Reading& reading) {
   Draw(reading);
+  const ConsoleScope keys = MenuScope(reading);
   for (;;) {
     const uint8_t code = reading.con.GetKey();
     bool open = code == key::kEnter;

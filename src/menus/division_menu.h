@@ -17,13 +17,15 @@ namespace velmora {
 
 class DivisionMenu {
  public:
-  // Draws the menu, then reads keys until an item is picked.  Returns the
-  // stored text of the picked division, or nothing for the quit item (the
-  // last one).
+  // Draws the menu, then reads keys until an item is picked, the menu's
+  // window current between two keys.  Returns the stored text of the picked
+  // division, or nothing for the quit item (the last one), with the window
+  // and colours found at the call.
   std::optional<Text> Pick(Reading& reading);
 
-  // The menu's drawing steps, with the menu's window active.  Exposed so
-  // tests can see what each step touches.
+  // The menu's drawing steps: each opens the menu's window in light grey on
+  // black and gives back the window and colours it found.  Exposed so tests
+  // can see what each step touches.
   //
   // The whole window from the position; the highlighted row keeps the
   // item's colour codes.

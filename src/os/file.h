@@ -126,6 +126,10 @@ int64_t Write(const File& file, const void* buf, size_t size, Error& error);
 Error SetMode(const File& file, uint32_t mode);
 // On the disk before this returns (fsync; FlushFileBuffers).
 Error Sync(const File& file);
+// Everything written to the file system that holds `path` on the disk
+// before this returns (Linux's syncfs); ENOSYS where the system has no such
+// call, and then only Sync of each file does it.
+Error SyncVolume(const std::filesystem::path& path);
 // Renames `from` to `to`, replacing a file or a link of that name; on
 // Windows not a read-only file (EACCES).
 Error Rename(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -158,6 +158,20 @@ Error Sync(const File& file) {
   return r == 0 ? 0 : LastError();
 }
 
+Error SyncVolume(const std::filesystem::path& path) {
+#ifdef __linux__
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return LastError();
+  const int r = ::syncfs(fd);
+  const Error e = r == 0 ? 0 : LastError();
+  ::close(fd);
+  return e;
+#else
+  (void)path;
+  return ENOSYS;
+#endif
+}
+
 Error Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : LastError();
 }

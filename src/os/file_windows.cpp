@@ -214,6 +214,10 @@ Error Sync(const File& file) {
   return ::FlushFileBuffers(Handle(file)) ? 0 : LastError();
 }
 
+Error SyncVolume(const std::filesystem::path&) {
+  return ENOSYS;  // a volume is flushed only by its administrator
+}
+
 Error Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
   // Windows replaces no read-only file; said here, so that every Windows
   // (and Wine, which would) agrees.

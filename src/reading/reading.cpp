@@ -6,6 +6,7 @@ namespace velmora {
 
 void ShowScreen(Reading& reading, ScreenSpan screen) {
   Console& con = reading.con;
+  con.UseWholeScreen();
   con.ClearWindow();
   reading.mag.ReadScreen(screen, [&con](int row, const Text& line) {
     con.MoveCursor(1, row);

@@ -33,9 +33,11 @@ struct Reading {
   ReaderPlace* place = nullptr;  // null: the place is not kept
 };
 
-// Clears the active window and draws a screen of the magazine into it, each
-// line from column 1 of its row with its colour codes.  Every caller makes
-// the whole screen the window first.
+// Makes the whole screen the window, clears it in the colours current and
+// draws a screen of the magazine into it, each line from column 1 of its row
+// with its colour codes.  It leaves the whole screen the window, the cursor
+// after the last line and the colours that the screen's codes end with (a
+// caller that wants its own back opens a ConsoleScope around it).
 void ShowScreen(Reading& reading, ScreenSpan screen);
 
 }  // namespace velmora

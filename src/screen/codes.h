@@ -12,15 +12,12 @@ namespace velmora {
 void SetColors(Console& con, int foreground, int background);
 
 // The colour pairs that the program's own drawings use.
-struct ColorPair {
-  int foreground, background;
-};
 inline constexpr ColorPair kNormalColors{7, 0};        // light grey on black
 inline constexpr ColorPair kHighlightColors{15, 1};    // a list's highlighted row: white on blue
 inline constexpr ColorPair kStatusColors{7, 1};        // the status row: light grey on blue
 inline constexpr ColorPair kStatusFieldColors{15, 1};  // its clock and progress fields
 inline void SetColors(Console& con, ColorPair colors) {
-  SetColors(con, colors.foreground, colors.background);
+  con.SetColors(colors);
 }
 void WriteCodes(Console& con, const Text& text);
 void WriteLnCodes(Console& con, const Text& text);

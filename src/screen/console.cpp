@@ -17,6 +17,29 @@ void Console::SetWindow(int x1, int y1, int x2, int y2) {
   model_.cursor_row = y1;
 }
 
+ConsoleState Console::State() const {
+  return {Window(), model_.cursor_col, model_.cursor_row, Colors()};
+}
+
+void Console::Restore(const ConsoleState& state) {
+  x1_ = state.window.left, y1_ = state.window.top;
+  x2_ = state.window.right, y2_ = state.window.bottom;
+  model_.cursor_col = state.cursor_col;
+  model_.cursor_row = state.cursor_row;
+  SetColors(state.colors);
+}
+
+ConsoleScope::~ConsoleScope() {
+  ConsoleState back = con_.State();
+  if (window_) {
+    back.window = saved_.window;
+    back.cursor_col = saved_.cursor_col;
+    back.cursor_row = saved_.cursor_row;
+  }
+  if (colors_) back.colors = saved_.colors;
+  con_.Restore(back);
+}
+
 void Console::MoveCursor(int x, int y) {
   if (x < 1 || y < 1 || x > x2_ - x1_ + 1 || y > y2_ - y1_ + 1) return;
   model_.cursor_col = x1_ + x - 1;

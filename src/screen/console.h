@@ -1,6 +1,11 @@
 // The text console: an 80x25 screen of cells with an active window, a
 // cursor, current colours and the keyboard.  Positions are 1-based and
 // relative to the active window.
+//
+// The window, the cursor and the colours are what one drawing leaves to the
+// next.  A drawing that needs a window or colours opens them with a
+// ConsoleScope, which gives back what was current when it ends, so that no
+// drawing depends on what another one left.
 #pragma once
 
 #include <optional>
@@ -12,12 +17,31 @@
 
 namespace velmora {
 
+// A foreground (0-15) and a background (0-7).
+struct ColorPair {
+  int foreground, background;
+  friend constexpr bool operator==(const ColorPair&, const ColorPair&) = default;
+};
+
+// The active window, the cursor (in screen coordinates) and the colours.
+struct ConsoleState {
+  ScreenArea window;
+  int cursor_col, cursor_row;
+  ColorPair colors;
+  friend bool operator==(const ConsoleState&, const ConsoleState&) = default;
+};
+
 class Console {
  public:
   explicit Console(Platform platform);
 
+  // The window becomes active with the cursor at its first cell; an area
+  // outside the screen changes nothing.
   void SetWindow(int x1, int y1, int x2, int y2);
-  void UseWholeScreen() { SetWindow(1, 1, kScreenCols, kScreenRows); }
+  void SetWindow(const ScreenArea& area) {
+    SetWindow(area.left, area.top, area.right, area.bottom);
+  }
+  void UseWholeScreen() { SetWindow(kWholeScreen); }
   void MoveCursor(int x, int y);
   int CursorColumn() const { return model_.cursor_col - x1_ + 1; }
   int CursorRow() const { return model_.cursor_row - y1_ + 1; }
@@ -26,8 +50,17 @@ class Console {
   void InsertLine();
   void SetForeground(int color) { fg_ = static_cast<uint8_t>(color & 0x0F); }
   void SetBackground(int color) { bg_ = static_cast<uint8_t>(color & 0x07); }
+  void SetColors(ColorPair colors) {
+    SetForeground(colors.foreground);
+    SetBackground(colors.background);
+  }
   int Foreground() const { return fg_; }
   int Background() const { return bg_; }
+  ColorPair Colors() const { return {fg_, bg_}; }
+
+  // What is current now, and all of it made current again (ConsoleScope).
+  ConsoleState State() const;
+  void Restore(const ConsoleState& state);
   void PutText(std::string_view bytes);
   void PutText(const Text& t) { PutText(t.view()); }
   void PutText(const char* s) { PutText(std::string_view(s)); }
@@ -72,6 +105,7 @@ class Console {
   int WindowTop() const { return y1_; }
   int WindowRight() const { return x2_; }
   int WindowBottom() const { return y2_; }
+  ScreenArea Window() const { return {x1_, y1_, x2_, y2_}; }
 
  private:
   void ScrollUp();
@@ -83,6 +117,37 @@ class Console {
   int x1_ = 1, y1_ = 1, x2_ = kScreenCols, y2_ = kScreenRows;
   uint8_t fg_ = 7, bg_ = 0;
   bool break_checks_ = true;
+};
+
+// A window, colours or both made current for as long as the scope lives;
+// when it ends, by a return or an exception, what it changed comes back as
+// it found it: the window with the cursor in it, the colours.  Scopes nest:
+// each gives back what it found.
+class ConsoleScope {
+ public:
+  // The window, the cursor at its first cell; the colours as they are.
+  ConsoleScope(Console& con, const ScreenArea& window)
+      : con_(con), saved_(con.State()), window_(true), colors_(false) {
+    con.SetWindow(window);
+  }
+  // The colours; the window and the cursor as they are and go on.
+  ConsoleScope(Console& con, ColorPair colors)
+      : con_(con), saved_(con.State()), window_(false), colors_(true) {
+    con.SetColors(colors);
+  }
+  ConsoleScope(Console& con, const ScreenArea& window, ColorPair colors)
+      : con_(con), saved_(con.State()), window_(true), colors_(true) {
+    con.SetWindow(window);
+    con.SetColors(colors);
+  }
+  ~ConsoleScope();
+  ConsoleScope(const ConsoleScope&) = delete;
+  ConsoleScope& operator=(const ConsoleScope&) = delete;
+
+ private:
+  Console& con_;
+  ConsoleState saved_;
+  bool window_, colors_;
 };
 
 }  // namespace velmora

@@ -5,10 +5,9 @@
 #include <array>
 #include <cstdint>
 
-namespace velmora {
+#include "base/screen_area.h"
 
-inline constexpr int kScreenCols = 80;
-inline constexpr int kScreenRows = 25;
+namespace velmora {
 
 struct Cell {
   uint8_t ch = ' ';

@@ -41,9 +41,15 @@ struct Results {
   }
 };
 
-void ListWindow(Console& con) {
-  con.SetWindow(kArticleListArea.left, kArticleListArea.top, kArticleListArea.right,
-                kArticleListArea.bottom);
+// The list's window in light grey on black, for one drawing or for the
+// wait between two keys.
+ConsoleScope ListScope(Reading& reading) {
+  return ConsoleScope(reading.con, kArticleListArea, kNormalColors);
+}
+
+void ClearList(Reading& reading) {
+  const ConsoleScope list = ListScope(reading);
+  reading.con.ClearWindow();
 }
 
 ScrollList List(Reading& reading, const Results& r) {
@@ -55,10 +61,8 @@ ScrollList List(Reading& reading, const Results& r) {
 }
 
 void Draw(Reading& reading, const Results& r) {
-  Console& con = reading.con;
-  ListWindow(con);
-  SetColors(con, kNormalColors);
-  con.ClearWindow();
+  const ConsoleScope list = ListScope(reading);
+  reading.con.ClearWindow();
   List(reading, r).Draw(r.pos, r.Count());
 }
 
@@ -127,13 +131,12 @@ void SearchIssue(Reading& reading, const std::function<void()>& behind) {
   SavedRow row(con);
   const Text word = AskForWord(reading);
   row.Restore();
-  ListWindow(con);
-  SetColors(con, kNormalColors);
   if (word.empty()) return;
   IssueSearch search(reading.mag, word);
   Results r{search, ListPos(), false};
   Draw(reading, r);
   int32_t drawn = 0;  // rows of results on the screen
+  const ConsoleScope keys = ListScope(reading);
   for (;;) {
     if (!r.over) {
       con.PollBreak();
@@ -151,7 +154,7 @@ void SearchIssue(Reading& reading, const std::function<void()>& behind) {
     const uint8_t code = con.GetKey();
     if (code == key::kExtended) {
       const uint8_t scan_code = con.GetKey();
-      ListWindow(con);
+      const ConsoleScope list = ListScope(reading);
       if (scan_code == scan::kUp) List(reading, r).Up(r.pos);
       if (scan_code == scan::kDown) List(reading, r).Down(r.pos, r.Count());
       drawn = std::min(r.Count(), r.pos.top + kArticleListArea.height() - 1);
@@ -159,17 +162,17 @@ void SearchIssue(Reading& reading, const std::function<void()>& behind) {
       const SearchHit* hit = r.Hit(r.pos.cur);
       if (hit == nullptr) continue;
       const SearchHit open = *hit;
-      SetColors(con, kNormalColors);
       reading.fader.FadeOut();
-      con.UseWholeScreen();
-      con.ClearWindow();
-      ViewArticle(reading, open.article, ViewStart{open.line, open.match, &search.word()});
+      {
+        // The viewer's first header over light grey on black.
+        const ConsoleScope screen(con, kWholeScreen, kNormalColors);
+        con.ClearWindow();
+        ViewArticle(reading, open.article, ViewStart{open.line, open.match, &search.word()});
+      }
       if (behind) behind();
       Draw(reading, r);
     } else if (code == key::kEscape) {
-      ListWindow(con);
-      SetColors(con, kNormalColors);
-      con.ClearWindow();
+      ClearList(reading);
       return;
     }
   }

@@ -49,10 +49,7 @@ std::optional<FoundLine> FindLine(const TextMatcher& word, int32_t from, int32_t
 }
 
 void ShowLine(Reading& reading, ViewerState& s, int32_t line, TextMatch match) {
-  s.pos = LineSpot(s.pos, line, LineCount(s));
-  s.MarkLine = match.length > 0 ? s.pos.cur : 0;
-  s.Mark = match;
-  DrawPage(reading, s);
+  DrawAgain(reading, s, BringLine(s, line, match));
 }
 
 Text AskForWord(Reading& reading) {

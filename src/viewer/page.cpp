@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "screen/codes.h"
+#include "viewer/status_bar.h"
 
 namespace velmora {
 namespace {
@@ -44,11 +45,13 @@ ScrollList List(Reading& reading, ViewerState& s) {
   return ScrollList(reading.con, kPageRows, PageRows(reading, s));
 }
 
-// Moves the page to `to` and redraws it, when the move is possible.
+// The page's window in light grey on black, for one drawing.
+ConsoleScope PageScope(Reading& reading) {
+  return ConsoleScope(reading.con, kPageArea, kNormalColors);
+}
+
 void Jump(Reading& reading, ViewerState& s, std::optional<ListPos> to) {
-  if (!to) return;
-  s.pos = *to;
-  DrawPage(reading, s);
+  DrawAgain(reading, s, JumpTo(s, to));
 }
 
 }  // namespace
@@ -86,32 +89,71 @@ ListPos LineSpot(ListPos at, int32_t line, int32_t n) {
   return ListPos{std::clamp(line - kAbove, 1, last_top), line};
 }
 
+Redraw JumpTo(ViewerState& s, std::optional<ListPos> to) {
+  if (!to) return {};
+  s.pos = *to;
+  return {.page = true};
+}
+
+Redraw BringLine(ViewerState& s, int32_t line, TextMatch match) {
+  s.pos = LineSpot(s.pos, line, LineCount(s));
+  s.MarkLine = match.length > 0 ? s.pos.cur : 0;
+  s.Mark = match;
+  return {.page = true};
+}
+
+Redraw DropMarks(ViewerState& s) {
+  Redraw redraw;
+  if (s.MarkLine != 0) {
+    s.MarkLine = 0;
+    redraw.current = true;
+  }
+  if (s.NoteUntil >= 0) {
+    s.NoteUntil = -1;
+    redraw.status = true;
+  }
+  return redraw;
+}
+
 Text ReadViewLine(ViewerState& s, int32_t n) {
   s.WorkFile.Seek(n - 1);
   return s.WorkFile.Read();
 }
 
 void DrawPage(Reading& reading, ViewerState& s) {
-  reading.con.MoveCursor(1, 1);
+  const ConsoleScope page = PageScope(reading);
   reading.con.ClearWindow();
   List(reading, s).Draw(s.pos, LineCount(s));
 }
 
 void RedrawCurrent(Reading& reading, ViewerState& s) {
   if (LineCount(s) == 0) return;
+  const ConsoleScope page = PageScope(reading);
   reading.con.MoveCursor(1, s.pos.Row());
   PageRows(reading, s)(s.pos.cur, RowForm::kCurrent);
 }
 
+void DrawAgain(Reading& reading, ViewerState& s, Redraw redraw) {
+  if (redraw.page) {
+    DrawPage(reading, s);
+  } else if (redraw.current) {
+    RedrawCurrent(reading, s);
+  }
+  if (redraw.status) DrawStatusBar(reading, s);
+}
+
 void LineDown(Reading& reading, ViewerState& s) {
+  const ConsoleScope page = PageScope(reading);
   List(reading, s).Down(s.pos, LineCount(s));
 }
 
 void LineUp(Reading& reading, ViewerState& s) {
+  const ConsoleScope page = PageScope(reading);
   List(reading, s).Up(s.pos);
 }
 
 void PointPage(Reading& reading, ViewerState& s, const PointerEvent& event) {
+  const ConsoleScope page = PageScope(reading);
   List(reading, s).Point(s.pos, LineCount(s), event, kWheelLines);
 }
 

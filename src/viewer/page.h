@@ -3,8 +3,8 @@
 // two rows and lets the console scroll the rest; the other moves redraw the
 // page.  Every line drawn is read from the work file.
 //
-// The drawing operations expect the page window to be active and light grey
-// on black to be current, as the status bar's drawings leave them.
+// Each drawing opens the page's window (rows 7-24) in light grey on black
+// for itself and gives back the window and colours it found.
 #pragma once
 
 #include <cstdint>
@@ -27,12 +27,25 @@ std::optional<ListPos> BottomSpot(ListPos at, int32_t n);
 // the line, where the article has them.
 ListPos LineSpot(ListPos at, int32_t line, int32_t n);
 
+// The page moved to `to`, when there is one: the page to draw again;
+// nothing to draw when there is none.
+Redraw JumpTo(ViewerState& s, std::optional<ListPos> to);
+// Line `line` highlighted and brought into view (LineSpot), `match` marked
+// on it (length 0: no mark): the page to draw again.
+Redraw BringLine(ViewerState& s, int32_t line, TextMatch match);
+// Whatever a key does, the mark of a match and a note go first: the line
+// that showed the mark and the status bar under the note to draw again.
+Redraw DropMarks(ViewerState& s);
+
 // Line n (1 to the line count) from the work file.
 Text ReadViewLine(ViewerState& s, int32_t n);
 
 void DrawPage(Reading& reading, ViewerState& s);
 // The highlighted line again (its mark gone or come), nothing else.
 void RedrawCurrent(Reading& reading, ViewerState& s);
+// What a step asks for: the page or its highlighted line, then the status
+// bar.
+void DrawAgain(Reading& reading, ViewerState& s, Redraw redraw);
 
 void LineDown(Reading& reading, ViewerState& s);
 void LineUp(Reading& reading, ViewerState& s);

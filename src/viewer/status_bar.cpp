@@ -24,17 +24,11 @@ Text TwoDigits(uint16_t n) {
   return t.size() == 1 ? Text("0") + t : t;
 }
 
-void StatusWindow(Reading& reading) {
-  reading.con.SetWindow(1, kStatusRow, kScreenCols, kStatusRow);
-}
-
-// The status row as a blank bar, the cursor at its start.
-void ClearStatusRow(Reading& reading) {
-  Console& con = reading.con;
-  StatusWindow(reading);
-  con.MoveCursor(1, 1);
-  SetColors(con, kStatusColors);
-  con.ClearLineEnd();
+// The progress field for line `cur` of `n`.
+void WriteProgress(Console& con, int32_t cur, int32_t n) {
+  const ConsoleScope field(con, kStatusArea, kStatusFieldColors);
+  con.MoveCursor(kProgressColumn, 1);
+  con.PutText(ProgressText(cur, n));
 }
 
 }  // namespace
@@ -98,10 +92,6 @@ Text StatusBarText(const Text& clock) {
   return Text(kBarStart) + clock + kBarMiddle + kBarEnd;
 }
 
-void PageWindow(Reading& reading) {
-  reading.con.SetWindow(kPageArea.left, kPageArea.top, kPageArea.right, kPageArea.bottom);
-}
-
 void ReadTime(Reading& reading, ViewerState& s) {
   const TimeOfDay now = reading.con.platform().clock.Now();
   s.Hour = now.hour;
@@ -112,46 +102,42 @@ void ReadTime(Reading& reading, ViewerState& s) {
 
 void DrawArticleHeader(Reading& reading, ViewerState& s) {
   Console& con = reading.con;
-  con.UseWholeScreen();
+  const ConsoleScope screen(con, kWholeScreen);
   ShowScreen(reading, kHeaderScreen);
   con.MoveCursor(kHeaderTextColumn, kHeaderAuthorRow);
   WriteCodes(con, Text("`07") + ClipText(s.Author));
   con.MoveCursor(kHeaderTextColumn, kHeaderSubjectRow);
   WriteCodes(con, Text("`07") + ClipText(s.Subject));
-  PageWindow(reading);
+}
+
+void WriteStatusRow(Console& con, const Text& label, uint16_t hour, uint16_t minute, int32_t cur,
+                    int32_t n) {
+  {
+    const ConsoleScope bar(con, kStatusArea, kStatusColors);
+    con.ClearLineEnd();
+    WriteCodes(con, StatusBarText(ClockText(hour, minute)));
+    // The label on its own, so that none of its codes can reach into what
+    // follows it, and only as much of it as the row holds.
+    WriteLabel(con, LabelThatFits(label, kLabelCells));
+  }
+  WriteProgress(con, cur, n);
 }
 
 void DrawStatusBar(Reading& reading, ViewerState& s) {
-  Console& con = reading.con;
-  ClearStatusRow(reading);
   ReadTime(reading, s);
-  WriteCodes(con, StatusBarText(ClockText(s.Hour, s.Minute)));
-  // The label on its own, so that none of its codes can reach into what
-  // follows it, and only as much of it as the row holds.
-  WriteLabel(con, LabelThatFits(reading.mag.IssueLabel, kLabelCells));
-  WriteCodes(con, Text("`07"));
+  WriteStatusRow(reading.con, reading.mag.IssueLabel, s.Hour, s.Minute, s.pos.cur, LineCount(s));
   s.LastMinute = s.Minute;
-  DrawProgress(reading, s);
 }
 
 void DrawClock(Reading& reading, ViewerState& s) {
   Console& con = reading.con;
-  StatusWindow(reading);
-  SetColors(con, kStatusFieldColors);
+  const ConsoleScope field(con, kStatusArea, kStatusFieldColors);
   con.MoveCursor(kClockColumn, 1);
   WriteCodes(con, ClockText(s.Hour, s.Minute));
-  SetColors(con, kNormalColors);
-  PageWindow(reading);
 }
 
 void DrawProgress(Reading& reading, ViewerState& s) {
-  Console& con = reading.con;
-  StatusWindow(reading);
-  SetColors(con, kStatusFieldColors);
-  con.MoveCursor(kProgressColumn, 1);
-  con.PutText(ProgressText(s.pos.cur, LineCount(s)));
-  SetColors(con, kNormalColors);
-  PageWindow(reading);
+  WriteProgress(reading.con, s.pos.cur, LineCount(s));
 }
 
 int64_t DayMillis(const ViewerState& s) {
@@ -159,17 +145,19 @@ int64_t DayMillis(const ViewerState& s) {
 }
 
 void DrawNote(Reading& reading, ViewerState& s, const Text& note, int millis) {
-  ClearStatusRow(reading);
-  WriteCodes(reading.con, note);
-  SetColors(reading.con, kNormalColors);
-  PageWindow(reading);
+  {
+    const ConsoleScope bar(reading.con, kStatusArea, kStatusColors);
+    reading.con.ClearLineEnd();
+    WriteCodes(reading.con, note);
+  }
   ReadTime(reading, s);
   s.NoteUntil = DayMillis(s) + millis;
 }
 
 Text AskOnStatusRow(Reading& reading, const Text& prompt, const Text& options,
                     const Text& forbidden, int max) {
-  ClearStatusRow(reading);
+  const ConsoleScope bar(reading.con, kStatusArea, kStatusColors);
+  reading.con.ClearLineEnd();
   reading.fader.ShowCursor();
   const Text typed = EditLine(reading.con, prompt, Text(), options, forbidden, max, 15, 1);
   reading.fader.HideCursor();

@@ -1,7 +1,8 @@
 // The viewer's two fixed areas: the header (rows 1-6: a screen of the
 // magazine with the subject and the author written over it) and the status
 // bar (row 25: the clock, how far the reader has got, the issue label).
-// Every drawing here ends with the page window active.
+// Each drawing opens the window and colours it draws in and gives back
+// those it found.
 #pragma once
 
 #include <cstdint>
@@ -38,9 +39,16 @@ void WriteLabel(Console& con, const Text& label);
 // The status bar's fixed text with the clock, up to the issue label.
 Text StatusBarText(const Text& clock);
 
+// The whole status row: the bar with the clock at hour:minute, as much of
+// the label as the row holds and the progress field for line `cur` of `n`.
+void WriteStatusRow(Console& con, const Text& label, uint16_t hour, uint16_t minute, int32_t cur,
+                    int32_t n);
+
 // Reads the time of day into the state's Hour, Minute, Second and Sec100.
 void ReadTime(Reading& reading, ViewerState& s);
 
+// The header screen over the whole screen, cleared first in the colours
+// current (ShowScreen), with the author and the subject written over it.
 void DrawArticleHeader(Reading& reading, ViewerState& s);
 // The whole status bar with the current time and the progress field.  The
 // minute drawn becomes LastMinute.
@@ -59,8 +67,5 @@ int64_t DayMillis(const ViewerState& s);
 // Enter, empty after Escape.  The row is left as the field leaves it.
 Text AskOnStatusRow(Reading& reading, const Text& prompt, const Text& options,
                     const Text& forbidden, int max);
-
-// Makes the page window active.
-void PageWindow(Reading& reading);
 
 }  // namespace velmora

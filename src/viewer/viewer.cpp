@@ -14,10 +14,6 @@
 namespace velmora {
 namespace {
 
-void WholeScreen(Reading& reading) {
-  reading.con.UseWholeScreen();
-}
-
 // Waits for a key, keeping the clock right meanwhile.  The wait sleeps until
 // a key comes or the minute changes, whichever is first.
 // A note on the status bar stands until its time is up (or midnight has
@@ -43,18 +39,6 @@ void WaitForKey(Reading& reading, ViewerState& s) {
   }
 }
 
-// Whatever a key does, the mark of a match and a note go first.
-void ClearMarks(Reading& reading, ViewerState& s) {
-  if (s.MarkLine != 0) {
-    s.MarkLine = 0;
-    RedrawCurrent(reading, s);
-  }
-  if (s.NoteUntil >= 0) {
-    s.NoteUntil = -1;
-    DrawStatusBar(reading, s);
-  }
-}
-
 // The reader's place, noted as the view moves; written out only when an
 // article is opened or left.
 void NotePlace(Reading& reading, const ViewerState& s, int32_t article, bool keep) {
@@ -65,16 +49,17 @@ void NotePlace(Reading& reading, const ViewerState& s, int32_t article, bool kee
   if (keep && place->keep) place->keep();
 }
 
+// The help screen over a screen cleared in light grey on black; the viewer
+// comes back over the colours that the help screen's codes end with.
 void ShowHelp(Reading& reading, ViewerState& s) {
   reading.fader.FadeOut();
-  WholeScreen(reading);
+  const ConsoleScope screen(reading.con, kWholeScreen, kNormalColors);
   reading.con.ClearWindow();
   ShowScreen(reading, kHelpScreen);
   reading.fader.FadeIn();
   // One key leaves (of an extended key only its 0 is taken here), or a click.
   reading.con.GetAnyKey();
   reading.fader.FadeOut();
-  WholeScreen(reading);
   reading.con.ClearWindow();
   DrawViewer(reading, s);
   reading.fader.FadeIn();
@@ -128,70 +113,40 @@ void ActOnExtendedKey(Reading& reading, ViewerState& s) {
 void ShowArticle(Reading& reading, ViewerState& s, int32_t number, int32_t line = 0,
                  TextMatch match = {}) {
   OpenArticle(reading, s, number);
-  if (line > 0) {
-    s.pos = LineSpot(s.pos, line, LineCount(s));
-    s.MarkLine = match.length > 0 ? s.pos.cur : 0;
-    s.Mark = match;
-  }
+  if (line > 0) BringLine(s, line, match);  // drawn with the rest
   DrawViewer(reading, s);
   reading.fader.FadeIn();
   s.Done = false;
   NotePlace(reading, s, number, true);
 }
 
+// The next or the previous article, its header over light grey on black.
 void ChangeArticle(Reading& reading, ViewerState& s, int32_t number) {
   s.WorkFile.Close();
   reading.fader.FadeOut();
+  const ConsoleScope colors(reading.con, kNormalColors);
   ShowArticle(reading, s, number);
 }
 
+// The main menu screen again, over a screen cleared in light grey on black.
 void EndView(Reading& reading, ViewerState& s) {
   s.WorkFile.Close();
-  SetColors(reading.con, kNormalColors);
   reading.fader.FadeOut();
-  WholeScreen(reading);
+  const ConsoleScope screen(reading.con, kWholeScreen, kNormalColors);
   reading.con.ClearWindow();
   ShowScreen(reading, kMainMenuScreen);
   reading.fader.FadeIn();
 }
 
-}  // namespace
-
-int MillisToNextMinute(uint16_t second, uint16_t sec100) {
-  return std::max(1, (60 - second) * 1000 - sec100 * 10);
-}
-
-void OpenArticle(Reading& reading, ViewerState& s, int32_t number) {
-  Magazine& mag = reading.mag;
-  s.pos = ListPos();
-  s.WorkFile.SetReadCheck([&con = reading.con] { con.PollBreak(); });
-  mag.CreateWorkFile(s.WorkFile, kViewFileName);
-  const ArticleHead head = mag.CopyArticle(number, s.WorkFile);
-  s.Author = head.author;
-  s.Subject = head.subject;
-  s.Date = head.date;
-}
-
-void DrawViewer(Reading& reading, ViewerState& s) {
-  DrawArticleHeader(reading, s);
-  DrawStatusBar(reading, s);
-  DrawPage(reading, s);
-}
-
-void ViewArticle(Reading& reading, int32_t number, const ViewStart& start) {
-  ViewerState s;
-  int32_t article = number;
-  TextMatch match;
-  if (start.find != nullptr) {
-    s.Find = *start.find;
-    if (start.line > 0) match = start.match;
-  }
-  ShowArticle(reading, s, article, start.line, match);
+// The keys until Escape.  Between two keys the page's window is current in
+// light grey on black, the cursor at its start: a break's "^C" stands there.
+void ReadKeys(Reading& reading, ViewerState& s, int32_t& article) {
+  const ConsoleScope keys(reading.con, kPageArea, kNormalColors);
   while (!s.Done) {
     if (s.NoteUntil < 0) DrawProgress(reading, s);
     WaitForKey(reading, s);
     s.Key = reading.con.GetKey();
-    ClearMarks(reading, s);
+    DrawAgain(reading, s, DropMarks(s));
     switch (s.Key) {
       case key::kFind:
         AskAndFind(reading, s);
@@ -229,6 +184,41 @@ void ViewArticle(Reading& reading, int32_t number, const ViewStart& start) {
       if (reading.place->moved) reading.place->moved();
     }
   }
+}
+
+}  // namespace
+
+int MillisToNextMinute(uint16_t second, uint16_t sec100) {
+  return std::max(1, (60 - second) * 1000 - sec100 * 10);
+}
+
+void OpenArticle(Reading& reading, ViewerState& s, int32_t number) {
+  Magazine& mag = reading.mag;
+  s.pos = ListPos();
+  s.WorkFile.SetReadCheck([&con = reading.con] { con.PollBreak(); });
+  mag.CreateWorkFile(s.WorkFile, kViewFileName);
+  const ArticleHead head = mag.CopyArticle(number, s.WorkFile);
+  s.Author = head.author;
+  s.Subject = head.subject;
+  s.Date = head.date;
+}
+
+void DrawViewer(Reading& reading, ViewerState& s) {
+  DrawArticleHeader(reading, s);
+  DrawStatusBar(reading, s);
+  DrawPage(reading, s);
+}
+
+void ViewArticle(Reading& reading, int32_t number, const ViewStart& start) {
+  ViewerState s;
+  int32_t article = number;
+  TextMatch match;
+  if (start.find != nullptr) {
+    s.Find = *start.find;
+    if (start.line > 0) match = start.match;
+  }
+  ShowArticle(reading, s, article, start.line, match);
+  ReadKeys(reading, s, article);
   NotePlace(reading, s, article, true);
   EndView(reading, s);
 }

@@ -22,7 +22,9 @@ struct ViewStart {
 };
 
 // Shows article `number` (1 to the article count) until the user leaves with
-// Escape; returns after the main menu screen has been drawn again.
+// Escape; returns after the main menu screen has been drawn again.  The
+// first header is drawn over the colours current at the call; the window,
+// the cursor and the colours are as they were when it returns.
 void ViewArticle(Reading& reading, int32_t number, const ViewStart& start = {});
 
 // The start of a view: finds the article's marker from the magazine's first
@@ -30,7 +32,8 @@ void ViewArticle(Reading& reading, int32_t number, const ViewStart& start = {});
 // record into the work file.  The page is set to its first line.
 void OpenArticle(Reading& reading, ViewerState& s, int32_t number);
 
-// Draws the whole screen: the header, the status bar and the page.
+// Draws the whole screen: the header (over the colours current, as
+// DrawArticleHeader), the status bar and the page.
 void DrawViewer(Reading& reading, ViewerState& s);
 
 // Milliseconds from a reading of the clock to the next change of minute.

@@ -33,6 +33,16 @@ struct ViewerState {
   int64_t NoteUntil = -1;           // a note stands on the status bar until then (ms of the day)
 };
 
+// What a step on the state leaves to draw again, as the line editor's keys
+// tell what to echo (editor/field.h): the step changes the state and draws
+// nothing; its caller draws what it says.
+struct Redraw {
+  bool page = false;     // the whole page, from pos
+  bool current = false;  // the highlighted line alone (its mark gone or come)
+  bool status = false;   // the whole status bar
+  friend bool operator==(const Redraw&, const Redraw&) = default;
+};
+
 // The article's number of lines: the work file's records less its end record.
 // A work file without even the end record (a block cut short) counts as none.
 inline int32_t LineCount(const ViewerState& s) {

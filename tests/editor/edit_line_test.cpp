@@ -47,8 +47,8 @@ TEST_F(EditLineTest, PromptAndFieldWhileTyping) {
   EXPECT_EQ(FieldColors(m), "1F1F1F1F1F1F1F1F1F1F1F");
   EXPECT_EQ(RowColors(m, 25).substr(2 * 51, 2), "17");  // the row after the field
   EXPECT_EQ(m.cursor_col, 44);
-  EXPECT_EQ(con.Foreground(), 7);
-  EXPECT_EQ(con.Background(), 0);
+  // The caller's colours again, whatever the prompt's codes and the field set.
+  EXPECT_EQ(con.Colors(), (ColorPair{7, 1}));
 }
 
 TEST_F(EditLineTest, ABarIsShownAsItselfAndTheCellsLineUp) {

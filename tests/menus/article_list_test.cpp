@@ -255,6 +255,7 @@ TEST(ArticleList, EscapeReturnsZeroAndClearsOnlyTheListWindow) {
   Reading& ctx = l.ctx;
   ShowScreen(ctx, kMainMenuScreen);
   const Palette before = ctx.con.model().palette;
+  const ConsoleState found = ctx.con.State();
   l.h.Down().Escape();
   EXPECT_EQ(ArticleListMenu(ctx, "news"), 0);
   const ScreenModel& m = ctx.con.model();
@@ -263,8 +264,7 @@ TEST(ArticleList, EscapeReturnsZeroAndClearsOnlyTheListWindow) {
   EXPECT_EQ(RowText(m, 20).substr(0, 4), "menu");
   EXPECT_EQ(RowText(m, 24).substr(0, 11), "menu row 24");
   EXPECT_EQ(m.palette, before);
-  EXPECT_EQ(ctx.con.WindowLeft(), W.left);
-  EXPECT_EQ(ctx.con.WindowTop(), W.top);
+  EXPECT_EQ(ctx.con.State(), found);  // the window and colours given back
 }
 
 TEST(ArticleList, EnterOnAnEmptyListDoesNothing) {

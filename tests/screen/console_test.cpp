@@ -16,6 +16,62 @@ class ConsoleTest : public ::testing::Test {
   std::string Row(int r) { return RowText(con.model(), r); }
 };
 
+// Each scope gives back what it found, the innermost first; what it did
+// not set goes on as the inner drawing left it.
+TEST_F(ConsoleTest, ScopesNestAndGiveBackWhatTheyFound) {
+  con.SetWindow(kWholeScreen);
+  con.MoveCursor(10, 3);
+  SetColors(con, 7, 0);
+  const ConsoleState outer = con.State();
+  {
+    const ConsoleScope list(con, ScreenArea{5, 20, 76, 23}, ColorPair{15, 1});
+    EXPECT_EQ(con.Window(), (ScreenArea{5, 20, 76, 23}));
+    EXPECT_EQ(con.CursorRow(), 1);  // at the window's first cell
+    con.MoveCursor(4, 2);
+    const ConsoleState in_list = con.State();
+    {
+      const ConsoleScope row(con, ScreenArea{1, 25, 80, 25});
+      EXPECT_EQ(con.Colors(), (ColorPair{15, 1}));  // a window alone keeps the colours
+      con.PutText("ab");
+      SetColors(con, 4, 2);
+    }
+    // The window and the cursor back; the colours, which the inner scope did
+    // not set, as the drawing left them.
+    EXPECT_EQ(con.Window(), in_list.window);
+    EXPECT_EQ(con.CursorColumn(), 4);
+    EXPECT_EQ(con.Colors(), (ColorPair{4, 2}));
+    {
+      const ConsoleScope colors(con, ColorPair{12, 0});
+      con.PutText("x");
+    }
+    // Colours alone: the cursor goes on after what was written.
+    EXPECT_EQ(con.CursorColumn(), 5);
+    EXPECT_EQ(con.Colors(), (ColorPair{4, 2}));
+    EXPECT_EQ(con.model().at(8, 21).attr, 0x0C);
+  }
+  EXPECT_EQ(con.State(), outer);
+  EXPECT_EQ(Row(25).substr(0, 2), "ab");
+}
+
+// An early return and an exception give back the same as a normal end.
+TEST_F(ConsoleTest, ScopesGiveBackOnAnEarlyReturnAndAnException) {
+  con.SetWindow(48, 4, 76, 7);
+  con.MoveCursor(2, 3);
+  SetColors(con, 14, 1);
+  const ConsoleState before = con.State();
+  const auto draw = [this](bool early) {
+    const ConsoleScope page(con, ScreenArea{1, 7, 80, 24}, ColorPair{7, 0});
+    con.MoveCursor(1, 5);
+    if (early) return;
+    SetColors(con, 3, 3);
+    throw ProgramEnd{255};
+  };
+  draw(true);
+  EXPECT_EQ(con.State(), before);
+  EXPECT_THROW(draw(false), ProgramEnd);
+  EXPECT_EQ(con.State(), before);
+}
+
 TEST_F(ConsoleTest, InvalidWindowsAreIgnored) {
   con.SetWindow(48, 4, 76, 7);
   con.MoveCursor(3, 2);

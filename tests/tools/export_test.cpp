@@ -81,6 +81,43 @@ void ExpectWellFormed(const std::string& name, const std::string& html) {
   EXPECT_EQ(html.find("http"), std::string::npos);  // nothing from the network
 }
 
+// A row of cells from pairs of text and attribute, blanks in the page's
+// colour after them.
+std::array<Cell, kScreenCols> Row(const std::vector<std::pair<std::string, uint8_t>>& runs) {
+  std::array<Cell, kScreenCols> row{};
+  size_t c = 0;
+  for (const auto& [text, attr] : runs) {
+    for (const char ch : text) row[c++] = Cell{static_cast<uint8_t>(ch), attr};
+  }
+  return row;
+}
+
+TEST(ExportHtml, RowsAreRunsOfColourWithoutTheirTrailingBlanks) {
+  const struct {
+    std::vector<std::pair<std::string, uint8_t>> runs;
+    std::string html;
+  } cases[] = {
+      // The page's own colour needs no span; blanks on black end nothing.
+      {{{"plain", 0x07}}, "plain"},
+      {{{"a", 0x0E}, {"  ", 0x07}, {"b", 0x0E}}, R"(<span class="f14">a  b</span>)"},
+      // Blanks before a run take its colour when on its background.
+      {{{"  ", 0x07}, {"x", 0x0C}}, R"(<span class="f12">  x</span>)"},
+      // On another background, blanks show: kept, to the row's end too.
+      {{{"x", 0x0C}, {"  ", 0x17}}, R"(<span class="f12">x</span><span class="b1">  </span>)"},
+      {{{"<&>", 0x1F}, {"y", 0x9F}}, R"(<span class="f15 b1">&lt;&amp;&gt;y</span>)"},
+      {{{"a", 0x07}, {"b", 0x47}}, R"(a<span class="b4">b</span>)"},
+      {{{std::string(1, '\0') + "q", 0x02}}, R"(<span class="f2"> q</span>)"},
+      {{}, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RowsHtml({Row(c.runs)}, "r"), R"(<pre class="screen" id="r">)" + c.html + "</pre>")
+        << c.html;
+  }
+  EXPECT_EQ(RowsHtml({Row({{"a", 0x07}}), Row({}), Row({{"b", 0x07}})}, "r"),
+            R"(<pre class="screen" id="r">a)"
+            "\n\nb</pre>");
+}
+
 TEST(ExportHtml, SelfContainedPagesWithEveryTextEscaped) {
   const Pages pages = ExportHtml(ViewOf(Sources()));
   EXPECT_EQ(pages.size(), 1u + 4u + 3u);
@@ -89,7 +126,7 @@ TEST(ExportHtml, SelfContainedPagesWithEveryTextEscaped) {
   const std::string& a1 = pages.at("article-0001.html");
   EXPECT_NE(a1.find("<title>&quot;Q&amp;A&quot; &lt;script&gt;x&lt;/script&gt; · Issue S1</title>"),
             std::string::npos);
-  EXPECT_NE(a1.find("<span class=\"f14 b0\">Yellow, </span><span class=\"f15 b1\">white on "
+  EXPECT_NE(a1.find("<span class=\"f14\">Yellow, </span><span class=\"f15 b1\">white on "
                     "blue.</span>"),
             std::string::npos);
   EXPECT_NE(a1.find(".f14{color:#ffff55}"), std::string::npos);

@@ -41,6 +41,44 @@ TEST(ListPoss, MovesAndTheirBounds) {
   }
 }
 
+// What a step leaves to draw: a move that is possible, the page; a mark,
+// its line alone; a note, the status bar; and nothing when there is none.
+TEST(Redraws, WhatAStepLeavesToDraw) {
+  ViewerState s;
+  s.pos = {3, 5};
+  EXPECT_EQ(JumpTo(s, std::nullopt), Redraw{});
+  EXPECT_EQ(s.pos, (ListPos{3, 5}));
+  EXPECT_EQ(JumpTo(s, ListPos{18, 22}), Redraw{.page = true});
+  EXPECT_EQ(s.pos, (ListPos{18, 22}));
+  EXPECT_EQ(BringLine(s, 24, TextMatch{3, 4}), Redraw{.page = true});
+  EXPECT_EQ(s.MarkLine, s.pos.cur);  // the line as far as the article goes, marked
+  EXPECT_EQ(s.Mark, (TextMatch{3, 4}));
+  EXPECT_EQ(BringLine(s, 30, TextMatch{}), Redraw{.page = true});  // no match: no mark
+  EXPECT_EQ(s.MarkLine, 0);
+
+  struct Case {
+    const char* what;
+    int32_t mark_line;
+    int64_t note_until;
+    Redraw want;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"neither", 0, -1, {}},
+           {"a mark", 22, -1, {.current = true}},
+           {"a note", 0, 5000, {.status = true}},
+           {"a note standing at midnight", 0, 0, {.status = true}},
+           {"both", 22, 5000, {.current = true, .status = true}},
+       }) {
+    SCOPED_TRACE(c.what);
+    s.MarkLine = c.mark_line;
+    s.NoteUntil = c.note_until;
+    EXPECT_EQ(DropMarks(s), c.want);
+    EXPECT_EQ(s.MarkLine, 0);
+    EXPECT_EQ(s.NoteUntil, -1);
+    EXPECT_EQ(DropMarks(s), Redraw{});  // gone: nothing left to draw
+  }
+}
+
 // A view of one article drawn as the viewer draws it, driven move by move.
 class PageTest : public ViewerTest {
  protected:
@@ -173,6 +211,26 @@ TEST_F(PageTest, PageUpFromTheMiddleRedrawsThePage) {
   EXPECT_EQ(Trimmed(screen(), Row(1)), "line 18");
   EXPECT_EQ(Colors(Row(3), 1), "0F");
   EXPECT_EQ(Colors(Row(1), 1), "07");
+}
+
+// The page draws in its own window and colours whatever the caller has
+// current, and gives the caller's back.
+TEST_F(PageTest, DrawingsOpenThePageAndGiveBackWhatWasCurrent) {
+  Open(NumberedLines(40));
+  Console& con = ctx().con;
+  const ScreenModel drawn = screen();
+  for (auto draw : {PageDown, LineDown, LineUp, DrawPage}) {
+    con.SetWindow(1, kStatusRow, kScreenCols, kStatusRow);
+    con.SetColors({14, 2});
+    const ConsoleState before = con.State();
+    draw(ctx(), s);
+    EXPECT_EQ(con.State(), before);
+  }
+  EXPECT_EQ(s.pos, (ListPos{18, 18}));
+  EXPECT_EQ(Trimmed(screen(), Row(1)), "line 18");
+  EXPECT_EQ(Colors(Row(1), 8), "0F0F0F0F0F0F0F07");  // the highlighted line, the clear behind
+  EXPECT_EQ(Colors(Row(2), 8), "0707070707070707");  // cleared in light grey on black
+  EXPECT_EQ(RowColors(screen(), kStatusRow), RowColors(drawn, kStatusRow));
 }
 
 TEST_F(PageTest, ArticleWithoutLinesShowsAnEmptyPageThatDoesNotMove) {

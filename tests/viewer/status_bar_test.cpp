@@ -50,8 +50,11 @@ class StatusBarTest : public ViewerTest {
     h().SetTime(hour, minute);
     OpenArticle(ctx(), s, 2);  // 40 lines
     s.pos.cur = cur;
+    ctx().con.SetWindow(48, 4, 76, 7);  // whatever the caller has current
+    before = ctx().con.State();
     DrawViewer(ctx(), s);
   }
+  ConsoleState before{};
   // The row's code page 437 bytes.
   std::string Bytes(int row) {
     std::string out;
@@ -100,11 +103,8 @@ TEST_F(StatusBarTest, RowTwentyFiveByteForByte) {
       {2, "17"},   // the rest of the row
   });
   EXPECT_EQ(RowColors(screen(), kStatusRow), colours);
-  // The drawing ends in the page window with light grey on black.
-  EXPECT_EQ(ctx().con.WindowTop(), kPageArea.top);
-  EXPECT_EQ(ctx().con.WindowBottom(), kPageArea.bottom);
-  EXPECT_EQ(ctx().con.Foreground(), 7);
-  EXPECT_EQ(ctx().con.Background(), 0);
+  // The drawings give back the window, the cursor and the colours found.
+  EXPECT_EQ(ctx().con.State(), before);
   EXPECT_EQ(s.LastMinute, 5);
 }
 

@@ -63,9 +63,11 @@ test('two exports give the same names, the reader once under names of its conten
   exportSite(again, [DATA, path.join(work, 'BIG.DAT')]);
   assert.deepEqual(listing(again), listing(site));
   const reader = fs.readdirSync(path.join(site, '_velmora'));
-  assert.equal(reader.length, 2);
+  assert.equal(reader.length, 3);
   assert.ok(reader.some((f) => /^velmora\.[0-9a-f]{16}\.js$/.test(f)), reader.join());
   assert.ok(reader.some((f) => /^velmora\.[0-9a-f]{16}\.wasm\.gz$/.test(f)), reader.join());
+  // The plain pages' one stylesheet.
+  assert.ok(reader.some((f) => /^velmora\.[0-9a-f]{16}\.css$/.test(f)), reader.join());
   // Nothing fetched from outside the site.
   const page = fs.readFileSync(path.join(site, sampleFolder, 'index.html'), 'utf8');
   assert.doesNotMatch(page, /(src|href)="(https?:)?\/\//);

@@ -70,5 +70,34 @@ TEST(FileReplacer, AnotherUsersFileHandsOnNoBits) {
   EXPECT_EQ(now.mode, fresh);
 }
 
+TEST(FileBatch, NoTargetChangesBeforeTheCommitAndNothingIsLeftBehind) {
+  ScratchDir dir;
+  std::filesystem::create_directories(dir / "sub");
+  ASSERT_EQ(ReplaceFile(dir / "old", "before"), 0);
+  {
+    FileBatch batch;
+    ASSERT_EQ(batch.Add(dir / "old", "after"), 0);
+    ASSERT_EQ(batch.Add(dir / "sub/new", "made"), 0);
+    EXPECT_EQ(ReadFile(dir / "old"), "before");
+    EXPECT_FALSE(std::filesystem::exists(dir / "sub/new"));
+    ASSERT_EQ(batch.Commit(), 0);
+  }
+  EXPECT_EQ(ReadFile(dir / "old"), "after");
+  EXPECT_EQ(ReadFile(dir / "sub/new"), "made");
+  EXPECT_EQ(testing::DirEntries(dir.path()), (std::vector<std::string>{"old", "sub"}));
+  EXPECT_EQ(testing::DirEntries(dir / "sub"), (std::vector<std::string>{"new"}));
+  // Not committed: the hidden files go, the targets stay.
+  {
+    FileBatch batch;
+    ASSERT_EQ(batch.Add(dir / "old", "lost"), 0);
+    ASSERT_EQ(batch.Add(dir / "other", "lost"), 0);
+  }
+  EXPECT_EQ(ReadFile(dir / "old"), "after");
+  EXPECT_EQ(testing::DirEntries(dir.path()), (std::vector<std::string>{"old", "sub"}));
+  // A directory is never a target.
+  FileBatch batch;
+  EXPECT_EQ(batch.Add(dir / "sub", "x"), EISDIR);
+}
+
 }  // namespace
 }  // namespace velmora

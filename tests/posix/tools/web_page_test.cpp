@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
+#include "export.h"
 #include "sha256.h"
 #include "site.h"
 #include "source_files.h"
+#include "support/archives.h"
 #include "support/fixture.h"
 #include "tools/tool_fixture.h"
 
@@ -181,8 +184,8 @@ const std::string kSiteTemplate =
 
 TEST_F(WebExport, TheSiteHoldsTheReaderOnceAndEachIssueInAFolderOfItsOwn) {
   std::ofstream(dir / "velmora-web.html", std::ios::trunc) << kSiteTemplate;
-  std::filesystem::create_directories(dir / "issues");
-  std::filesystem::copy_file(dir / "S.DAT", dir / "issues/S.DAT");
+  std::filesystem::create_directories(dir / "issues/one");
+  std::filesystem::copy_file(dir / "S.DAT", dir / "issues/one/VELMORA.DAT");
   std::ofstream(dir / "issues/notes.txt") << "not an issue";
   std::string out;
   ASSERT_EQ(testing::RunCli(
@@ -201,6 +204,14 @@ TEST_F(WebExport, TheSiteHoldsTheReaderOnceAndEachIssueInAFolderOfItsOwn) {
   EXPECT_EQ(*ReadWholeFile(dir / "site/_velmora" / reader->script_name), js);
   EXPECT_EQ(*ReadWholeFile(dir / "site/_velmora" / reader->wasm_name),
             std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03\x03\0\0\0\0\0\0\0\0\0", 20));
+  // The plain pages' style once, beside the reader, under a name of its
+  // content; the pages link to it and carry none of their own.
+  const std::vector<std::string> shared = velmora::testing::DirEntries(dir / "site/_velmora");
+  ASSERT_EQ(shared.size(), 3u);
+  const std::string css = *std::find_if(shared.begin(), shared.end(), [](const std::string& f) {
+    return f.size() > 4 && f.substr(f.size() - 4) == ".css";
+  });
+  EXPECT_EQ(*ReadWholeFile(dir / "site/_velmora" / css), PageStyle());
   const std::string page = *ReadWholeFile(dir / "site" / folder / "index.html");
   EXPECT_NE(page.find("<script src=\"../_velmora/" + reader->script_name + "\"></script>"),
             std::string::npos)
@@ -218,10 +229,15 @@ TEST_F(WebExport, TheSiteHoldsTheReaderOnceAndEachIssueInAFolderOfItsOwn) {
   const std::string second = *ReadWholeFile(dir / "site" / folder / "article-0002.html");
   EXPECT_NE(second.find(R"(<a href="index.html#a=2&amp;l=1">)"), std::string::npos) << second;
   EXPECT_NE(second.find(R"(<a href="contents.html">)"), std::string::npos);
+  EXPECT_NE(second.find(R"(<link rel="stylesheet" href="../_velmora/)" + css + "\">"),
+            std::string::npos);
+  EXPECT_EQ(second.find("<style>"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(dir / "site" / folder / "contents.html"));
   const std::string shelf = *ReadWholeFile(dir / "site/index.html");
   EXPECT_NE(shelf.find("<a href=\"" + folder + "/\">S1</a>"), std::string::npos) << shelf;
   EXPECT_NE(shelf.find("<a href=\"" + folder + "/article-0003.html\">"), std::string::npos);
+  EXPECT_NE(shelf.find(R"(<link rel="stylesheet" href="_velmora/)" + css + "\">"),
+            std::string::npos);
 
   // Not the web build's page: said, nothing written.
   std::ofstream(dir / "velmora-web.html", std::ios::trunc) << kTemplate;
@@ -231,6 +247,67 @@ TEST_F(WebExport, TheSiteHoldsTheReaderOnceAndEachIssueInAFolderOfItsOwn) {
                       nullptr, &err),
       1);
   EXPECT_NE(err.find("is not the reader's web page"), std::string::npos) << err;
+}
+
+// The issues' folders of a site, its shared files and search index left out.
+std::vector<std::string> IssueFolders(const std::filesystem::path& site) {
+  std::vector<std::string> out;
+  for (const std::string& f : velmora::testing::DirEntries(site)) {
+    if (f != "_velmora" && f != "index.html" && f != "pagefind") out.push_back(f);
+  }
+  return out;
+}
+
+TEST_F(WebExport, TheSiteTakesIssuesAsTheShelfFindsThem) {
+  std::ofstream(dir / "velmora-web.html", std::ios::trunc) << kSiteTemplate;
+  // Three issues: two in a ZIP, one in a folder of issues; a link out of
+  // that folder leads to a fourth, which is not taken; the second ZIP
+  // member is also in the folder, and is written once.
+  const std::string s1 = *ReadWholeFile(dir / "S.DAT");
+  const auto relabelled = [&s1](const char* label) {
+    std::string bytes = s1;
+    bytes.replace(1, 2, label);
+    return bytes;
+  };
+  const std::string t2 = relabelled("T2"), u3 = relabelled("U3"), w4 = relabelled("W4");
+  ASSERT_TRUE(velmora::testing::WriteArchive(dir / "two.zip", "zip",
+                                             {velmora::testing::Member("a/VELMORA.DAT", s1),
+                                              velmora::testing::Member("b/velmora.dat", t2)}));
+  for (const auto& [sub, bytes] : {std::pair{"shelf/x/u", u3}, {"shelf/t", t2}, {"out", w4}}) {
+    std::filesystem::create_directories(dir / sub);
+    std::ofstream(dir / sub / "VELMORA.DAT", std::ios::binary) << bytes;
+  }
+  std::filesystem::create_directory_symlink(dir / "out", dir / "shelf/elsewhere");
+  const std::vector<std::string> paths = {(dir / "two.zip").string(), (dir / "shelf").string()};
+  std::string out, err;
+  std::vector<std::string> args = {"export", "--site", (dir / "site").string()};
+  args.insert(args.end(), paths.begin(), paths.end());
+  ASSERT_EQ(testing::RunCli(args, &out, &err), 0) << err;
+  EXPECT_NE(out.find("3 issues"), std::string::npos) << out;
+  std::vector<std::string> want = {IssueFolder("S1", s1), IssueFolder("T2", t2),
+                                   IssueFolder("U3", u3)};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(IssueFolders(dir / "site"), want);
+  const std::string shelf = *ReadWholeFile(dir / "site/index.html");
+  for (const auto& [label, bytes] : {std::pair{"S1", s1}, {"T2", t2}, {"U3", u3}}) {
+    const std::string folder = IssueFolder(label, bytes);
+    EXPECT_EQ(*ReadWholeFile(dir / "site" / folder / "VELMORA.DAT"), bytes) << label;
+    EXPECT_TRUE(std::filesystem::exists(dir / "site" / folder / "article-0001.html")) << label;
+    EXPECT_NE(shelf.find("<a href=\"" + folder + "/\">" + label + "</a>"), std::string::npos);
+  }
+  // The same names from a second export.
+  args[2] = (dir / "again").string();
+  ASSERT_EQ(testing::RunCli(args, &out, &err), 0) << err;
+  EXPECT_EQ(IssueFolders(dir / "again"), want);
+
+  // A PATH that is not there, or that holds no issue: said, and a failure.
+  for (const std::string& path : {(dir / "missing").string(), (dir / "src").string()}) {
+    err.clear();
+    EXPECT_EQ(testing::RunCli({"export", "--site", (dir / "none").string(), path}, nullptr, &err),
+              1)
+        << path;
+    EXPECT_FALSE(err.empty()) << path;
+  }
 }
 
 TEST(Site, FoldersAreNamedByLabelAndContent) {
