@@ -116,6 +116,13 @@ double Seconds(const timeval& t) {
   return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6;
 }
 
+// Processor time of this process so far.
+double OwnCpu() {
+  struct rusage use {};
+  ::getrusage(RUSAGE_SELF, &use);
+  return Seconds(use.ru_utime) + Seconds(use.ru_stime);
+}
+
 // Processor time of the children waited for so far.
 double ChildrenCpu() {
   struct rusage use {};
@@ -123,7 +130,7 @@ double ChildrenCpu() {
   return Seconds(use.ru_utime) + Seconds(use.ru_stime);
 }
 
-// A shell command's wall time, its output to /dev/null; `cpu` gets the
+// A shell command's wall time; `cpu` gets the
 // processor time of it and its children.
 double Timed(const std::string& command, double* cpu = nullptr) {
   const double cpu0 = ChildrenCpu();
@@ -187,9 +194,10 @@ long ReaderPeak(const fs::path& data, const fs::path& cache, bool read_an_issue)
            Headless h;
            h.Idle(1);
            if (read_an_issue) {
-             // The first issue, its title, its main menu, the first article,
+             // The first issue, its title, its main menu, the first division's
+             // list, its first article,
              // a few pages down, back to the shelf.
-             h.Enter().Key('x').Enter();
+             h.Enter().Key('x').Enter().Enter();
              for (int i = 0; i < 10; ++i) h.Extended(scan::kPageDown);
              h.Escape();
            }
@@ -286,18 +294,44 @@ int main(int argc, char** argv) {
   Row("shelf: indexed search, first screenful of results", Fmt("%.1f ms", first_screen * 1000),
       "under 50 ms", first_screen < 0.05);
 
+  const double scan_cpu0 = OwnCpu();
   const auto t0 = SteadyClock::now();
   std::unique_ptr<ShelfSource> scan = ScanShelf(entries, query);
   int hits = 0;
   while (scan->Step([&hits](ShelfHit) { ++hits; })) {
   }
   const double scan_s = Since(t0);
+  const double scan_cpu = OwnCpu() - scan_cpu0;
+  // grep on the issues' bytes as they come out of their files and
+  // archives, and on the same bytes laid end to end in one file; its count
+  // goes through a pipe (grep stops at the first match when it writes to
+  // /dev/null).
   const double grep_s =
       Timed("cd '" + shelf.string() +
             "' && { find . -name VELMORA.DAT -exec cat {} + && "
             "for z in zips/*.zip; do bsdtar -xOf \"$z\"; done; } | grep -c -i -F " +
-            kWord + " >/dev/null");
-  Row("shelf: scan search (" + std::to_string(hits) + " lines) / grep -c -i -F, same bytes",
+            kWord + " | cat >/dev/null");
+  const fs::path joined = data / "shelf-bytes.dat";
+  if (!fs::exists(joined))
+    (void)Timed("cd '" + shelf.string() +
+                "' && { find . -name VELMORA.DAT -exec cat {} + && "
+                "for z in zips/*.zip; do bsdtar -xOf \"$z\"; done; } > '" +
+                joined.string() + "'");
+  (void)Timed("cat '" + joined.string() + "' >/dev/null");
+  double grep_cpu = 0;
+  const double grep_one_s =
+      Timed(std::string("grep -c -i -F ") + kWord + " '" + joined.string() + "' | cat >/dev/null",
+            &grep_cpu);
+  Row("shelf: scan search (" + std::to_string(hits) +
+          " lines) / grep -c -i -F on the unpacked bytes, one file",
+      Fmt("%.2f s", scan_s) + " / " + Fmt("%.2f s", grep_one_s) + " (" +
+          Fmt("%.2f x", scan_s / grep_one_s) + ")",
+      "at most 1.5 x", scan_s <= 1.5 * grep_one_s);
+  Row("shelf: the same, processor time",
+      Fmt("%.2f s", scan_cpu) + " / " + Fmt("%.2f s", grep_cpu) + " (" +
+          Fmt("%.2f x", scan_cpu / grep_cpu) + ")",
+      "at most 1.5 x", scan_cpu <= 1.5 * grep_cpu);
+  Row("shelf: the same scan / grep fed by cat and bsdtar -xOf",
       Fmt("%.2f s", scan_s) + " / " + Fmt("%.2f s", grep_s) + " (" +
           Fmt("%.2f x", scan_s / grep_s) + ")",
       "at most 1.5 x", scan_s <= 1.5 * grep_s);
