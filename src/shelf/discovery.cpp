@@ -157,7 +157,8 @@ class Walker final : public MagazineVisitor {
     if (os::Stat(data.opened, info) != 0) return;
     const ShelfStamp stamp = StampOf(info);
     std::vector<ShelfEntry> entries;
-    if (options_.memory && options_.memory->Recall(data.file, stamp, entries)) {
+    if (options_.memory && options_.memory->Recall(data.file, stamp, entries) &&
+        IsDataFile(entries)) {
       for (ShelfEntry& e : entries) {
         e.path = dir;
         found_.push_back(std::move(e));
@@ -178,6 +179,18 @@ class Walker final : public MagazineVisitor {
     if (options_.memory && e.whole) options_.memory->Learn(data.file, stamp, entries);
   }
 
+  // Below PATH a file is an archive or nothing; as PATH it may be a data
+  // file of its own, or an archive: what was learned of it the other way
+  // is read again.
+  static bool Fits(const std::vector<ShelfEntry>& recalled, bool is_root) {
+    if (is_root) return !recalled.empty();
+    return std::all_of(recalled.begin(), recalled.end(),
+                       [](const ShelfEntry& e) { return !e.member.empty(); });
+  }
+  static bool IsDataFile(const std::vector<ShelfEntry>& recalled) {
+    return recalled.size() == 1 && recalled[0].member.empty();
+  }
+
   // A regular file: an archive of magazines, or (only as PATH itself) a
   // data file of its own.
   void File(const fs::path& path, bool is_root) {
@@ -187,7 +200,8 @@ class Walker final : public MagazineVisitor {
     if (os::Stat(file.opened, info) != 0) return;
     const ShelfStamp stamp = StampOf(info);
     std::vector<ShelfEntry> entries;
-    if (options_.memory && options_.memory->Recall(path, stamp, entries)) {
+    if (options_.memory && options_.memory->Recall(path, stamp, entries) &&
+        Fits(entries, is_root)) {
       for (ShelfEntry& e : entries) {
         e.path = path;
         found_.push_back(std::move(e));
@@ -208,7 +222,9 @@ class Walker final : public MagazineVisitor {
     }
     const bool whole = std::all_of(archive_entries_.begin(), archive_entries_.end(),
                                    [](const ShelfEntry& e) { return e.whole; });
-    if (options_.memory && is_archive && whole)
+    // A file that is no archive is remembered too, as holding no issue, so
+    // that it is not looked into again while it stays as it is.
+    if (options_.memory && (!is_archive || whole))
       options_.memory->Learn(path, stamp, archive_entries_);
     for (ShelfEntry& e : archive_entries_) found_.push_back(std::move(e));
   }

@@ -82,13 +82,13 @@ std::optional<LineMatch> ShelfQuery::Match(const Text& line) const {
 }
 
 std::string ShelfQuery::FullTextQuery() const {
+  std::vector<std::string> words;
+  for (const std::vector<std::string>& term : terms_)
+    words.insert(words.end(), term.begin(), term.end());
+  std::sort(words.begin(), words.end());
+  words.erase(std::unique(words.begin(), words.end()), words.end());
   std::string q;
-  for (const std::vector<std::string>& term : terms_) {
-    if (!q.empty()) q += ' ';
-    q += '"';
-    for (size_t i = 0; i < term.size(); ++i) q += (i ? " " : "") + term[i];
-    q += '"';
-  }
+  for (const std::string& w : words) q += (q.empty() ? "\"" : " \"") + w + '"';
   return q;
 }
 

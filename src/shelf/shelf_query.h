@@ -38,8 +38,10 @@ class ShelfQuery {
   const Text& typed() const { return typed_; }
 
   std::optional<LineMatch> Match(const Text& line) const;
-  // The same question for the index's full-text engine: every term as a
-  // quoted phrase of its folded words.
+  // A wider question for the index's full-text engine, which knows which
+  // articles hold a word but not where: every folded word of every term,
+  // once, each quoted (a word with a sign the engine reads is one word).
+  // What it finds is matched again.
   std::string FullTextQuery() const;
 
  private:
