@@ -32,12 +32,12 @@ constexpr int kArticlesAStep = 16;
 // How long a statement waits for another program's write to end.
 constexpr int kBusyMs = 200;
 
-// One row of `articles` an article: its subject, its lines that hold a
-// word (packed, see PackLine) and the words the full-text table indexes,
-// which come back from here when a row is deleted (an external-content
-// table is told what it held). The full-text table only keeps which
-// articles hold a word, no positions: a candidate's lines are matched
-// again.
+// One row of `articles` an article: its subject and its lines (packed,
+// see PackLine). The full-text table holds no text of its own and only
+// which articles hold a word, no positions: a candidate's lines are matched
+// again. Its words are made from the packed lines (ArticleWords) when the
+// row is added and again when it is deleted (a table without content is
+// told what it held): a change to how they are made changes the version.
 constexpr const char* kSchema =
     "CREATE TABLE files(id INTEGER PRIMARY KEY, path BLOB UNIQUE NOT NULL, size INTEGER,"
     " modified INTEGER, changed INTEGER, device INTEGER, inode INTEGER);"
@@ -45,9 +45,9 @@ constexpr const char* kSchema =
     " member BLOB, member_index INTEGER, label BLOB, name BLOB, articles INTEGER,"
     " date INTEGER, content_id INTEGER);"
     "CREATE INDEX issues_by_file ON issues(file);"
-    "CREATE TABLE articles(id INTEGER PRIMARY KEY, subject BLOB, lines BLOB, words TEXT);"
-    "CREATE VIRTUAL TABLE article_words USING fts5(words, content='articles', content_rowid='id',"
-    " columnsize=0, detail=none, tokenize='unicode61 remove_diacritics 2');";
+    "CREATE TABLE articles(id INTEGER PRIMARY KEY, subject BLOB, lines BLOB);"
+    "CREATE VIRTUAL TABLE article_words USING fts5(words, content='', columnsize=0,"
+    " detail=none, tokenize='unicode61 remove_diacritics 2');";
 
 // One prepared statement, finalized with the object.
 class Statement {
@@ -150,45 +150,47 @@ void UnpackLines(std::string_view packed,
   }
 }
 
+// The words of an article's packed lines as the full-text table is given
+// them: folded, blank-separated, in UTF-8.
+std::string ArticleWords(std::string_view packed) {
+  std::string words;
+  words.reserve(packed.size());
+  UnpackLines(packed, [&words](int32_t, std::string_view text) {
+    ForEachFoldedWord(StripCodes(Text(text)), [&words](std::string_view w, int) {
+      for (const char c : w) {
+        if (static_cast<uint8_t>(c) < 0x80) {
+          words += c;
+        } else {
+          words += Cp437ToUtf8(std::string_view(&c, 1));
+        }
+      }
+      words += ' ';
+    });
+  });
+  return words;
+}
+
 // The article lines of one issue as it is read, kept until its file is
-// learned: each article's subject, its lines that hold a word, and its
-// words once each, as the full-text table is given them (folded, blank
-// separated, in UTF-8).
+// learned: each article's subject and its lines that are not empty.
 class Collector final : public ByteSink {
  public:
   struct Article {
-    std::string subject, lines, words;
-    std::vector<std::string> folded;
+    std::string subject, lines;
   };
   Collector()
       : lines_([this](int32_t article, int32_t line, const Text& subject, const Text& text) {
           auto [it, added] = articles_.try_emplace(article);
           if (added) it->second.subject = subject.str();
-          std::vector<std::string> words = FoldedWords(StripCodes(text));
-          if (words.empty()) return;  // no query finds a line without words
-          PackLine(it->second.lines, line, text.view());
-          for (std::string& w : words) it->second.folded.push_back(std::move(w));
+          if (text.size() > 0) PackLine(it->second.lines, line, text.view());
         }) {}
   void Bytes(const uint8_t* bytes, size_t size) override {
     pieces_.Feed(bytes, size, [this](const Text& r) { lines_.Record(r); });
   }
-  // The issue is read: articles past the final count go, and each
-  // article's words are made once.
+  // The issue is read: articles past the final count go.
   void Finish() {
     const int32_t count = lines_.Count();
     std::erase_if(articles_,
                   [count](const auto& a) { return a.first > count || a.second.lines.empty(); });
-    for (auto& [number, a] : articles_) {
-      std::sort(a.folded.begin(), a.folded.end());
-      a.folded.erase(std::unique(a.folded.begin(), a.folded.end()), a.folded.end());
-      std::string words;
-      for (const std::string& w : a.folded) {
-        if (!words.empty()) words += ' ';
-        words += w;
-      }
-      a.words = Cp437ToUtf8(words);
-      a.folded = {};
-    }
   }
   const std::map<int32_t, Article>& articles() const { return articles_; }
 
@@ -235,9 +237,9 @@ struct Statements {
         add_issue(db,
                   "INSERT INTO issues(file, path, member, member_index, label, name,"
                   " articles, date, content_id) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        add_article(db, "INSERT INTO articles(id, subject, lines, words) VALUES(?, ?, ?, ?)"),
+        add_article(db, "INSERT INTO articles(id, subject, lines) VALUES(?, ?, ?)"),
         add_words(db, "INSERT INTO article_words(rowid, words) VALUES(?, ?)"),
-        issue_words(db, "SELECT id, words FROM articles WHERE id BETWEEN ? AND ?"),
+        issue_words(db, "SELECT id, lines FROM articles WHERE id BETWEEN ? AND ?"),
         drop_words(db,
                    "INSERT INTO article_words(article_words, rowid, words) VALUES('delete', ?, ?)"),
         drop_articles(db, "DELETE FROM articles WHERE id BETWEEN ? AND ?"),
@@ -446,7 +448,8 @@ class Index final : public ShelfIndex {
       words.Bind(1, first).Bind(2, last);
       int rc;
       while ((rc = words.Step()) == SQLITE_ROW) {
-        if (!st_->drop_words.Bind(1, words.Int(0)).BindText(2, words.View(1)).Run()) return false;
+        if (!st_->drop_words.Bind(1, words.Int(0)).BindText(2, ArticleWords(words.View(1))).Run())
+          return false;
       }
       if (rc != SQLITE_DONE || !st_->drop_articles.Bind(1, first).Bind(2, last).Run()) return false;
     }
@@ -495,12 +498,8 @@ class Index final : public ShelfIndex {
       if (it == pending_.end()) continue;
       for (const auto& [number, a] : it->second->articles()) {
         const int64_t row = (issue_id << kArticleBits) | number;
-        if (!st_->add_article.Bind(1, row)
-                 .Bind(2, a.subject)
-                 .Bind(3, a.lines)
-                 .BindText(4, a.words)
-                 .Run() ||
-            !st_->add_words.Bind(1, row).BindText(2, a.words).Run())
+        if (!st_->add_article.Bind(1, row).Bind(2, a.subject).Bind(3, a.lines).Run() ||
+            !st_->add_words.Bind(1, row).BindText(2, ArticleWords(a.lines)).Run())
           return false;
       }
     }
