@@ -217,8 +217,10 @@ long ReaderPeak(const fs::path& data, const fs::path& cache, bool read_an_issue)
 
 int main(int argc, char** argv) {
   using namespace velmora;
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: velmora_bench_shelf DATA\n");
+  // "index": only the index's figures (for profiling it).
+  const bool index_only = argc == 3 && std::string(argv[2]) == "index";
+  if (argc != 2 && !index_only) {
+    std::fprintf(stderr, "usage: velmora_bench_shelf DATA [index]\n");
     return 2;
   }
   const fs::path data = fs::absolute(argv[1]);
@@ -238,6 +240,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<ShelfIndex> index = OpenShelfIndex(scratch / "fresh");
     if (index) (void)LookWith(index.get(), shelf);
   });
+  // The same look without an index: what the index itself adds is the
+  // difference.
+  const ChildUse looking = InChild([&] { (void)FindIssues(shelf); });
   int64_t bytes = 0;
   for (const auto& f : fs::recursive_directory_iterator(shelf))
     if (f.is_regular_file()) bytes += static_cast<int64_t>(f.file_size());
@@ -258,6 +263,11 @@ int main(int argc, char** argv) {
       "at most 2 x", indexing.cpu <= 2 * read_cpu);
   Row("shelf: peak memory while indexing", Fmt("%.1f MB", indexing.peak_kb / 1024.0), "under 64 MB",
       indexing.peak_kb < 64 * 1024);
+  std::printf(
+      "| shelf: the same look without an index (no goal: what reading and knowing the "
+      "issues costs), wall / processor time | %.2f s / %.2f s | | |\n",
+      looking.wall, looking.cpu);
+  if (index_only) return 0;
 
   // The shelf opened with the index current: the program to its first
   // screen (and out again at once).

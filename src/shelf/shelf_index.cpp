@@ -47,7 +47,8 @@ constexpr const char* kSchema =
     "CREATE INDEX issues_by_file ON issues(file);"
     "CREATE TABLE articles(id INTEGER PRIMARY KEY, subject BLOB, lines BLOB);"
     "CREATE VIRTUAL TABLE article_words USING fts5(words, content='', columnsize=0,"
-    " detail=none, tokenize='unicode61 remove_diacritics 2');";
+    " detail=none, tokenize='unicode61 remove_diacritics 2');"
+    "INSERT INTO article_words(article_words, rank) VALUES('automerge', 16);";
 
 // One prepared statement, finalized with the object.
 class Statement {
@@ -603,6 +604,9 @@ std::unique_ptr<ShelfIndex> OpenShelfIndex(const fs::path& dir) {
     // One of our own older layouts: its tables go (the full-text ones
     // first, which take their own tables with them) and the index is made
     // again from nothing.
+    // Larger pages than the default: an article's lines fit in one, and
+    // the file is written in fewer, larger pieces (a new file only).
+    exec("PRAGMA page_size = 65536");
     std::string made = "BEGIN IMMEDIATE;";
     for (const char* which : {"sql LIKE 'CREATE VIRTUAL%'", "name NOT LIKE 'sqlite%'"}) {
       const std::string list =
