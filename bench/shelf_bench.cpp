@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -271,8 +272,9 @@ int main(int argc, char** argv) {
 
   // The shelf opened with the index current: the program to its first
   // screen (and out again at once).
-  double open_s = 1e9;
-  for (int i = 0; i < 3; ++i) {
+  // Seven runs: their spread says how much the machine's load moves it.
+  std::vector<double> opens;
+  for (int i = 0; i < 7; ++i) {
     Headless h;
     h.Snapshot("first").Escape();
     RunOptions o;
@@ -282,10 +284,15 @@ int main(int argc, char** argv) {
     o.cache_dir = scratch / "fresh";
     const auto t0 = SteadyClock::now();
     (void)RunProgram(h.platform(), o);
-    open_s = std::min(open_s, Since(t0));
+    opens.push_back(Since(t0));
   }
-  Row("shelf: opened with the index current, to the first screen (and out)",
-      Fmt("%.0f ms", open_s * 1000), "under 300 ms", open_s < 0.3);
+  std::sort(opens.begin(), opens.end());
+  const double open_median = opens[opens.size() / 2];
+  Row("shelf: opened with the index current, to the first screen (and out), median of 7 "
+      "(best to worst)",
+      Fmt("%.0f ms", open_median * 1000) + " (" + Fmt("%.0f", opens.front() * 1000) + " to " +
+          Fmt("%.0f ms", opens.back() * 1000) + ")",
+      "under 300 ms", open_median < 0.3);
 
   // Searches.
   std::unique_ptr<ShelfIndex> index = OpenShelfIndex(scratch / "fresh");
@@ -303,6 +310,13 @@ int main(int argc, char** argv) {
   }
   Row("shelf: indexed search, first screenful of results", Fmt("%.1f ms", first_screen * 1000),
       "under 50 ms", first_screen < 0.05);
+  int indexed_hits = 0;
+  const auto all0 = SteadyClock::now();
+  if (std::unique_ptr<ShelfSource> source = index->Search(entries, query)) {
+    while (source->Step([&indexed_hits](ShelfHit) { ++indexed_hits; })) {
+    }
+  }
+  const double all_s = Since(all0);
 
   const double scan_cpu0 = OwnCpu();
   const auto t0 = SteadyClock::now();
@@ -332,6 +346,10 @@ int main(int argc, char** argv) {
   const double grep_one_s =
       Timed(std::string("grep -c -i -F ") + kWord + " '" + joined.string() + "' | cat >/dev/null",
             &grep_cpu);
+  std::printf(
+      "| shelf: indexed search, every result (no goal; the scan's lines: %d) | %.1f ms, %d "
+      "lines | | |\n",
+      hits, all_s * 1000, indexed_hits);
   Row("shelf: scan search (" + std::to_string(hits) +
           " lines) / grep -c -i -F on the unpacked bytes, one file",
       Fmt("%.2f s", scan_s) + " / " + Fmt("%.2f s", grep_one_s) + " (" +
