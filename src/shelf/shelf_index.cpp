@@ -606,7 +606,7 @@ std::unique_ptr<ShelfIndex> OpenShelfIndex(const fs::path& dir) {
     // again from nothing.
     // Larger pages than the default: an article's lines fit in one, and
     // the file is written in fewer, larger pieces (a new file only).
-    exec("PRAGMA page_size = 65536");
+    exec("PRAGMA page_size = 32768");
     std::string made = "BEGIN IMMEDIATE;";
     for (const char* which : {"sql LIKE 'CREATE VIRTUAL%'", "name NOT LIKE 'sqlite%'"}) {
       const std::string list =
