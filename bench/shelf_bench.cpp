@@ -364,6 +364,9 @@ int main(int argc, char** argv) {
           Fmt("%.2f x", scan_s / grep_s) + ")",
       "at most 1.5 x", scan_s <= 1.5 * grep_s);
 
+  // The children are forked from here: what this process holds (the index
+  // and its pages) would count as theirs.
+  index.reset();
   const long shelf_kb = ReaderPeak(data, scratch / "fresh", false);
   const long reading_kb = ReaderPeak(data, scratch / "fresh", true);
   Row("shelf: reader's peak memory reading an issue, beyond the shelf's own",

@@ -601,12 +601,12 @@ std::unique_ptr<ShelfIndex> OpenShelfIndex(const fs::path& dir) {
   if (*held == 0 || older) {
     if (*held == 0 && number("SELECT count(*) FROM sqlite_schema") != 0)
       return nullptr;  // not ours
-    // One of our own older layouts: its tables go (the full-text ones
-    // first, which take their own tables with them) and the index is made
-    // again from nothing.
     // Larger pages than the default: an article's lines fit in one, and
     // the file is written in fewer, larger pieces (a new file only).
     exec("PRAGMA page_size = 32768");
+    // One of our own older layouts: its tables go (the full-text ones
+    // first, which take their own tables with them) and the index is made
+    // again from nothing.
     std::string made = "BEGIN IMMEDIATE;";
     for (const char* which : {"sql LIKE 'CREATE VIRTUAL%'", "name NOT LIKE 'sqlite%'"}) {
       const std::string list =
