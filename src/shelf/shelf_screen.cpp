@@ -181,15 +181,41 @@ void ShelfScreen::SetStatus(const Text& status) {
 }
 
 void ShelfScreen::ShowStatus() {
-  ShowShelfStatus(con_, status_.empty() ? Text(kShelfHelp) : status_);
+  const Text& shown = !status_.empty() ? status_ : progress_;
+  ShowShelfStatus(con_, shown.empty() ? Text(kShelfHelp) : shown);
 }
 
-ShelfScreen::Choice ShelfScreen::Pick() {
-  const int32_t count = static_cast<int32_t>(entries_.size());
+void ShelfScreen::Add(std::vector<ShelfEntry> found) {
+  for (ShelfEntry& e : found) {
+    const auto at = std::upper_bound(entries_.begin(), entries_.end(), e, ShelfOrder);
+    const int32_t item = static_cast<int32_t>(at - entries_.begin()) + 1;
+    const bool first = entries_.empty();
+    entries_.insert(at, std::move(e));
+    if (first) continue;
+    // Rows come in above the highlight: the highlight and the window go
+    // down with the issues they were on.
+    if (item < pos_.top) ++pos_.top;
+    if (item <= pos_.cur) SetCurrent(pos_.cur + 1);
+  }
+}
+
+ShelfScreen::Choice ShelfScreen::Pick(const std::function<bool()>& work) {
+  bool working = static_cast<bool>(work);
   UseShelfList(con_);
   const RowWriter rows =
       BarRows(con_, [this](int32_t i, bool) { return ShelfRow(entries_[i - 1]); });
   for (;;) {
+    while (working && !con_.WaitForKey(0)) {
+      const size_t before = entries_.size();
+      working = work();
+      if (entries_.size() != before) {
+        Draw();
+      } else {
+        ShowStatus();
+      }
+      UseShelfList(con_);
+    }
+    const int32_t count = static_cast<int32_t>(entries_.size());
     const uint8_t code = con_.GetKey();
     bool open = code == key::kEnter;
     if (code == key::kExtended) open = ListKey(con_, pos_, count, con_.GetKey(), rows);
