@@ -276,6 +276,24 @@ int main(int argc, char** argv) {
   }
   Row("shelf: opened with the index current, to the first screen (and out)",
       Fmt("%.0f ms", open_s * 1000), "under 300 ms", open_s < 0.3);
+  // The same with an index made new: the shelf is there with its first
+  // issue, the others read behind it.
+  double empty_s = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    fs::remove_all(scratch / "empty");
+    Headless h;
+    h.Snapshot("first").Escape();
+    RunOptions o;
+    o.base_dir = data;
+    o.path = "shelf";
+    o.no_fades = true;
+    o.cache_dir = scratch / "empty";
+    const auto t0 = SteadyClock::now();
+    (void)RunProgram(h.platform(), o);
+    empty_s = std::min(empty_s, Since(t0));
+  }
+  Row("shelf: opened with an empty index, to the first screen (and out)",
+      Fmt("%.0f ms", empty_s * 1000), "under 300 ms", empty_s < 0.3);
 
   // Searches.
   std::unique_ptr<ShelfIndex> index = OpenShelfIndex(scratch / "fresh");
