@@ -64,6 +64,10 @@ class ShelfScreen {
   // time, and what it adds (Add) and its progress (SetProgress) are shown
   // at once; with none left, the keys are waited for.
   Choice Pick(const std::function<bool()>& work = {});
+  // Called from within a long piece of the work: the keys that only move
+  // the highlight (the arrows, Page Up, Page Down, Home, End, the wheel)
+  // are answered at once; the first other key waits for Pick.
+  void MovesMeanwhile();
   // Issues found since: each goes to its place in the shelf's order, the
   // highlight staying on the issue it was on.  Nothing is drawn.
   void Add(std::vector<ShelfEntry> found);
@@ -79,12 +83,15 @@ class ShelfScreen {
  private:
   ScrollList List();
   void DrawList();
+  RowWriter Rows();
+  uint8_t NextKey();
 
   Console& con_;
   Text name_;
   std::vector<ShelfEntry>& entries_;
   ListPos pos_;
   Text status_, progress_;
+  std::vector<uint8_t> held_;  // a key read within the work, for Pick
 };
 
 }  // namespace velmora

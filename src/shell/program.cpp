@@ -235,10 +235,13 @@ class ShelfWork {
   ShelfWork(Run& run, const RunOptions& o, const std::filesystem::path& root)
       : root_(root),
         index_(o.cache_dir ? OpenShelfIndex(*o.cache_dir) : nullptr),
-        look_(root, Options(run, index_.get())) {}
+        look_(root, Options(run, meanwhile)) {}
 
   ShelfIndex* index() const { return index_.get(); }
   bool done() const { return look_.done(); }
+  // What is done between the blocks of a file while it is read (besides
+  // answering a break).
+  std::function<void()> meanwhile;
 
   std::vector<ShelfEntry> Walk() {
     std::vector<ShelfEntry> found = look_.Walk();
@@ -264,10 +267,13 @@ class ShelfWork {
   }
 
  private:
-  static ShelfOptions Options(Run& run, ShelfIndex* index) {
+  ShelfOptions Options(Run& run, const std::function<void()>& also) {
     ShelfOptions options;
-    options.memory = index;
-    options.poll = [&con = run.con] { con.PollBreak(); };
+    options.memory = index_.get();
+    options.poll = [&con = run.con, &also] {
+      con.PollBreak();
+      if (also) also();
+    };
     return options;
   }
   void Over() {
@@ -484,11 +490,19 @@ void Search(Run& run, const RunOptions& o, ShelfScreen& screen,
 void RunShelf(Run& run, const RunOptions& o, std::vector<ShelfEntry>& entries, ShelfWork& work) {
   ShelfScreen screen(run.con, Text(PrintableCp437(*o.path)), entries);
   // A file more of the look, between keys.
-  const std::function<bool()> look_on = [&work, &screen] {
+  const auto look_on = [&work, &screen] {
     std::vector<ShelfEntry> found;
     const bool more = work.Next(found) && !work.done();
     screen.Add(std::move(found));
     screen.SetProgress(work.Progress());
+    return more;
+  };
+  // The same on the shelf's keys: a long file (an archive of many issues)
+  // lets the highlight move while it is read.
+  const std::function<bool()> look_on_keys = [&work, &screen, &look_on] {
+    work.meanwhile = [&screen] { screen.MovesMeanwhile(); };
+    const bool more = look_on();
+    work.meanwhile = nullptr;
     return more;
   };
   const auto show = [&run, &screen] {
@@ -500,7 +514,7 @@ void RunShelf(Run& run, const RunOptions& o, std::vector<ShelfEntry>& entries, S
   screen.SetProgress(work.Progress());
   show();
   for (;;) {
-    const ShelfScreen::Choice choice = screen.Pick(work.done() ? nullptr : look_on);
+    const ShelfScreen::Choice choice = screen.Pick(work.done() ? nullptr : look_on_keys);
     if (choice == ShelfScreen::Choice::kLeave) return;
     bool resume = false;
     if (choice == ShelfScreen::Choice::kResume) {

@@ -271,7 +271,8 @@ std::vector<std::string> ShelfRows(const ScreenModel& m) {
   return rows;
 }
 
-// Each Idle(1) of a script lets the reader read one file more between keys.
+// Each Idle(1) of a script lets the reader read one file more between keys;
+// the keys that follow it come while that file is read.
 TEST(ShelfIndex, TheShelfAnswersItsKeysWhileItsIssuesAreIndexed) {
   ScratchDir dir;
   const fs::path cache = dir / "cache";
@@ -285,6 +286,8 @@ TEST(ShelfIndex, TheShelfAnswersItsKeysWhileItsIssuesAreIndexed) {
   h.Snapshot("first").Idle(1).Snapshot("second");
   // Into the issue and back: nothing is read meanwhile.
   h.Enter().Key('x').Down().Down().Down().Enter().Snapshot("back");
+  // A move while a file is read.
+  h.Idle(1).Up().Snapshot("moved");
   // The search reads what is left, and searches it.
   h.Key(key::kFind).Keys("phenix").Enter().Snapshot("results").Escape().Snapshot("after");
   h.Escape();
@@ -305,14 +308,16 @@ TEST(ShelfIndex, TheShelfAnswersItsKeysWhileItsIssuesAreIndexed) {
   EXPECT_EQ(h.SnapshotOf("second").marked_row, kShelfListTop + 1);
   EXPECT_EQ(ShelfRows(h.SnapshotOf("back")), (Rows{"B2", "M5", indexing(2)}));
   EXPECT_EQ(h.SnapshotOf("back").marked_row, kShelfListTop + 1);
+  EXPECT_EQ(ShelfRows(h.SnapshotOf("moved")), (Rows{"B2", "C3", "M5", "Z9", indexing(3)}));
+  EXPECT_EQ(h.SnapshotOf("moved").marked_row, kShelfListTop);
   const ScreenModel& results = h.SnapshotOf("results");
   EXPECT_NE(RowText(results, 2).find("3 r\u00e9sultats"), std::string::npos);
   std::string labels;
   for (int row = kShelfListTop; row < kShelfListTop + 3; ++row)
     labels += Trimmed(RowText(results, row)).substr(4, 2) + " ";
-  EXPECT_EQ(labels, "M5 C3 D4 ");
+  EXPECT_EQ(labels, "C3 M5 D4 ");
   EXPECT_EQ(ShelfRows(h.SnapshotOf("after")), (Rows{"B2", "C3", "D4", "M5", "Z9", help}));
-  EXPECT_EQ(h.SnapshotOf("after").marked_row, kShelfListTop + 3);
+  EXPECT_EQ(h.SnapshotOf("after").marked_row, kShelfListTop);
   EXPECT_EQ(Count(cache, "issues"), 5);
 }
 
@@ -330,7 +335,8 @@ TEST(ShelfIndex, LeftWhileIndexingTheNextRunGoesOnAndADamagedIssueIsPassed) {
     // The damaged issue, read second, says what is wrong when opened; the
     // next file is read after it, then the run is left.
     Headless h;
-    h.Idle(1).Extended(scan::kHome).Enter().Snapshot("failed").Idle(1).Snapshot("on").Escape();
+    h.Idle(1).Snapshot("read").Extended(scan::kHome).Enter().Snapshot("failed");
+    h.Idle(1).Snapshot("on").Escape();
     EXPECT_EQ(RunReader(dir.path(), h, cache).status, 0);
     const std::vector<std::string> failed = ShelfRows(h.SnapshotOf("failed"));
     ASSERT_EQ(failed.size(), 3u);

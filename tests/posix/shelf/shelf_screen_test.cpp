@@ -60,7 +60,8 @@ TEST(Shelf, ListsTheIssuesOpensOneAndComesBackToItThere) {
                                     {Member("x/VELMORA.DAT", IssueBytes("C3"))}));
   Headless h;
   // The first issue found brings the shelf up; the others come as they are
-  // read, between keys (one a millisecond of the script's pause).
+  // read, between keys (one a millisecond of the script's pause; keys
+  // right after it come while the last of those is read).
   h.Idle(2).Snapshot("shelf").Down().Enter().Snapshot("title").Key('x');
   Quit(h).Snapshot("back").Escape();
   const RunResult r = RunShelf(dir.path(), h, "shelf");
@@ -92,6 +93,7 @@ TEST(Shelf, ADamagedIssueIsReportedOnTheStatusRowAndTheShelfGoesOn) {
   Headless h;
   // The damaged one, read second, has no label: it comes first.
   h.Idle(1)
+      .Snapshot("read")
       .Extended(scan::kHome)
       .Enter()
       .Snapshot("failed")
@@ -142,7 +144,8 @@ TEST(Shelf, ListKeysMoveAWindowAtATime) {
   for (int i = 10; i < 40; ++i)
     Put(dir / "s" / std::to_string(i) / "VELMORA.DAT", IssueBytes("L" + std::to_string(i)));
   Headless h;
-  h.Idle(29).Extended(scan::kPageDown).Snapshot("pgdn").Extended(scan::kEnd).Snapshot("end");
+  h.Idle(29).Snapshot("read").Extended(scan::kPageDown).Snapshot("pgdn");
+  h.Extended(scan::kEnd).Snapshot("end");
   h.Extended(scan::kPageUp).Snapshot("pgup").Extended(scan::kHome).Snapshot("home");
   h.Wheel(2, 40, 10).Snapshot("wheel").Click(10, kShelfListTop + 4).Key('x');
   Quit(h).Snapshot("click").Escape();
