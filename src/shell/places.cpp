@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "base/file_replacer.h"
+#include "base/user_dirs.h"
 #include "os/file.h"
 
 namespace velmora {
@@ -109,16 +110,8 @@ void PlaceFile::Save(std::string_view text) {
 }
 
 std::optional<std::filesystem::path> StateDir(const char* (*env)(const char*)) {
-  const char* state = env("XDG_STATE_HOME");
-  if (state != nullptr && *state != '\0' && os::PathOf(state).is_absolute())
-    return os::PathOf(state) / "velmora";
-  const char* home = env("HOME");
-  if (home != nullptr && *home != '\0' && os::PathOf(home).is_absolute())
-    return os::PathOf(home) / ".local" / "state" / "velmora";
-  const char* local = env("LOCALAPPDATA");  // Windows, where HOME is seldom set
-  if (local != nullptr && *local != '\0' && os::PathOf(local).is_absolute())
-    return os::PathOf(local) / "velmora";
-  return std::nullopt;
+  // LOCALAPPDATA: Windows, where HOME is seldom set.
+  return UserDir(env, {{"XDG_STATE_HOME", ""}, {"HOME", ".local/state"}, {"LOCALAPPDATA", ""}});
 }
 
 PlaceBook::PlaceBook(PlaceStore* store, uint64_t issue) : store_(store), issue_(issue) {

@@ -9,6 +9,8 @@
 #include <functional>
 
 #include "screen/codes.h"
+#include "shelf/shelf_index.h"
+#include "shelf/shelf_index.h"
 #include "support/fixture.h"
 
 namespace velmora {
@@ -58,25 +60,31 @@ TEST(Places, DamagedAndNewerTexts) {
   }
 }
 
-TEST(Places, StateDirectoryFromTheEnvironment) {
+TEST(Places, StateAndCacheDirectoriesFromTheEnvironment) {
+  // `xdg` stands for XDG_STATE_HOME and XDG_CACHE_HOME both.
   struct Case {
-    const char *state, *home, *want;
+    const char *xdg, *home, *state, *cache;
   } cases[] = {
-      {"/s", "/h", "/s/velmora"},
-      {nullptr, "/h", "/h/.local/state/velmora"},
-      {"", "/h", "/h/.local/state/velmora"},
-      {"relative", "/h", "/h/.local/state/velmora"},
-      {nullptr, nullptr, ""},
+      {"/s", "/h", "/s/velmora", "/s/velmora"},
+      {nullptr, "/h", "/h/.local/state/velmora", "/h/.cache/velmora"},
+      {"", "/h", "/h/.local/state/velmora", "/h/.cache/velmora"},
+      {"relative", "/h", "/h/.local/state/velmora", "/h/.cache/velmora"},
+      {nullptr, "relative", "", ""},
+      {nullptr, nullptr, "", ""},
   };
   for (const Case& c : cases) {
     static const Case* now;
     now = &c;
-    const auto dir = StateDir([](const char* name) -> const char* {
-      if (std::string_view(name) == "XDG_STATE_HOME") return now->state;
-      if (std::string_view(name) == "HOME") return now->home;
+    const auto env = [](const char* name) -> const char* {
+      const std::string_view n(name);
+      if (n == "XDG_STATE_HOME" || n == "XDG_CACHE_HOME") return now->xdg;
+      if (n == "HOME") return now->home;
       return nullptr;
-    });
-    EXPECT_EQ(dir ? dir->string() : "", c.want);
+    };
+    const auto state = StateDir(env);
+    const auto cache = CacheDir(env);
+    EXPECT_EQ(state ? state->string() : "", c.state) << (c.xdg ? c.xdg : "-");
+    EXPECT_EQ(cache ? cache->string() : "", c.cache) << (c.xdg ? c.xdg : "-");
   }
 }
 
