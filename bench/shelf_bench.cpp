@@ -212,6 +212,26 @@ long ReaderPeak(const fs::path& data, const fs::path& cache, bool read_an_issue)
       .peak_kb;
 }
 
+// The program to the shelf's first screen and out at once, the best of
+// three runs; with `fresh`, the index in `cache` made new for each.
+double FirstScreen(const fs::path& data, const fs::path& cache, bool fresh) {
+  double best = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    if (fresh) fs::remove_all(cache);
+    Headless h;
+    h.Snapshot("first").Escape();
+    RunOptions o;
+    o.base_dir = data;
+    o.path = "shelf";
+    o.no_fades = true;
+    o.cache_dir = cache;
+    const auto t0 = SteadyClock::now();
+    (void)RunProgram(h.platform(), o);
+    best = std::min(best, Since(t0));
+  }
+  return best;
+}
+
 }  // namespace
 }  // namespace velmora
 
@@ -260,22 +280,14 @@ int main(int argc, char** argv) {
       indexing.peak_kb < 64 * 1024);
 
   // The shelf opened with the index current: the program to its first
-  // screen (and out again at once).
-  double open_s = 1e9;
-  for (int i = 0; i < 3; ++i) {
-    Headless h;
-    h.Snapshot("first").Escape();
-    RunOptions o;
-    o.base_dir = data;
-    o.path = "shelf";
-    o.no_fades = true;
-    o.cache_dir = scratch / "fresh";
-    const auto t0 = SteadyClock::now();
-    (void)RunProgram(h.platform(), o);
-    open_s = std::min(open_s, Since(t0));
-  }
+  // screen (and out again at once).  Then with an index made new: the
+  // shelf is there with its first issue, the others read behind it.
+  const double open_s = FirstScreen(data, scratch / "fresh", false);
   Row("shelf: opened with the index current, to the first screen (and out)",
       Fmt("%.0f ms", open_s * 1000), "under 300 ms", open_s < 0.3);
+  const double empty_s = FirstScreen(data, scratch / "empty", true);
+  Row("shelf: opened with an empty index, to the first screen (and out)",
+      Fmt("%.0f ms", empty_s * 1000), "under 300 ms", empty_s < 0.3);
 
   // Searches.
   std::unique_ptr<ShelfIndex> index = OpenShelfIndex(scratch / "fresh");

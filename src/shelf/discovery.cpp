@@ -69,27 +69,41 @@ bool StreamFile(const os::File& file, int64_t size, ByteSink& sink,
   return at == size;
 }
 
-class Walker final : public MagazineVisitor {
+// A file the walk found and the memory did not recall: read later, a
+// file a step.
+struct ToRead {
+  fs::path path;
+  enum Kind { kFolder, kFile, kRoot } kind;  // kRoot: PATH itself, a file
+};
+
+}  // namespace
+
+class ShelfLook::Walker final : public MagazineVisitor {
  public:
-  Walker(const fs::path& root, const ShelfOptions& o) : options_(o) {
+  explicit Walker(const ShelfOptions& o) : options_(o) {}
+
+  void Start(const fs::path& root) {
     std::error_code ec;
     root_ = fs::canonical(root, ec);
     if (ec) root_ = fs::absolute(root, ec).lexically_normal();
+    Look(root, options_.depth);
   }
 
   std::vector<ShelfEntry> Take() { return std::move(found_); }
 
-  void Look(const fs::path& path, int depth) {
-    Poll();
-    os::Info info;
-    if (os::Stat(path, info) != 0) return;
-    if (info.kind == os::Kind::kDirectory) {
-      if (!visited_.insert({info.id.device, info.id.number}).second) return;
-      Folder(path, depth);
-    } else if (info.kind == os::Kind::kRegular) {
-      File(path, depth == options_.depth);
+  bool ReadNext() {
+    if (next_ == to_read_.size()) return false;
+    const ToRead file = to_read_[next_++];
+    if (file.kind == ToRead::kFolder) {
+      const Lookup data = LookForDataFile(file.path);
+      if (!data.file.empty()) ReadFolderIssue(file.path, data);
+    } else {
+      ReadFile(file.path, file.kind == ToRead::kRoot);
     }
+    return true;
   }
+  size_t files_read() const { return next_; }
+  size_t files_to_read() const { return to_read_.size(); }
 
   // MagazineVisitor: the members of the archive being read.
   ByteSink* Begin(const ArchiveMember& m, int64_t modified_s) override {
@@ -117,15 +131,42 @@ class Walker final : public MagazineVisitor {
     if (options_.poll) options_.poll();
   }
 
+  void Look(const fs::path& path, int depth) {
+    Poll();
+    os::Info info;
+    if (os::Stat(path, info) != 0) return;
+    if (info.kind == os::Kind::kDirectory) {
+      if (!visited_.insert({info.id.device, info.id.number}).second) return;
+      Folder(path, depth);
+    } else if (info.kind == os::Kind::kRegular) {
+      File(path, depth == options_.depth);
+    }
+  }
+
   void Keep(const ShelfEntry& e, std::vector<ShelfEntry>& into) {
     if (options_.memory) options_.memory->Read(e);
     into.push_back(e);
   }
 
+  // What the memory recalls of `file` goes to the found entries, each
+  // with `path`; false when it recalls nothing.
+  bool Recalled(const fs::path& file, const os::File& opened, const fs::path& path) {
+    os::Info info;
+    std::vector<ShelfEntry> entries;
+    if (!options_.memory || os::Stat(opened, info) != 0 ||
+        !options_.memory->Recall(file, StampOf(info), entries))
+      return false;
+    for (ShelfEntry& e : entries) {
+      e.path = path;
+      found_.push_back(std::move(e));
+    }
+    return true;
+  }
+
   void Folder(const fs::path& dir, int depth) {
     Lookup data = LookForDataFile(dir);
     if (!data.file.empty()) {
-      FolderIssue(dir, data);
+      if (!Recalled(data.file, data.opened, dir)) to_read_.push_back({dir, ToRead::kFolder});
       return;
     }
     if (depth == 0) return;
@@ -152,18 +193,18 @@ class Walker final : public MagazineVisitor {
     return true;
   }
 
-  void FolderIssue(const fs::path& dir, const Lookup& data) {
+  // A regular file: an archive of magazines, or (only as PATH itself) a
+  // data file of its own.
+  void File(const fs::path& path, bool is_root) {
+    const Lookup file = LookAt(path);
+    if (file.file.empty() || Recalled(path, file.opened, path)) return;
+    to_read_.push_back({path, is_root ? ToRead::kRoot : ToRead::kFile});
+  }
+
+  void ReadFolderIssue(const fs::path& dir, const Lookup& data) {
     os::Info info;
     if (os::Stat(data.opened, info) != 0) return;
     const ShelfStamp stamp = StampOf(info);
-    std::vector<ShelfEntry> entries;
-    if (options_.memory && options_.memory->Recall(data.file, stamp, entries)) {
-      for (ShelfEntry& e : entries) {
-        e.path = dir;
-        found_.push_back(std::move(e));
-      }
-      return;
-    }
     ShelfEntry e;
     e.path = dir;
     e.date = info.modified_ns / 1000000000;
@@ -173,27 +214,18 @@ class Walker final : public MagazineVisitor {
     fs::path shown = fs::absolute(dir, ec).lexically_normal();
     if (!shown.has_filename()) shown = shown.parent_path();
     reading.Describe(e, PrintableCp437(shown.filename().string()));
+    std::vector<ShelfEntry> entries;
     Keep(e, entries);
     found_.push_back(e);
     if (options_.memory && e.whole) options_.memory->Learn(data.file, stamp, entries);
   }
 
-  // A regular file: an archive of magazines, or (only as PATH itself) a
-  // data file of its own.
-  void File(const fs::path& path, bool is_root) {
+  void ReadFile(const fs::path& path, bool is_root) {
     Lookup file = LookAt(path);
     if (file.file.empty()) return;
     os::Info info;
     if (os::Stat(file.opened, info) != 0) return;
     const ShelfStamp stamp = StampOf(info);
-    std::vector<ShelfEntry> entries;
-    if (options_.memory && options_.memory->Recall(path, stamp, entries)) {
-      for (ShelfEntry& e : entries) {
-        e.path = path;
-        found_.push_back(std::move(e));
-      }
-      return;
-    }
     archive_path_ = path;
     archive_entries_.clear();
     const std::function<void()> poll = [this] { Poll(); };
@@ -203,7 +235,7 @@ class Walker final : public MagazineVisitor {
       Lookup data;
       data.file = path;
       data.opened = std::move(file.opened);
-      FolderIssue(path, data);
+      ReadFolderIssue(path, data);
       return;
     }
     const bool whole = std::all_of(archive_entries_.begin(), archive_entries_.end(),
@@ -217,12 +249,16 @@ class Walker final : public MagazineVisitor {
   fs::path root_;
   std::set<std::pair<uint64_t, uint64_t>> visited_;
   std::vector<ShelfEntry> found_;
+  std::vector<ToRead> to_read_;
+  size_t next_ = 0;
   // The archive being read.
   fs::path archive_path_;
   std::vector<ShelfEntry> archive_entries_;
   ShelfEntry entry_;
   std::optional<IssueReading> reading_;
 };
+
+namespace {
 
 // Shows the sink one member of an archive.
 class OneMember final : public MagazineVisitor {
@@ -263,10 +299,35 @@ bool ShelfOrder(const ShelfEntry& a, const ShelfEntry& b) {
   return a.member_index < b.member_index;
 }
 
+ShelfLook::ShelfLook(const fs::path& root, ShelfOptions options)
+    : root_(root), options_(std::move(options)), walker_(std::make_unique<Walker>(options_)) {}
+
+ShelfLook::~ShelfLook() = default;
+
+std::vector<ShelfEntry> ShelfLook::Walk() {
+  walker_->Start(root_);
+  return walker_->Take();
+}
+
+bool ShelfLook::Step(std::vector<ShelfEntry>& found) {
+  if (!walker_->ReadNext()) return false;
+  for (ShelfEntry& e : walker_->Take()) found.push_back(std::move(e));
+  return true;
+}
+
+size_t ShelfLook::files_read() const {
+  return walker_->files_read();
+}
+
+size_t ShelfLook::files_to_read() const {
+  return walker_->files_to_read();
+}
+
 std::vector<ShelfEntry> FindIssues(const fs::path& root, const ShelfOptions& options) {
-  Walker walker(root, options);
-  walker.Look(root, options.depth);
-  std::vector<ShelfEntry> found = walker.Take();
+  ShelfLook look(root, options);
+  std::vector<ShelfEntry> found = look.Walk();
+  while (look.Step(found)) {
+  }
   std::stable_sort(found.begin(), found.end(), ShelfOrder);
   return found;
 }

@@ -20,11 +20,14 @@
 //   path, then by the member's place in its archive.
 // - Nothing is written, and nothing ends the program but a break thrown
 //   from `poll`.
+// - What the memory recalls comes first, from the walk through the
+//   folders; the files it does not recall are read after the walk.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,6 +93,37 @@ struct ShelfOptions {
   std::function<void()> poll;  // between reads: a break thrown from here ends the look
 };
 
+// The look at the shelf, a file at a time, for a caller with other things
+// to do between files (the reader's shelf answers its keys there).  Walk
+// goes through the folders, reading no issue, and gives what the memory
+// recalls; each Step then reads one file that the memory did not recall (a
+// data file, or an archive with every issue in it).  The entries come in
+// no order.
+class ShelfLook {
+ public:
+  ShelfLook(const std::filesystem::path& root, ShelfOptions options);
+  ~ShelfLook();
+  ShelfLook(const ShelfLook&) = delete;
+  ShelfLook& operator=(const ShelfLook&) = delete;
+
+  // Once, first: the entries recalled.
+  std::vector<ShelfEntry> Walk();
+  // Reads the next file, its entries added to `found`; false when every
+  // file had been read.
+  bool Step(std::vector<ShelfEntry>& found);
+  // Files read so far, of those the walk left to read.
+  size_t files_read() const;
+  size_t files_to_read() const;
+  bool done() const { return files_read() == files_to_read(); }
+
+ private:
+  class Walker;
+  std::filesystem::path root_;
+  ShelfOptions options_;
+  std::unique_ptr<Walker> walker_;
+};
+
+// The whole look, in the shelf's order.
 std::vector<ShelfEntry> FindIssues(const std::filesystem::path& root,
                                    const ShelfOptions& options = {});
 

@@ -85,8 +85,7 @@ std::optional<ListPos> JumpInList(ListPos pos, int32_t count, int32_t rows, uint
 }
 
 ScrollList ShelfScreen::List() {
-  return ScrollList(con_, kShelfListRows,
-                    BarRows(con_, [this](int32_t i, bool) { return ShelfRow(entries_[i - 1]); }));
+  return ScrollList(con_, kShelfListRows, Rows());
 }
 
 void ShelfScreen::SetCurrent(int32_t item) {
@@ -181,18 +180,77 @@ void ShelfScreen::SetStatus(const Text& status) {
 }
 
 void ShelfScreen::ShowStatus() {
-  ShowShelfStatus(con_, status_.empty() ? Text(kShelfHelp) : status_);
+  const Text& shown = !status_.empty() ? status_ : progress_;
+  ShowShelfStatus(con_, shown.empty() ? Text(kShelfHelp) : shown);
 }
 
-ShelfScreen::Choice ShelfScreen::Pick() {
-  const int32_t count = static_cast<int32_t>(entries_.size());
-  UseShelfList(con_);
-  const RowWriter rows =
-      BarRows(con_, [this](int32_t i, bool) { return ShelfRow(entries_[i - 1]); });
-  for (;;) {
+void ShelfScreen::Add(std::vector<ShelfEntry> found) {
+  for (ShelfEntry& e : found) {
+    const auto at = std::upper_bound(entries_.begin(), entries_.end(), e, ShelfOrder);
+    const int32_t item = static_cast<int32_t>(at - entries_.begin()) + 1;
+    const bool first = entries_.empty();
+    entries_.insert(at, std::move(e));
+    if (first) continue;
+    // Rows come in above the highlight: the highlight and the window go
+    // down with the issues they were on.
+    if (item < pos_.top) ++pos_.top;
+    if (item <= pos_.cur) SetCurrent(pos_.cur + 1);
+  }
+}
+
+RowWriter ShelfScreen::Rows() {
+  return BarRows(con_, [this](int32_t i, bool) { return ShelfRow(entries_[i - 1]); });
+}
+
+uint8_t ShelfScreen::NextKey() {
+  if (held_.empty()) return con_.GetKey();
+  const uint8_t code = held_.front();
+  held_.erase(held_.begin());
+  return code;
+}
+
+void ShelfScreen::MovesMeanwhile() {
+  while (held_.empty() && con_.KeyWaiting()) {
     const uint8_t code = con_.GetKey();
+    const uint8_t scan_code = code == key::kExtended ? con_.GetKey() : 0;
+    const std::optional<PointerEvent> p =
+        scan_code == scan::kPointer ? con_.Pointer() : std::nullopt;
+    const bool wheel =
+        p && (p->kind == PointerEvent::Kind::kWheelUp || p->kind == PointerEvent::Kind::kWheelDown);
+    const bool move = wheel || scan_code == scan::kUp || scan_code == scan::kDown ||
+                      scan_code == scan::kPageUp || scan_code == scan::kPageDown ||
+                      scan_code == scan::kHome || scan_code == scan::kEnd;
+    if (!move) {
+      // Kept for Pick; a pointer's event stays the last one read.
+      held_.push_back(code);
+      if (code == key::kExtended) held_.push_back(scan_code);
+      return;
+    }
+    UseShelfList(con_);
+    ListKey(con_, pos_, static_cast<int32_t>(entries_.size()), scan_code, Rows());
+    con_.Present();
+  }
+}
+
+ShelfScreen::Choice ShelfScreen::Pick(const std::function<bool()>& work) {
+  bool working = static_cast<bool>(work);
+  UseShelfList(con_);
+  const RowWriter rows = Rows();
+  for (;;) {
+    while (working && held_.empty() && !con_.WaitForKey(0)) {
+      const size_t before = entries_.size();
+      working = work();
+      if (entries_.size() != before) {
+        Draw();
+      } else {
+        ShowStatus();
+      }
+      UseShelfList(con_);
+    }
+    const int32_t count = static_cast<int32_t>(entries_.size());
+    const uint8_t code = NextKey();
     bool open = code == key::kEnter;
-    if (code == key::kExtended) open = ListKey(con_, pos_, count, con_.GetKey(), rows);
+    if (code == key::kExtended) open = ListKey(con_, pos_, count, NextKey(), rows);
     if (open && count > 0) return Choice::kOpen;
     if (code == key::kResume) return Choice::kResume;
     if (code == key::kFind) return Choice::kSearch;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,17 +51,30 @@ class ShelfScreen {
  public:
   enum class Choice { kOpen, kResume, kSearch, kLeave };
 
-  // `name`: the shelf as the user named it (code page 437).
-  ShelfScreen(Console& con, Text name, const std::vector<ShelfEntry>& entries)
+  // `name`: the shelf as the user named it (code page 437); `entries` in
+  // the shelf's order.
+  ShelfScreen(Console& con, Text name, std::vector<ShelfEntry>& entries)
       : con_(con), name_(std::move(name)), entries_(entries) {}
 
   // The whole screen, in its colours (the palette as it is).
   void Draw();
   // Reads keys until a choice: Enter or a click on an issue (kOpen, the
-  // issue is the current one), ', /, Escape.
-  Choice Pick();
-  // The status row's text (colour codes allowed); empty: the keys' help.
+  // issue is the current one), ', /, Escape.  While `work` says there is
+  // more of it, it is called whenever no key is waiting, a piece at a
+  // time, and what it adds (Add) and its progress (SetProgress) are shown
+  // at once; with none left, the keys are waited for.
+  Choice Pick(const std::function<bool()>& work = {});
+  // Called from within a long piece of the work: the keys that only move
+  // the highlight (the arrows, Page Up, Page Down, Home, End, the wheel)
+  // are answered at once; the first other key waits for Pick.
+  void MovesMeanwhile();
+  // Issues found since: each goes to its place in the shelf's order, the
+  // highlight staying on the issue it was on.  Nothing is drawn.
+  void Add(std::vector<ShelfEntry> found);
+  // The status row's text (colour codes allowed); empty: the progress of
+  // the work, or the keys' help when there is none.
   void SetStatus(const Text& status);
+  void SetProgress(const Text& progress) { progress_ = progress; }
   void ShowStatus();
 
   int32_t current() const { return pos_.cur; }
@@ -69,12 +83,15 @@ class ShelfScreen {
  private:
   ScrollList List();
   void DrawList();
+  RowWriter Rows();
+  uint8_t NextKey();
 
   Console& con_;
   Text name_;
-  const std::vector<ShelfEntry>& entries_;
+  std::vector<ShelfEntry>& entries_;
   ListPos pos_;
-  Text status_;
+  Text status_, progress_;
+  std::vector<uint8_t> held_;  // a key read within the work, for Pick
 };
 
 }  // namespace velmora

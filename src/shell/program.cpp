@@ -220,9 +220,6 @@ void OpenIssue(Run& run, const RunOptions& o, Located& where, bool from_shelf,
   MainLoop(run);
 }
 
-void RunShelf(Run& run, const RunOptions& o, const std::vector<ShelfEntry>& entries,
-              ShelfIndex* index);
-
 // The display taken over, the palette saved, the exit handler due.
 void TakeScreen(Run& run, const RunOptions& o) {
   run.con.platform().display.Acquire();
@@ -230,100 +227,90 @@ void TakeScreen(Run& run, const RunOptions& o) {
   run.fader.SavePalette();
 }
 
-// Escape while the shelf's issues are read: the run ends there.
-struct LeftWhileLooking {};
-
-// The look at the shelf, through the index when there is one.  The first
-// issue the index has to learn brings the shelf's frame up, its status row
-// counting the issues read; keys are read between reads (Escape ends the
-// run, others are dropped: the shelf is not there yet to take them) and a
-// break ends the program.  Without an index the look is quiet, as the
-// reader's start-up always was, and only a break ends it.
-class ShelfLook final : public ShelfMemory {
+// The shelf's look at its issues, through the index when there is one,
+// going on a file at a time between the shelf's keys.  Once the look is
+// whole, the index forgets what was not seen in it.
+class ShelfWork {
  public:
-  ShelfLook(Run& run, const RunOptions& o, ShelfIndex* index) : run_(run), o_(o), index_(index) {}
+  ShelfWork(Run& run, const RunOptions& o, const std::filesystem::path& root)
+      : root_(root),
+        index_(o.cache_dir ? OpenShelfIndex(*o.cache_dir) : nullptr),
+        look_(root, Options(run, meanwhile)) {}
 
-  bool shown() const { return shown_; }
+  ShelfIndex* index() const { return index_.get(); }
+  bool done() const { return look_.done(); }
+  // What is done between the blocks of a file while it is read (besides
+  // answering a break).
+  std::function<void()> meanwhile;
 
-  void Poll() {
-    run_.con.PollBreak();
-    if (!shown_) return;
-    while (run_.con.KeyWaiting()) {
-      const uint8_t code = run_.con.GetKey();
-      if (code == key::kEscape) throw LeftWhileLooking{};
-      if (code == key::kExtended) (void)run_.con.GetKey();
-    }
+  std::vector<ShelfEntry> Walk() {
+    std::vector<ShelfEntry> found = look_.Walk();
+    Over();
+    return found;
   }
-
-  bool Recall(const std::filesystem::path& file, const ShelfStamp& stamp,
-              std::vector<ShelfEntry>& entries) override {
-    return index_ && index_->Recall(file, stamp, entries);
+  // Reads one more file; false once there was none left.
+  bool Next(std::vector<ShelfEntry>& found) {
+    const bool read = look_.Step(found);
+    Over();
+    return read;
   }
-  ByteSink* Reading(const ShelfEntry& entry) override {
-    if (!index_) return nullptr;
-    Show();
-    std::string status = " indexation : ";
-    status += CountOf(static_cast<size_t>(++read_), "num\x82ro") + "   Echap: quitter";
-    ShowShelfStatus(run_.con, Text(status));
-    run_.con.Present();
-    return index_ ? index_->Reading(entry) : nullptr;
-  }
-  void Read(const ShelfEntry& entry) override {
-    if (index_) index_->Read(entry);
-  }
-  void Learn(const std::filesystem::path& file, const ShelfStamp& stamp,
-             const std::vector<ShelfEntry>& entries) override {
-    if (index_) index_->Learn(file, stamp, entries);
+  // The status row's line while the look goes on (empty once it is over):
+  // how many files have been read of those to read.
+  Text Progress() const {
+    if (done()) return Text();
+    std::string line = index_ ? " indexation : " : " lecture : ";
+    line += std::to_string(look_.files_read()) + "/" + std::to_string(look_.files_to_read());
+    line +=
+        " fichiers   Entr\x82"
+        "e: lire   /: chercher   Echap: quitter";
+    return Text(line);
   }
 
  private:
-  void Show() {
-    if (shown_) return;
-    shown_ = true;
-    TakeScreen(run_, o_);
-    run_.handler_installed = true;
-    run_.fader.HideCursor();
-    DrawShelfFrame(run_.con, Text(PrintableCp437(*o_.path)), "");
+  ShelfOptions Options(Run& run, const std::function<void()>& also) {
+    ShelfOptions options;
+    options.memory = index_.get();
+    options.poll = [&con = run.con, &also] {
+      con.PollBreak();
+      if (also) also();
+    };
+    return options;
+  }
+  void Over() {
+    if (!done() || forgotten_) return;
+    forgotten_ = true;
+    if (index_) index_->Forget(root_);
   }
 
-  Run& run_;
-  const RunOptions& o_;
-  ShelfIndex* index_;
-  bool shown_ = false;
-  int32_t read_ = 0;
+  std::filesystem::path root_;
+  std::unique_ptr<ShelfIndex> index_;
+  ShelfLook look_;
+  bool forgotten_ = false;
 };
+
+void RunShelf(Run& run, const RunOptions& o, std::vector<ShelfEntry>& entries, ShelfWork& work);
 
 // Start-up from finding the magazine to the main loop, or to the shelf.
 void Start(Run& run, const RunOptions& o, Early& early) {
   Located where = LocateMagazine(o);
-  std::vector<ShelfEntry> shelf;
-  std::unique_ptr<ShelfIndex> index;
   if (where.kind == Located::Kind::kSeveral ||
       (where.kind == Located::Kind::kMissing && o.path && !o.member)) {
-    const std::filesystem::path root = o.base_dir / os::PathOf(*o.path);
-    if (o.cache_dir) index = OpenShelfIndex(*o.cache_dir);
-    ShelfLook look(run, o, index.get());
-    ShelfOptions options;
-    options.memory = &look;
-    options.poll = [&look] { look.Poll(); };
-    try {
-      shelf = FindIssues(root, options);
-    } catch (const LeftWhileLooking&) {
+    ShelfWork work(run, o, o.base_dir / os::PathOf(*o.path));
+    std::vector<ShelfEntry> shelf = work.Walk();
+    // The screen is taken with the first issue found: a PATH with none
+    // below it is reported as missing, on the screen as it is.
+    while (shelf.empty() && work.Next(shelf)) {
+    }
+    if (!shelf.empty()) {
+      TakeScreen(run, o);
+      run.handler_installed = true;
+      std::stable_sort(shelf.begin(), shelf.end(), ShelfOrder);
+      RunShelf(run, o, shelf, work);
       return;
     }
-    if (index) index->Forget(root);
-    if (shelf.empty()) {
-      if (look.shown()) return;
-      where.kind = Located::Kind::kMissing;
-    }
-    if (!look.shown()) TakeScreen(run, o);
+    where.kind = Located::Kind::kMissing;
   }
-  if (where.kind == Located::Kind::kMissing && shelf.empty()) Missing(run, o, early);
-  if (!shelf.empty()) {
-    run.handler_installed = true;
-    RunShelf(run, o, shelf, index.get());
-    return;
-  }
+  if (where.kind == Located::Kind::kMissing) Missing(run, o, early);
   TakeScreen(run, o);
   OpenIssue(run, o, where, false);
 }
@@ -403,36 +390,95 @@ Text ReadFromShelf(Run& shelf, const RunOptions& o, const ShelfEntry& e, bool re
   return Text();
 }
 
-// The issue read last, of those on the shelf (0: none).
-int32_t LastRead(PlaceStore* store, const std::vector<ShelfEntry>& entries) {
-  if (!store) return 0;
-  const std::optional<std::string> text = store->Load();
+// The places kept, the last read first.
+std::vector<KeptPlace> KeptPlaces(PlaceStore* store) {
   std::vector<KeptPlace> places;
-  if (!text || ParsePlaces(*text, places) != PlacesText::kRead) return 0;
+  const std::optional<std::string> text = store ? store->Load() : std::nullopt;
+  if (!text || ParsePlaces(*text, places) != PlacesText::kRead) places.clear();
+  return places;
+}
+
+// The issue read last, of those on the shelf (0: none).  While the look
+// may still find issues (`whole` false), only the issue read last of all
+// counts: it may be one of those not found yet.
+int32_t LastRead(const std::vector<KeptPlace>& places, const std::vector<ShelfEntry>& entries,
+                 bool whole) {
   for (const KeptPlace& p : places) {
     for (size_t i = 0; i < entries.size(); ++i)
       if (entries[i].content_id == p.issue) return static_cast<int32_t>(i + 1);
+    if (!whole) break;
   }
   return 0;
 }
 
-// "/" on the shelf: the query on the status row, then its results.
-void Search(Run& run, const RunOptions& o, const std::vector<ShelfEntry>& entries,
-            ShelfScreen& screen, ShelfIndex* index) {
+// The search while the look goes on: the issues on the shelf when it
+// began, through the index or the scan, then each issue the look finds
+// meanwhile, as it is found (added to `searched`, and to `arrived` for the
+// shelf).
+class SearchWhileLooking final : public ShelfSource {
+ public:
+  SearchWhileLooking(std::unique_ptr<ShelfSource> known, ShelfWork& work,
+                     std::vector<ShelfEntry>& searched, const ShelfQuery& query,
+                     std::vector<ShelfEntry>& arrived)
+      : known_(std::move(known)),
+        work_(work),
+        searched_(searched),
+        query_(query),
+        arrived_(arrived) {}
+
+  bool Step(const std::function<void(ShelfHit)>& hit) override {
+    if (known_) {
+      if (known_->Step(hit)) return true;
+      done_ = known_->Done();
+      known_.reset();  // done with the index before it learns more
+      return !work_.done();
+    }
+    std::vector<ShelfEntry> found;
+    const bool more = work_.Next(found) && !work_.done();
+    for (ShelfEntry& e : found) {
+      searched_.push_back(e);
+      arrived_.push_back(std::move(e));
+      SearchIssue(searched_.back(), static_cast<int32_t>(searched_.size()), query_, hit);
+      ++done_;
+    }
+    return more;
+  }
+  int32_t Done() const override { return known_ ? known_->Done() : done_; }
+
+ private:
+  std::unique_ptr<ShelfSource> known_;
+  ShelfWork& work_;
+  std::vector<ShelfEntry>& searched_;
+  const ShelfQuery& query_;
+  std::vector<ShelfEntry>& arrived_;
+  int32_t done_ = 0;
+};
+
+// "/" on the shelf: the query on the status row, then its results.  The
+// look goes on while the search runs, so that every issue is searched.
+void Search(Run& run, const RunOptions& o, ShelfScreen& screen,
+            const std::vector<ShelfEntry>& entries, ShelfWork& work) {
   const Text typed = AskForWord(run.reading);
   const ShelfQuery query(typed);
   if (!query.empty()) {
+    std::vector<ShelfEntry> searched = entries, arrived;
+    ShelfIndex* index = work.index();
     SearchShelf(
-        run.con, run.fader, entries, query,
-        [&entries, &query, index] {
-          std::unique_ptr<ShelfSource> source = index ? index->Search(entries, query) : nullptr;
-          return source ? std::move(source) : ScanShelf(entries, query);
+        run.con, run.fader, searched, query,
+        [&]() -> std::unique_ptr<ShelfSource> {
+          std::unique_ptr<ShelfSource> source = index ? index->Search(searched, query) : nullptr;
+          if (!source) source = ScanShelf(searched, query);
+          if (work.done()) return source;
+          return std::make_unique<SearchWhileLooking>(std::move(source), work, searched, query,
+                                                      arrived);
         },
         [&](const ShelfHit& hit) {
           const OpenAt at{hit.article, hit.line, hit.match.first};
           run.con.Present();
-          return ReadFromShelf(run, o, entries[static_cast<size_t>(hit.issue - 1)], false, &at);
+          return ReadFromShelf(run, o, searched[static_cast<size_t>(hit.issue - 1)], false, &at);
         });
+    screen.Add(std::move(arrived));
+    screen.SetProgress(work.Progress());
     screen.SetCurrent(screen.current());
     screen.SetStatus(Text());
     run.fader.FadeOut();
@@ -441,28 +487,52 @@ void Search(Run& run, const RunOptions& o, const std::vector<ShelfEntry>& entrie
   run.fader.FadeIn();
 }
 
-void RunShelf(Run& run, const RunOptions& o, const std::vector<ShelfEntry>& entries,
-              ShelfIndex* index) {
+void RunShelf(Run& run, const RunOptions& o, std::vector<ShelfEntry>& entries, ShelfWork& work) {
   ShelfScreen screen(run.con, Text(PrintableCp437(*o.path)), entries);
+  // A file more of the look, between keys.
+  const auto look_on = [&work, &screen] {
+    std::vector<ShelfEntry> found;
+    const bool more = work.Next(found) && !work.done();
+    screen.Add(std::move(found));
+    screen.SetProgress(work.Progress());
+    return more;
+  };
+  // The same on the shelf's keys: a long file (an archive of many issues)
+  // lets the highlight move while it is read.
+  const std::function<bool()> look_on_keys = [&work, &screen, &look_on] {
+    work.meanwhile = [&screen] { screen.MovesMeanwhile(); };
+    const bool more = look_on();
+    work.meanwhile = nullptr;
+    return more;
+  };
   const auto show = [&run, &screen] {
     run.fader.FadeOut();
     run.fader.HideCursor();
     screen.Draw();
     run.fader.FadeIn();
   };
+  screen.SetProgress(work.Progress());
   show();
   for (;;) {
-    const ShelfScreen::Choice choice = screen.Pick();
+    const ShelfScreen::Choice choice = screen.Pick(work.done() ? nullptr : look_on_keys);
     if (choice == ShelfScreen::Choice::kLeave) return;
     bool resume = false;
     if (choice == ShelfScreen::Choice::kResume) {
-      const int32_t last = LastRead(o.places, entries);
+      // The issue read last may be among those not found yet: the look
+      // goes on until it is found (or the look is over), or a key comes.
+      const std::vector<KeptPlace> places = KeptPlaces(o.places);
+      int32_t last = LastRead(places, entries, work.done());
+      while (last == 0 && !places.empty() && !work.done() && !run.con.WaitForKey(0)) {
+        look_on();
+        screen.Draw();
+        last = LastRead(places, entries, work.done());
+      }
       if (last == 0) continue;
       screen.SetCurrent(last);
       resume = true;
     }
     if (choice == ShelfScreen::Choice::kSearch) {
-      Search(run, o, entries, screen, index);
+      Search(run, o, screen, entries, work);
       continue;
     }
     screen.SetStatus(Text(kLoadingMessage));

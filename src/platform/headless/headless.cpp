@@ -106,6 +106,13 @@ bool Headless::WaitKey(int timeout_ms) {
       return false;
     }
     Item& idle = script_.front();  // only an idle pause is left at the front
+    if (timeout_ms == 0) {
+      // A look that finds no key lets a millisecond of the pause go by: a
+      // script lets the program work that many times between keys.
+      elapsed_us_ += 1000;
+      if (--idle.ms <= 0) script_.pop_front();
+      return false;
+    }
     const int64_t want = idle.ms * 1000;
     if (left_us >= 0 && left_us < want) {
       elapsed_us_ += left_us;

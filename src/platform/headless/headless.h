@@ -35,7 +35,9 @@ class Headless : public Display, public KeySource, public Clock {
   // Notches of the wheel over a cell: towards the reader (down) for n > 0,
   // away (up) for n < 0.
   Headless& Wheel(int notches, int col = 40, int row = 13);
-  // The program waits this long without a key (its time-outs run out).
+  // The program waits this long without a key (its time-outs run out).  A
+  // look for a key without waiting (a time-out of 0) takes a millisecond of
+  // it: Idle(n) lets the program do n pieces of work between two keys.
   Headless& Idle(int64_t ms);
   // A keyboard break (Ctrl-C) at this point.
   Headless& Break();

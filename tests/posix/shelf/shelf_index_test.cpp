@@ -211,8 +211,8 @@ RunResult RunReader(const fs::path& dir, Headless& h, const fs::path& cache) {
 // The results' rows of a search for "phenix", and the status row.
 std::vector<std::string> SearchedRows(const fs::path& dir, const fs::path& cache) {
   Headless h;
-  // Keys come once the shelf is there: those typed while the index is
-  // made are dropped.
+  // The search is typed while the index is still made: it searches every
+  // issue all the same.
   h.Idle(1).Key(key::kFind).Keys("phenix").Enter().Snapshot("results").Escape().Escape();
   EXPECT_EQ(RunReader(dir, h, cache).status, 0);
   std::vector<std::string> rows;
@@ -257,6 +257,106 @@ TEST(ShelfIndex, StoppedByEscapeOrABreakTheIndexIsWholeAndTheNextRunGoesOn) {
     ASSERT_FALSE(indexed.empty());
     EXPECT_NE(indexed[0].find("5 r\u00e9sultats"), std::string::npos) << indexed[0];
   }
+}
+
+// The shelf's list and status row, as text.
+std::vector<std::string> ShelfRows(const ScreenModel& m) {
+  std::vector<std::string> rows;
+  for (int row = kShelfListTop; row <= kShelfListBottom; ++row) {
+    const std::string text = RowText(m, row);
+    const std::string inner = Trimmed(text.substr(3, text.size() - 6));  // the bars, 3 bytes each
+    if (!inner.empty()) rows.push_back(inner.substr(1, 2));
+  }
+  rows.push_back(Trimmed(RowText(m, 25)));
+  return rows;
+}
+
+// Each Idle(1) of a script lets the reader read one file more between keys;
+// the keys that follow it come while that file is read.
+TEST(ShelfIndex, TheShelfAnswersItsKeysWhileItsIssuesAreIndexed) {
+  ScratchDir dir;
+  const fs::path cache = dir / "cache";
+  Put(dir / "s" / "a" / "VELMORA.DAT", IssueSaying("M5", "phenix one"));
+  Put(dir / "s" / "b" / "VELMORA.DAT", IssueSaying("B2", "no bird here"));
+  ASSERT_TRUE(testing::WriteArchive(dir / "s" / "c.zip", "zip",
+                                    {Member("1/VELMORA.DAT", IssueSaying("C3", "phenix three")),
+                                     Member("2/VELMORA.DAT", IssueSaying("Z9", "nothing"))}));
+  Put(dir / "s" / "d" / "VELMORA.DAT", IssueSaying("D4", "a phenix four"));
+  Headless h;
+  h.Snapshot("first").Idle(1).Snapshot("second");
+  // Into the issue and back: nothing is read meanwhile.
+  h.Enter().Key('x').Down().Down().Down().Enter().Snapshot("back");
+  // A move while a file is read.
+  h.Idle(1).Up().Snapshot("moved");
+  // The search reads what is left, and searches it.
+  h.Key(key::kFind).Keys("phenix").Enter().Snapshot("results").Escape().Snapshot("after");
+  h.Escape();
+  const RunResult r = RunReader(dir.path(), h, cache);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(h.ScriptDone());
+  const std::string help = Trimmed(RowText(h.SnapshotOf("after"), 25));
+  EXPECT_EQ(help.find("Entr"), 1u) << help;
+  const auto indexing = [](int read) {
+    return " indexation : " + std::to_string(read) +
+           "/4 fichiers   Entr\u00e9e: lire   /: chercher   Echap: quitter";
+  };
+  using Rows = std::vector<std::string>;
+  EXPECT_EQ(ShelfRows(h.SnapshotOf("first")), (Rows{"M5", indexing(1)}));
+  EXPECT_EQ(h.SnapshotOf("first").marked_row, kShelfListTop);
+  // B2 came in above: the highlight stayed on M5.
+  EXPECT_EQ(ShelfRows(h.SnapshotOf("second")), (Rows{"B2", "M5", indexing(2)}));
+  EXPECT_EQ(h.SnapshotOf("second").marked_row, kShelfListTop + 1);
+  EXPECT_EQ(ShelfRows(h.SnapshotOf("back")), (Rows{"B2", "M5", indexing(2)}));
+  EXPECT_EQ(h.SnapshotOf("back").marked_row, kShelfListTop + 1);
+  EXPECT_EQ(ShelfRows(h.SnapshotOf("moved")), (Rows{"B2", "C3", "M5", "Z9", indexing(3)}));
+  EXPECT_EQ(h.SnapshotOf("moved").marked_row, kShelfListTop);
+  const ScreenModel& results = h.SnapshotOf("results");
+  EXPECT_NE(RowText(results, 2).find("3 r\u00e9sultats"), std::string::npos);
+  std::string labels;
+  for (int row = kShelfListTop; row < kShelfListTop + 3; ++row)
+    labels += Trimmed(RowText(results, row)).substr(4, 2) + " ";
+  EXPECT_EQ(labels, "C3 M5 D4 ");
+  EXPECT_EQ(ShelfRows(h.SnapshotOf("after")), (Rows{"B2", "C3", "D4", "M5", "Z9", help}));
+  EXPECT_EQ(h.SnapshotOf("after").marked_row, kShelfListTop);
+  EXPECT_EQ(Count(cache, "issues"), 5);
+}
+
+TEST(ShelfIndex, LeftWhileIndexingTheNextRunGoesOnAndADamagedIssueIsPassed) {
+  ScratchDir dir;
+  const fs::path cache = dir / "cache";
+  Put(dir / "s" / "a" / "VELMORA.DAT", IssueSaying("A1", "one"));
+  Put(dir / "s" / "b" / "VELMORA.DAT",
+      "\x02"
+      "B9");  // cut short: no record whole
+  Put(dir / "s" / "c" / "VELMORA.DAT", IssueSaying("C3", "three"));
+  Put(dir / "s" / "d" / "VELMORA.DAT", IssueSaying("D4", "four"));
+  using Rows = std::vector<std::string>;
+  {
+    // The damaged issue, read second, says what is wrong when opened; the
+    // next file is read after it, then the run is left.
+    Headless h;
+    h.Idle(1).Snapshot("read").Extended(scan::kHome).Enter().Snapshot("failed");
+    h.Idle(1).Snapshot("on").Escape();
+    EXPECT_EQ(RunReader(dir.path(), h, cache).status, 0);
+    const std::vector<std::string> failed = ShelfRows(h.SnapshotOf("failed"));
+    ASSERT_EQ(failed.size(), 3u);
+    EXPECT_EQ(failed[2].rfind("[erreur] Runtime error 100 at ", 0), 0u) << failed[2];
+    EXPECT_EQ(ShelfRows(h.SnapshotOf("on")), (Rows{"  ", "A1", "C3", failed[2]}));
+    EXPECT_EQ(Count(cache, "issues"), 3);  // each file learned whole
+  }
+  Headless h;
+  h.Snapshot("recalled").Idle(1).Snapshot("done").Escape();
+  EXPECT_EQ(RunReader(dir.path(), h, cache).status, 0);
+  // What the first run learned is there at once; D4 is read now.
+  EXPECT_EQ(
+      ShelfRows(h.SnapshotOf("recalled")),
+      (Rows{"  ", "A1", "C3",
+            " indexation : 0/1 fichiers   Entr\u00e9e: lire   /: chercher   Echap: quitter"}));
+  const std::vector<std::string> done = ShelfRows(h.SnapshotOf("done"));
+  ASSERT_EQ(done.size(), 5u);
+  EXPECT_EQ(done[3], "D4");
+  EXPECT_EQ(done[4].find("Entr"), 1u);
+  EXPECT_EQ(Count(cache, "issues"), 4);
 }
 
 TEST(ShelfIndex, WithoutAUsableIndexTheSearchScansAndSaysNothing) {

@@ -59,7 +59,10 @@ TEST(Shelf, ListsTheIssuesOpensOneAndComesBackToItThere) {
   ASSERT_TRUE(testing::WriteArchive(dir / "shelf" / "c.zip", "zip",
                                     {Member("x/VELMORA.DAT", IssueBytes("C3"))}));
   Headless h;
-  h.Snapshot("shelf").Down().Enter().Snapshot("title").Key('x');
+  // The first issue found brings the shelf up; the others come as they are
+  // read, between keys (one a millisecond of the script's pause; keys
+  // right after it come while the last of those is read).
+  h.Idle(2).Snapshot("shelf").Down().Enter().Snapshot("title").Key('x');
   Quit(h).Snapshot("back").Escape();
   const RunResult r = RunShelf(dir.path(), h, "shelf");
   EXPECT_EQ(r.status, 0);
@@ -88,8 +91,16 @@ TEST(Shelf, ADamagedIssueIsReportedOnTheStatusRowAndTheShelfGoesOn) {
       "\x02"
       "B9");  // cut short: no record whole
   Headless h;
-  // The damaged one has no label: it comes first.
-  h.Enter().Snapshot("failed").Down().Enter().Snapshot("title").Key('x');
+  // The damaged one, read second, has no label: it comes first.
+  h.Idle(1)
+      .Snapshot("read")
+      .Extended(scan::kHome)
+      .Enter()
+      .Snapshot("failed")
+      .Down()
+      .Enter()
+      .Snapshot("title")
+      .Key('x');
   Quit(h).Escape();
   const RunResult r = RunShelf(dir.path(), h, "shelf");
   EXPECT_EQ(r.status, 0);
@@ -133,7 +144,8 @@ TEST(Shelf, ListKeysMoveAWindowAtATime) {
   for (int i = 10; i < 40; ++i)
     Put(dir / "s" / std::to_string(i) / "VELMORA.DAT", IssueBytes("L" + std::to_string(i)));
   Headless h;
-  h.Extended(scan::kPageDown).Snapshot("pgdn").Extended(scan::kEnd).Snapshot("end");
+  h.Idle(29).Snapshot("read").Extended(scan::kPageDown).Snapshot("pgdn");
+  h.Extended(scan::kEnd).Snapshot("end");
   h.Extended(scan::kPageUp).Snapshot("pgup").Extended(scan::kHome).Snapshot("home");
   h.Wheel(2, 40, 10).Snapshot("wheel").Click(10, kShelfListTop + 4).Key('x');
   Quit(h).Snapshot("click").Escape();
@@ -162,7 +174,8 @@ TEST(Shelf, TheQuoteOpensTheIssueReadLastAtItsPlace) {
   places.Save(FormatPlaces(
       {KeptPlace{shelf[1].content_id, 1, 2, 2, 5}, KeptPlace{shelf[0].content_id, 1, 1, 1, 2}}));
   Headless h;
-  h.Key(key::kResume).Key('x').Snapshot("resumed");
+  // B2 is not read yet when ' comes: the shelf reads on until it is.
+  h.Key(key::kResume).Idle(1).Key('x').Snapshot("resumed");
   const RunResult r = RunShelf(dir.path(), h, "s", &places);
   EXPECT_EQ(r.status, 255);
   const ScreenModel& m = h.SnapshotOf("resumed");
