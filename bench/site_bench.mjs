@@ -2,9 +2,10 @@
 // of 30 articles each, exported with `velmora-mag export --site`, served
 // from a local static server on 127.0.0.1 and measured in Debian's
 // chromium: the export's time (its own and the indexer's), the site's size
-// beyond the data files, the shelf page's first paint, a search's first
+// beyond the data files (by kind of file, on the generated archive and on
+// a prose-like one), the shelf page's first paint, a search's first
 // results, an issue's first frame with the reader cached, and the capacity
-// magazine opened through ranges.  Prints a table; a figure is no test,
+// magazine opened through ranges.  Prints tables; a figure is no test,
 // and nothing fails when a goal is missed.
 //
 //   node bench/site_bench.mjs WEB_BUILD BUILD

@@ -127,6 +127,11 @@ std::string Plain(const Text& t) {
   return Glyphs(StripCodes(t).view());
 }
 
+// A cell that shows nothing but its background.
+bool Blank(const Cell& c) {
+  return c.ch == ' ' || c.ch == 0;
+}
+
 }  // namespace
 
 std::string PageStyle() {
@@ -172,25 +177,12 @@ std::string IssueName(const Pen& p) {
   return p.style.name.empty() ? issue : p.style.name + ", " + issue;
 }
 
-// True when the header screen shows nothing but the subject and author
-// written over it: its page then gives them in its head line alone.
-bool HeaderIsBlank(const std::vector<Text>& header_lines) {
-  for (const auto& row : DrawScreen(header_lines, kHeaderScreen.lines)) {
-    for (const Cell& c : row) {
-      if (c.ch != ' ' && c.ch != 0) return false;
-      if ((c.attr & 0x70) != 0) return false;
-    }
-  }
-  return true;
-}
-
-// The header screen's rows that show something: its blank rows above and
-// below left out.
+// The rows from the first to the last that shows something: blank rows
+// on black above and below left out.
 Rows ShownRows(Rows rows) {
   const auto blank = [](const std::array<Cell, kScreenCols>& row) {
-    return std::all_of(row.begin(), row.end(), [](const Cell& c) {
-      return (c.ch == ' ' || c.ch == 0) && (c.attr & 0x70) == 0;
-    });
+    return std::all_of(row.begin(), row.end(),
+                       [](const Cell& c) { return Blank(c) && (c.attr & 0x70) == 0; });
   };
   while (!rows.empty() && blank(rows.back())) rows.pop_back();
   const auto first = std::find_if_not(rows.begin(), rows.end(), blank);
@@ -370,11 +362,6 @@ std::string RowsText(const Rows& rows) {
 
 namespace {
 
-// A cell that shows nothing but its background.
-bool Blank(const Cell& c) {
-  return c.ch == ' ' || c.ch == 0;
-}
-
 // The classes of a run's colour; none for the page's own (light grey on
 // black).
 std::string ColourClass(uint8_t attr) {
@@ -474,7 +461,10 @@ bool StreamHtml(ReaderView& v, const BodyLoader& load, const PageSink& sink,
       return false;
     }
   }
-  const bool header_shown = !HeaderIsBlank(ScreenLines(v, kHeaderScreen));
+  // The header screen goes on the articles' pages only where it shows more
+  // than the subject and author written over it, which the head line says.
+  const bool header_shown =
+      !ShownRows(DrawScreen(ScreenLines(v, kHeaderScreen), kHeaderScreen.lines)).empty();
   for (size_t k = 0; k < v.articles.size(); ++k) {
     load(v.articles[k]);
     const std::string page = ArticlePage(p, k, header_shown);
