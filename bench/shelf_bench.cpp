@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -212,11 +213,13 @@ long ReaderPeak(const fs::path& data, const fs::path& cache, bool read_an_issue)
       .peak_kb;
 }
 
-// The program to the shelf's first screen and out at once, the best of
-// three runs; with `fresh`, the index in `cache` made new for each.
-double FirstScreen(const fs::path& data, const fs::path& cache, bool fresh) {
-  double best = 1e9;
-  for (int i = 0; i < 3; ++i) {
+// The program to the shelf's first screen and out at once, the times of
+// `runs` runs, shortest first; with `fresh`, the index in `cache` made new
+// for each.
+std::vector<double> FirstScreens(const fs::path& data, const fs::path& cache, bool fresh,
+                                 int runs) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
     if (fresh) fs::remove_all(cache);
     Headless h;
     h.Snapshot("first").Escape();
@@ -227,9 +230,10 @@ double FirstScreen(const fs::path& data, const fs::path& cache, bool fresh) {
     o.cache_dir = cache;
     const auto t0 = SteadyClock::now();
     (void)RunProgram(h.platform(), o);
-    best = std::min(best, Since(t0));
+    times.push_back(Since(t0));
   }
-  return best;
+  std::sort(times.begin(), times.end());
+  return times;
 }
 
 }  // namespace
@@ -237,8 +241,10 @@ double FirstScreen(const fs::path& data, const fs::path& cache, bool fresh) {
 
 int main(int argc, char** argv) {
   using namespace velmora;
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: velmora_bench_shelf DATA\n");
+  // "index": only the index's figures (for profiling it).
+  const bool index_only = argc == 3 && std::string(argv[2]) == "index";
+  if (argc != 2 && !index_only) {
+    std::fprintf(stderr, "usage: velmora_bench_shelf DATA [index]\n");
     return 2;
   }
   const fs::path data = fs::absolute(argv[1]);
@@ -258,6 +264,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<ShelfIndex> index = OpenShelfIndex(scratch / "fresh");
     if (index) (void)LookWith(index.get(), shelf);
   });
+  // The same look without an index: what the index itself adds is the
+  // difference.
+  const ChildUse looking = InChild([&] { (void)FindIssues(shelf); });
   int64_t bytes = 0;
   for (const auto& f : fs::recursive_directory_iterator(shelf))
     if (f.is_regular_file()) bytes += static_cast<int64_t>(f.file_size());
@@ -278,14 +287,24 @@ int main(int argc, char** argv) {
       "at most 2 x", indexing.cpu <= 2 * read_cpu);
   Row("shelf: peak memory while indexing", Fmt("%.1f MB", indexing.peak_kb / 1024.0), "under 64 MB",
       indexing.peak_kb < 64 * 1024);
+  std::printf(
+      "| shelf: the same look without an index (no goal: what reading and knowing the "
+      "issues costs), wall / processor time | %.2f s / %.2f s | | |\n",
+      looking.wall, looking.cpu);
+  if (index_only) return 0;
 
   // The shelf opened with the index current: the program to its first
-  // screen (and out again at once).  Then with an index made new: the
-  // shelf is there with its first issue, the others read behind it.
-  const double open_s = FirstScreen(data, scratch / "fresh", false);
-  Row("shelf: opened with the index current, to the first screen (and out)",
-      Fmt("%.0f ms", open_s * 1000), "under 300 ms", open_s < 0.3);
-  const double empty_s = FirstScreen(data, scratch / "empty", true);
+  // screen (and out again at once), seven runs: their spread says how much
+  // the machine's load moves it.  Then with an index made new: the shelf
+  // is there with its first issue, the others read behind it.
+  const std::vector<double> opens = FirstScreens(data, scratch / "fresh", false, 7);
+  const double open_median = opens[opens.size() / 2];
+  Row("shelf: opened with the index current, to the first screen (and out), median of 7 "
+      "(best to worst)",
+      Fmt("%.0f ms", open_median * 1000) + " (" + Fmt("%.0f", opens.front() * 1000) + " to " +
+          Fmt("%.0f ms", opens.back() * 1000) + ")",
+      "under 300 ms", open_median < 0.3);
+  const double empty_s = FirstScreens(data, scratch / "empty", true, 3).front();
   Row("shelf: opened with an empty index, to the first screen (and out)",
       Fmt("%.0f ms", empty_s * 1000), "under 300 ms", empty_s < 0.3);
 
@@ -305,6 +324,13 @@ int main(int argc, char** argv) {
   }
   Row("shelf: indexed search, first screenful of results", Fmt("%.1f ms", first_screen * 1000),
       "under 50 ms", first_screen < 0.05);
+  int indexed_hits = 0;
+  const auto all0 = SteadyClock::now();
+  if (std::unique_ptr<ShelfSource> source = index->Search(entries, query)) {
+    while (source->Step([&indexed_hits](ShelfHit) { ++indexed_hits; })) {
+    }
+  }
+  const double all_s = Since(all0);
 
   const double scan_cpu0 = OwnCpu();
   const auto t0 = SteadyClock::now();
@@ -334,6 +360,10 @@ int main(int argc, char** argv) {
   const double grep_one_s =
       Timed(std::string("grep -c -i -F ") + kWord + " '" + joined.string() + "' | cat >/dev/null",
             &grep_cpu);
+  std::printf(
+      "| shelf: indexed search, every result (no goal; the scan's lines: %d) | %.1f ms, %d "
+      "lines | | |\n",
+      hits, all_s * 1000, indexed_hits);
   Row("shelf: scan search (" + std::to_string(hits) +
           " lines) / grep -c -i -F on the unpacked bytes, one file",
       Fmt("%.2f s", scan_s) + " / " + Fmt("%.2f s", grep_one_s) + " (" +
@@ -348,6 +378,9 @@ int main(int argc, char** argv) {
           Fmt("%.2f x", scan_s / grep_s) + ")",
       "at most 1.5 x", scan_s <= 1.5 * grep_s);
 
+  // The children are forked from here: what this process holds (the index
+  // and its pages) would count as theirs.
+  index.reset();
   const long shelf_kb = ReaderPeak(data, scratch / "fresh", false);
   const long reading_kb = ReaderPeak(data, scratch / "fresh", true);
   Row("shelf: reader's peak memory reading an issue, beyond the shelf's own",

@@ -1,6 +1,7 @@
 #include "base/text_tools.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace velmora {
@@ -42,8 +43,12 @@ ColorCode CodeAt(const Text& text, int i) {
 }
 
 Text StripCodes(const Text& text) {
-  Text out;
   const int n = text.size();
+  // Most lines hold no code at all.
+  if (!std::memchr(text.data(), '`', static_cast<size_t>(n)) &&
+      !std::memchr(text.data(), '|', static_cast<size_t>(n)))
+    return text;
+  Text out;
   int i = 0;
   while (i < n) {
     const ColorCode code = CodeAt(text, i);

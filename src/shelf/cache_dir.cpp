@@ -1,6 +1,5 @@
-#include "shelf/shelf_index.h"
-
 #include "os/file.h"
+#include "shelf/shelf_index.h"
 
 namespace velmora {
 

@@ -149,12 +149,13 @@ class ShelfLook::Walker final : public MagazineVisitor {
   }
 
   // What the memory recalls of `file` goes to the found entries, each
-  // with `path`; false when it recalls nothing.
-  bool Recalled(const fs::path& file, const os::File& opened, const fs::path& path) {
+  // with `path`; false when it recalls nothing, or what `fits` refuses.
+  bool Recalled(const fs::path& file, const os::File& opened, const fs::path& path,
+                bool (*fits)(const std::vector<ShelfEntry>&, bool), bool is_root) {
     os::Info info;
     std::vector<ShelfEntry> entries;
     if (!options_.memory || os::Stat(opened, info) != 0 ||
-        !options_.memory->Recall(file, StampOf(info), entries))
+        !options_.memory->Recall(file, StampOf(info), entries) || !fits(entries, is_root))
       return false;
     for (ShelfEntry& e : entries) {
       e.path = path;
@@ -166,7 +167,8 @@ class ShelfLook::Walker final : public MagazineVisitor {
   void Folder(const fs::path& dir, int depth) {
     Lookup data = LookForDataFile(dir);
     if (!data.file.empty()) {
-      if (!Recalled(data.file, data.opened, dir)) to_read_.push_back({dir, ToRead::kFolder});
+      if (!Recalled(data.file, data.opened, dir, IsDataFile, false))
+        to_read_.push_back({dir, ToRead::kFolder});
       return;
     }
     if (depth == 0) return;
@@ -193,11 +195,23 @@ class ShelfLook::Walker final : public MagazineVisitor {
     return true;
   }
 
+  // What a file recalled must have been learned as: below PATH an archive
+  // (or nothing, a file that is no archive); as PATH an archive or a data
+  // file of its own. What was learned of it the other way is read again.
+  static bool Fits(const std::vector<ShelfEntry>& recalled, bool is_root) {
+    if (is_root) return !recalled.empty();
+    return std::all_of(recalled.begin(), recalled.end(),
+                       [](const ShelfEntry& e) { return !e.member.empty(); });
+  }
+  static bool IsDataFile(const std::vector<ShelfEntry>& recalled, bool) {
+    return recalled.size() == 1 && recalled[0].member.empty();
+  }
+
   // A regular file: an archive of magazines, or (only as PATH itself) a
   // data file of its own.
   void File(const fs::path& path, bool is_root) {
     const Lookup file = LookAt(path);
-    if (file.file.empty() || Recalled(path, file.opened, path)) return;
+    if (file.file.empty() || Recalled(path, file.opened, path, Fits, is_root)) return;
     to_read_.push_back({path, is_root ? ToRead::kRoot : ToRead::kFile});
   }
 
@@ -240,7 +254,9 @@ class ShelfLook::Walker final : public MagazineVisitor {
     }
     const bool whole = std::all_of(archive_entries_.begin(), archive_entries_.end(),
                                    [](const ShelfEntry& e) { return e.whole; });
-    if (options_.memory && is_archive && whole)
+    // A file that is no archive is remembered too, as holding no issue, so
+    // that it is not looked into again while it stays as it is.
+    if (options_.memory && (!is_archive || whole))
       options_.memory->Learn(path, stamp, archive_entries_);
     for (ShelfEntry& e : archive_entries_) found_.push_back(std::move(e));
   }

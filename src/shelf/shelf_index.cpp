@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -19,16 +21,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Written into the database's header: another program's database, or one
-// of another layout, is not ours to change.
-constexpr int kSchemaVersion = 0x564d5331;  // "VMS1"
-// A line's rowid: its issue's id above, its place in the issue below.
-constexpr int kLineBits = 32;
-// Rows of candidates a search step looks at.
-constexpr int kRowsAStep = 256;
+// Written into the database's header: another program's database is not
+// ours to change; one of our own older layouts is made again.
+constexpr int kSchemaFamily = 0x564d5300;  // "VMS"
+constexpr int kSchemaVersion = kSchemaFamily | '2';
+// An article's rowid: its issue's id above, its number below.
+constexpr int kArticleBits = 32;
+// Candidate articles a search step looks at.
+constexpr int kArticlesAStep = 16;
 // How long a statement waits for another program's write to end.
 constexpr int kBusyMs = 200;
 
+// One row of `articles` an article: its subject and its lines (packed,
+// see PackLine). The full-text table holds no text of its own and only
+// which articles hold a word, no positions: a candidate's lines are matched
+// again. Its words are made from the packed lines (ArticleWords) when the
+// row is added and again when it is deleted (a table without content is
+// told what it held): a change to how they are made changes the version.
 constexpr const char* kSchema =
     "CREATE TABLE files(id INTEGER PRIMARY KEY, path BLOB UNIQUE NOT NULL, size INTEGER,"
     " modified INTEGER, changed INTEGER, device INTEGER, inode INTEGER);"
@@ -36,10 +45,10 @@ constexpr const char* kSchema =
     " member BLOB, member_index INTEGER, label BLOB, name BLOB, articles INTEGER,"
     " date INTEGER, content_id INTEGER);"
     "CREATE INDEX issues_by_file ON issues(file);"
-    "CREATE TABLE subjects(issue INTEGER, article INTEGER, subject BLOB,"
-    " PRIMARY KEY(issue, article)) WITHOUT ROWID;"
-    "CREATE VIRTUAL TABLE lines USING fts5(words, article UNINDEXED, line UNINDEXED,"
-    " text UNINDEXED, columnsize=0, tokenize='unicode61 remove_diacritics 2');";
+    "CREATE TABLE articles(id INTEGER PRIMARY KEY, subject BLOB, lines BLOB);"
+    "CREATE VIRTUAL TABLE article_words USING fts5(words, content='', columnsize=0,"
+    " detail=none, tokenize='unicode61 remove_diacritics 2');"
+    "INSERT INTO article_words(article_words, rank) VALUES('automerge', 16);";
 
 // One prepared statement, finalized with the object.
 class Statement {
@@ -60,7 +69,7 @@ class Statement {
     sqlite3_bind_blob(stmt_, at, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
     return *this;
   }
-  Statement& BindText(int at, const std::string& utf8) {
+  Statement& BindText(int at, std::string_view utf8) {
     sqlite3_bind_text(stmt_, at, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
     return *this;
   }
@@ -78,64 +87,124 @@ class Statement {
     sqlite3_clear_bindings(stmt_);
   }
   int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
-  std::string Bytes(int col) const {
+  // Valid until the next step or reset.
+  std::string_view View(int col) const {
     const void* p = sqlite3_column_blob(stmt_, col);
-    return p ? std::string(static_cast<const char*>(p),
-                           static_cast<size_t>(sqlite3_column_bytes(stmt_, col)))
-             : std::string();
+    return p ? std::string_view(static_cast<const char*>(p),
+                                static_cast<size_t>(sqlite3_column_bytes(stmt_, col)))
+             : std::string_view();
   }
+  std::string Bytes(int col) const { return std::string(View(col)); }
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
 };
 
-// The words of a line as the full-text engine is given them: the folded
-// words, blank-separated, in UTF-8.
-std::string WordsOf(const Text& line) {
-  std::string words;
-  for (const std::string& w : FoldedWords(StripCodes(line))) {
-    if (!words.empty()) words += ' ';
-    words += Cp437ToUtf8(w);
+// Resets a statement when the scope that used it ends, however it ends.
+class Using {
+ public:
+  explicit Using(Statement& s) : s_(s) {}
+  ~Using() { s_.Reset(); }
+  Using(const Using&) = delete;
+  Using& operator=(const Using&) = delete;
+
+ private:
+  Statement& s_;
+};
+
+// A line in an article's packed lines: its number and its length, each
+// seven bits a byte (the high bit: more follows), then its bytes.
+void PutNumber(std::string& out, uint64_t n) {
+  while (n >= 0x80) {
+    out += static_cast<char>(0x80 | (n & 0x7F));
+    n >>= 7;
   }
+  out += static_cast<char>(n);
+}
+
+bool TakeNumber(std::string_view& in, uint64_t& n) {
+  n = 0;
+  for (int shift = 0; shift < 64 && !in.empty(); shift += 7) {
+    const uint8_t b = static_cast<uint8_t>(in.front());
+    in.remove_prefix(1);
+    n |= static_cast<uint64_t>(b & 0x7F) << shift;
+    if (!(b & 0x80)) return true;
+  }
+  return false;
+}
+
+void PackLine(std::string& out, int32_t line, std::string_view text) {
+  PutNumber(out, static_cast<uint64_t>(line));
+  PutNumber(out, text.size());
+  out += text;
+}
+
+// Calls `line` for every line of `packed`, in order; stops at bytes that
+// are not packed lines.
+void UnpackLines(std::string_view packed,
+                 const std::function<void(int32_t line, std::string_view text)>& line) {
+  while (!packed.empty()) {
+    uint64_t number = 0, size = 0;
+    if (!TakeNumber(packed, number) || !TakeNumber(packed, size) || size > packed.size()) return;
+    line(static_cast<int32_t>(number), packed.substr(0, size));
+    packed.remove_prefix(size);
+  }
+}
+
+// The words of an article's packed lines as the full-text table is given
+// them: folded, blank-separated, in UTF-8.
+std::string ArticleWords(std::string_view packed) {
+  std::string words;
+  words.reserve(packed.size());
+  UnpackLines(packed, [&words](int32_t, std::string_view text) {
+    ForEachFoldedWord(StripCodes(Text(text)), [&words](std::string_view w, int) {
+      for (const char c : w) {
+        if (static_cast<uint8_t>(c) < 0x80) {
+          words += c;
+        } else {
+          words += Cp437ToUtf8(std::string_view(&c, 1));
+        }
+      }
+      words += ' ';
+    });
+  });
   return words;
 }
 
 // The article lines of one issue as it is read, kept until its file is
-// learned.
+// learned: each article's subject and its lines that are not empty.
 class Collector final : public ByteSink {
  public:
-  struct Line {
-    int32_t article, line;
-    std::string text;
+  struct Article {
+    std::string subject, lines;
   };
   Collector()
       : lines_([this](int32_t article, int32_t line, const Text& subject, const Text& text) {
-          if (!subjects_.count(article)) subjects_[article] = subject.str();
-          lines.push_back(Line{article, line, text.str()});
+          auto [it, added] = articles_.try_emplace(article);
+          if (added) it->second.subject = subject.str();
+          if (text.size() > 0) PackLine(it->second.lines, line, text.view());
         }) {}
   void Bytes(const uint8_t* bytes, size_t size) override {
     pieces_.Feed(bytes, size, [this](const Text& r) { lines_.Record(r); });
   }
-  // The issue is read: lines past the final count go.
+  // The issue is read: articles past the final count go.
   void Finish() {
     const int32_t count = lines_.Count();
-    std::erase_if(lines, [count](const Line& l) { return l.article > count; });
-    std::erase_if(subjects_, [count](const auto& s) { return s.first > count; });
+    std::erase_if(articles_,
+                  [count](const auto& a) { return a.first > count || a.second.lines.empty(); });
   }
-  const std::map<int32_t, std::string>& subjects() const { return subjects_; }
-
-  std::vector<Line> lines;
+  const std::map<int32_t, Article>& articles() const { return articles_; }
 
  private:
   ArticleLines lines_;
   RecordPieces pieces_;
-  std::map<int32_t, std::string> subjects_;
+  std::map<int32_t, Article> articles_;
 };
 
 class Index;
 
-// The index's hits for a query: the candidate lines a few hundred at a
-// step, each matched again; then the issues the index does not hold,
+// The index's hits for a query: the candidate articles a few at a step,
+// their lines matched again; then the issues the index does not hold,
 // scanned one a step.
 class IndexSource final : public ShelfSource {
  public:
@@ -145,23 +214,62 @@ class IndexSource final : public ShelfSource {
   int32_t Done() const override { return done_; }
 
  private:
-  const std::string& Subject(int64_t issue_id, int32_t article);
-
   const std::vector<ShelfEntry>& entries_;
   const ShelfQuery& query_;
   std::unordered_map<int64_t, int32_t> issue_of_;  // an issue's id: its place on the shelf
   std::vector<int32_t> unheld_;                    // places of the issues to scan
-  Statement candidates_, subject_;
-  std::map<std::pair<int64_t, int32_t>, std::string> subjects_;
+  Statement candidates_;
   bool rows_over_ = false;
   size_t next_unheld_ = 0;
   int32_t done_ = 0;
 };
 
+// The statements the index runs again and again, prepared once.
+struct Statements {
+  explicit Statements(sqlite3* db)
+      : find_file(db,
+                  "SELECT id, size, modified, changed, device, inode FROM files WHERE path = ?"),
+        file_issues(db,
+                    "SELECT id, member, member_index, label, name, articles, date, content_id"
+                    " FROM issues WHERE file = ? ORDER BY member_index"),
+        add_file(db,
+                 "INSERT INTO files(path, size, modified, changed, device, inode)"
+                 " VALUES(?, ?, ?, ?, ?, ?)"),
+        add_issue(db,
+                  "INSERT INTO issues(file, path, member, member_index, label, name,"
+                  " articles, date, content_id) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        add_article(db, "INSERT INTO articles(id, subject, lines) VALUES(?, ?, ?)"),
+        add_words(db, "INSERT INTO article_words(rowid, words) VALUES(?, ?)"),
+        issue_words(db, "SELECT id, lines FROM articles WHERE id BETWEEN ? AND ?"),
+        drop_words(db,
+                   "INSERT INTO article_words(article_words, rowid, words) VALUES('delete', ?, ?)"),
+        drop_articles(db, "DELETE FROM articles WHERE id BETWEEN ? AND ?"),
+        drop_issues(db, "DELETE FROM issues WHERE file = ?"),
+        drop_file(db, "DELETE FROM files WHERE id = ?") {}
+  bool ok() const {
+    for (const Statement* s :
+         {&find_file, &file_issues, &add_file, &add_issue, &add_article, &add_words, &issue_words,
+          &drop_words, &drop_articles, &drop_issues, &drop_file})
+      if (!s->ok()) return false;
+    return true;
+  }
+  Statement find_file, file_issues, add_file, add_issue, add_article, add_words, issue_words,
+      drop_words, drop_articles, drop_issues, drop_file;
+};
+
 class Index final : public ShelfIndex {
  public:
   explicit Index(sqlite3* db) : db_(db) {}
-  ~Index() override { sqlite3_close_v2(db_); }
+  ~Index() override {
+    st_.reset();
+    sqlite3_close_v2(db_);
+  }
+
+  // False when a statement cannot be prepared (the tables are not ours).
+  bool Prepare() {
+    st_ = std::make_unique<Statements>(db_);
+    return st_->ok();
+  }
 
   sqlite3* db() const { return db_; }
   bool usable() const override { return usable_; }
@@ -170,9 +278,9 @@ class Index final : public ShelfIndex {
   bool Recall(const fs::path& file, const ShelfStamp& stamp,
               std::vector<ShelfEntry>& entries) override {
     if (!usable_) return false;
-    Statement find(db_,
-                   "SELECT id, size, modified, changed, device, inode FROM files WHERE path = ?");
-    find.Bind(1, file.native());
+    Statement& find = st_->find_file;
+    Using using_find(find);
+    find.Bind(1, Key(file).native());
     const int rc = find.Step();
     if (rc != SQLITE_ROW) {
       if (rc != SQLITE_DONE) Fail();
@@ -182,21 +290,20 @@ class Index final : public ShelfIndex {
                           static_cast<uint64_t>(find.Int(5))};
     if (!(held == stamp)) return false;
     const int64_t id = find.Int(0);
-    Statement issues(db_,
-                     "SELECT member, member_index, label, name, articles, date, content_id"
-                     " FROM issues WHERE file = ? ORDER BY member_index");
+    Statement& issues = st_->file_issues;
+    Using using_issues(issues);
     issues.Bind(1, id);
     std::vector<ShelfEntry> recalled;
     int step;
     while ((step = issues.Step()) == SQLITE_ROW) {
       ShelfEntry e;
-      e.member = issues.Bytes(0);
-      e.member_index = issues.Int(1);
-      e.label = issues.Bytes(2);
-      e.name = issues.Bytes(3);
-      e.articles = static_cast<int32_t>(issues.Int(4));
-      e.date = issues.Int(5);
-      e.content_id = static_cast<uint64_t>(issues.Int(6));
+      e.member = issues.Bytes(1);
+      e.member_index = issues.Int(2);
+      e.label = issues.Bytes(3);
+      e.name = issues.Bytes(4);
+      e.articles = static_cast<int32_t>(issues.Int(5));
+      e.date = issues.Int(6);
+      e.content_id = static_cast<uint64_t>(issues.Int(7));
       recalled.push_back(std::move(e));
     }
     if (step != SQLITE_DONE) {
@@ -242,19 +349,24 @@ class Index final : public ShelfIndex {
 
   void Forget(const fs::path& root) override {
     if (!usable_) return;
-    const std::string& prefix = root.native();
+    std::error_code ec;
+    fs::path whole = fs::weakly_canonical(fs::absolute(root, ec), ec);
+    if (ec) whole = Key(root);
+    const std::string& prefix = whole.native();
     std::vector<int64_t> gone;
     {
       Statement all(db_, "SELECT id, path FROM files");
       while (all.Step() == SQLITE_ROW) {
-        const std::string path = all.Bytes(1);
+        const std::string_view path = all.View(1);
         const bool below =
             path == prefix ||
-            (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
+            (path.size() > prefix.size() && path.substr(0, prefix.size()) == prefix &&
              (path[prefix.size()] == '/' || prefix.ends_with('/')));
         if (below && !seen_.count(all.Int(0))) gone.push_back(all.Int(0));
       }
     }
+    seen_.clear();
+    canonical_folders_.clear();
     if (gone.empty()) return;
     bool done = Exec("BEGIN IMMEDIATE");
     for (int64_t id : gone) done = done && Drop(id);
@@ -269,7 +381,7 @@ class Index final : public ShelfIndex {
     if (!usable_) return nullptr;
     std::map<std::pair<std::string, int64_t>, int32_t> place;
     for (size_t i = 0; i < entries.size(); ++i)
-      place[{entries[i].path.native(), entries[i].member_index}] = static_cast<int32_t>(i + 1);
+      place[{Key(entries[i].path).native(), entries[i].member_index}] = static_cast<int32_t>(i + 1);
     std::unordered_map<int64_t, int32_t> issue_of;
     std::vector<bool> held(entries.size() + 1, false);
     Statement issues(db_, "SELECT id, path, member_index FROM issues");
@@ -297,33 +409,71 @@ class Index final : public ShelfIndex {
     return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
   }
 
-  // A file's rows, its issues' and their lines, gone.
-  bool Drop(int64_t file_id) {
-    Statement issues(db_, "SELECT id FROM issues WHERE file = ?");
-    issues.Bind(1, file_id);
-    std::vector<int64_t> ids;
-    while (issues.Step() == SQLITE_ROW) ids.push_back(issues.Int(0));
-    Statement lines(db_, "DELETE FROM lines WHERE rowid BETWEEN ? AND ?");
-    Statement subjects(db_, "DELETE FROM subjects WHERE issue = ?");
-    for (int64_t id : ids) {
-      if (!lines.Bind(1, id << kLineBits).Bind(2, ((id + 1) << kLineBits) - 1).Run()) return false;
-      if (!subjects.Bind(1, id).Run()) return false;
+  // What a file is known by: its absolute path with every link and "." or
+  // ".." of its folders resolved, so that one file reached by two spellings
+  // of PATH is one row; the last name stays as it is (a link to an archive
+  // is an entry of its own on the shelf). Bytes that are no UTF-8 stay as
+  // they are.
+  fs::path Key(const fs::path& path) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    if (ec) return path;
+    const fs::path name = absolute.filename();
+    if (name.empty() || name == "." || name == "..") {
+      const fs::path whole = fs::weakly_canonical(absolute, ec);
+      return ec ? absolute.lexically_normal() : whole;
     }
-    return Statement(db_, "DELETE FROM issues WHERE file = ?").Bind(1, file_id).Run() &&
-           Statement(db_, "DELETE FROM files WHERE id = ?").Bind(1, file_id).Run();
+    const fs::path folder = absolute.parent_path();
+    auto [it, added] = canonical_folders_.try_emplace(folder.native());
+    if (added) {
+      it->second = fs::weakly_canonical(folder, ec);
+      if (ec) it->second = folder.lexically_normal();
+    }
+    return it->second / name;
+  }
+
+  // A file's rows, its issues' and their articles', gone.
+  bool Drop(int64_t file_id) {
+    std::vector<int64_t> ids;
+    {
+      Statement issues(db_, "SELECT id FROM issues WHERE file = ?");
+      issues.Bind(1, file_id);
+      int rc;
+      while ((rc = issues.Step()) == SQLITE_ROW) ids.push_back(issues.Int(0));
+      if (rc != SQLITE_DONE) return false;
+    }
+    for (int64_t id : ids) {
+      const int64_t first = id << kArticleBits, last = ((id + 1) << kArticleBits) - 1;
+      Statement& words = st_->issue_words;
+      Using using_words(words);
+      words.Bind(1, first).Bind(2, last);
+      int rc;
+      while ((rc = words.Step()) == SQLITE_ROW) {
+        if (!st_->drop_words.Bind(1, words.Int(0)).BindText(2, ArticleWords(words.View(1))).Run())
+          return false;
+      }
+      if (rc != SQLITE_DONE || !st_->drop_articles.Bind(1, first).Bind(2, last).Run()) return false;
+    }
+    return st_->drop_issues.Bind(1, file_id).Run() && st_->drop_file.Bind(1, file_id).Run();
   }
 
   bool Write(const fs::path& file, const ShelfStamp& stamp,
              const std::vector<ShelfEntry>& entries) {
+    const std::string key = Key(file).native();
     {
-      Statement old(db_, "SELECT id FROM files WHERE path = ?");
-      old.Bind(1, file.native());
-      if (old.Step() == SQLITE_ROW && !Drop(old.Int(0))) return false;
+      Statement& old = st_->find_file;
+      Using using_old(old);
+      old.Bind(1, key);
+      const int rc = old.Step();
+      if (rc == SQLITE_ROW) {
+        const int64_t id = old.Int(0);
+        old.Reset();
+        if (!Drop(id)) return false;
+      } else if (rc != SQLITE_DONE) {
+        return false;
+      }
     }
-    Statement add_file(db_,
-                       "INSERT INTO files(path, size, modified, changed, device, inode)"
-                       " VALUES(?, ?, ?, ?, ?, ?)");
-    if (!add_file.Bind(1, file.native())
+    if (!st_->add_file.Bind(1, key)
              .Bind(2, stamp.size)
              .Bind(3, stamp.modified_ns)
              .Bind(4, stamp.changed_ns)
@@ -332,15 +482,9 @@ class Index final : public ShelfIndex {
              .Run())
       return false;
     const int64_t file_id = sqlite3_last_insert_rowid(db_);
-    Statement add_issue(db_,
-                        "INSERT INTO issues(file, path, member, member_index, label, name,"
-                        " articles, date, content_id) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    Statement add_line(
-        db_, "INSERT INTO lines(rowid, words, article, line, text) VALUES(?, ?, ?, ?, ?)");
-    Statement add_subject(db_, "INSERT INTO subjects(issue, article, subject) VALUES(?, ?, ?)");
     for (const ShelfEntry& e : entries) {
-      if (!add_issue.Bind(1, file_id)
-               .Bind(2, e.path.native())
+      if (!st_->add_issue.Bind(1, file_id)
+               .Bind(2, Key(e.path).native())
                .Bind(3, e.member)
                .Bind(4, e.member_index)
                .Bind(5, e.label)
@@ -353,28 +497,22 @@ class Index final : public ShelfIndex {
       const int64_t issue_id = sqlite3_last_insert_rowid(db_);
       const auto it = pending_.find(e.member_index);
       if (it == pending_.end()) continue;
-      int64_t row = issue_id << kLineBits;
-      for (const Collector::Line& l : it->second->lines) {
-        const std::string words = WordsOf(Text(l.text));
-        if (words.empty()) continue;  // no query finds a line without words
-        if (!add_line.Bind(1, row++)
-                 .BindText(2, words)
-                 .Bind(3, l.article)
-                 .Bind(4, l.line)
-                 .Bind(5, l.text)
-                 .Run())
+      for (const auto& [number, a] : it->second->articles()) {
+        const int64_t row = (issue_id << kArticleBits) | number;
+        if (!st_->add_article.Bind(1, row).Bind(2, a.subject).Bind(3, a.lines).Run() ||
+            !st_->add_words.Bind(1, row).BindText(2, ArticleWords(a.lines)).Run())
           return false;
       }
-      for (const auto& [article, subject] : it->second->subjects())
-        if (!add_subject.Bind(1, issue_id).Bind(2, article).Bind(3, subject).Run()) return false;
     }
     seen_.insert(file_id);
     return true;
   }
 
   sqlite3* db_;
+  std::unique_ptr<Statements> st_;
   bool usable_ = true;
   std::set<int64_t> seen_;  // files recalled or learned in this look
+  std::unordered_map<std::string, fs::path> canonical_folders_;  // Key's, for one look
   // The issues of the file being read, by their place in it.
   fs::path reading_path_;
   std::map<int64_t, std::unique_ptr<Collector>> pending_;
@@ -387,39 +525,32 @@ IndexSource::IndexSource(Index& index, const std::vector<ShelfEntry>& entries,
       query_(query),
       issue_of_(std::move(issue_of)),
       unheld_(std::move(unheld)),
-      candidates_(index.db(), "SELECT rowid, article, line, text FROM lines WHERE lines MATCH ?"),
-      subject_(index.db(), "SELECT subject FROM subjects WHERE issue = ? AND article = ?") {
-  if (!candidates_.ok() || !subject_.ok()) index.Fail();
+      candidates_(index.db(),
+                  "SELECT a.id, a.subject, a.lines FROM article_words JOIN articles a"
+                  " ON a.id = article_words.rowid WHERE article_words MATCH ?") {
+  if (!candidates_.ok()) index.Fail();
   candidates_.BindText(1, query.FullTextQuery());
-}
-
-const std::string& IndexSource::Subject(int64_t issue_id, int32_t article) {
-  auto [it, added] = subjects_.try_emplace({issue_id, article});
-  if (added) {
-    subject_.Bind(1, issue_id).Bind(2, article);
-    if (subject_.Step() == SQLITE_ROW) it->second = subject_.Bytes(0);
-    subject_.Reset();
-  }
-  return it->second;
 }
 
 bool IndexSource::Step(const std::function<void(ShelfHit)>& hit) {
   if (!rows_over_) {
-    for (int n = 0; n < kRowsAStep; ++n) {
+    for (int n = 0; n < kArticlesAStep; ++n) {
       if (candidates_.Step() != SQLITE_ROW) {
         // A fault half-way leaves what was found; the rest is not searched.
         rows_over_ = true;
         done_ = static_cast<int32_t>(entries_.size() - unheld_.size());
         break;
       }
-      const auto it = issue_of_.find(candidates_.Int(0) >> kLineBits);
+      const int64_t row = candidates_.Int(0);
+      const auto it = issue_of_.find(row >> kArticleBits);
       if (it == issue_of_.end()) continue;  // an issue of another shelf
-      const std::string text = candidates_.Bytes(3);
-      const std::optional<LineMatch> m = query_.Match(Text(text));
-      if (!m) continue;
-      const int32_t article = static_cast<int32_t>(candidates_.Int(1));
-      hit(ShelfHit{it->second, article, static_cast<int32_t>(candidates_.Int(2)), *m,
-                   Subject(it->first, article), text});
+      const int32_t issue = it->second;
+      const int32_t article = static_cast<int32_t>(row & ((int64_t{1} << kArticleBits) - 1));
+      const std::string_view subject = candidates_.View(1);
+      UnpackLines(candidates_.View(2), [&](int32_t line, std::string_view text) {
+        const std::optional<LineMatch> m = query_.Match(Text(text));
+        if (m) hit(ShelfHit{issue, article, line, *m, std::string(subject), std::string(text)});
+      });
     }
     return !rows_over_ || next_unheld_ < unheld_.size();
   }
@@ -466,21 +597,47 @@ std::unique_ptr<ShelfIndex> OpenShelfIndex(const fs::path& dir) {
   };
   const std::optional<int64_t> held = number("PRAGMA user_version");
   if (!held) return nullptr;
-  if (*held == 0) {
-    if (number("SELECT count(*) FROM sqlite_schema") != 0) return nullptr;  // not ours
-    const std::string made = "BEGIN IMMEDIATE;" + std::string(kSchema) +
-                             "PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";COMMIT;";
+  const bool older = *held != kSchemaVersion && (*held & ~int64_t{0xFF}) == kSchemaFamily;
+  if (*held == 0 || older) {
+    if (*held == 0 && number("SELECT count(*) FROM sqlite_schema") != 0)
+      return nullptr;  // not ours
+    // Larger pages than the default: an article's lines fit in one, and
+    // the file is written in fewer, larger pieces (a new file only).
+    exec("PRAGMA page_size = 32768");
+    // One of our own older layouts: its tables go (the full-text ones
+    // first, which take their own tables with them) and the index is made
+    // again from nothing.
+    std::string made = "BEGIN IMMEDIATE;";
+    for (const char* which : {"sql LIKE 'CREATE VIRTUAL%'", "name NOT LIKE 'sqlite%'"}) {
+      const std::string list =
+          std::string("SELECT name FROM sqlite_schema WHERE type = 'table' AND ") + which;
+      Statement tables(db, list.c_str());
+      std::set<std::string> names;
+      while (tables.Step() == SQLITE_ROW) names.insert(tables.Bytes(0));
+      for (const std::string& name : names) {
+        // Names of our own tables, but quoted all the same.
+        made += "DROP TABLE IF EXISTS \"";
+        for (char c : name) made.append(c == '"' ? 2 : 1, c);
+        made += "\";";
+      }
+    }
+    made.append(kSchema);
+    made.append("PRAGMA user_version = ");
+    made.append(std::to_string(kSchemaVersion));
+    made.append(";COMMIT;");
     if (!exec(made.c_str())) {
       exec("ROLLBACK");
       return nullptr;
     }
+    if (older) exec("VACUUM");  // gives back the old rows' room; the index works without it
   } else if (*held != kSchemaVersion) {
     return nullptr;
   }
   // A quick look that every table is there and reads.
   if (!number("SELECT (SELECT count(*) FROM files WHERE 0) + (SELECT count(*) FROM issues"
-              " WHERE 0) + (SELECT count(*) FROM subjects WHERE 0) + (SELECT count(*) FROM"
-              " lines WHERE 0)"))
+              " WHERE 0) + (SELECT count(*) FROM articles WHERE 0) + (SELECT count(*) FROM"
+              " article_words WHERE 0)") ||
+      !index->Prepare())
     return nullptr;
   // Each file learned is one transaction; a lost one is read again.
   // A larger page cache spares the full-text engine's merges many reads.

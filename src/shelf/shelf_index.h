@@ -8,12 +8,18 @@
 //   device and inode) is as it was is recalled, not read; a file read whole
 //   is learned, with every article line of its issues, in one transaction
 //   of its own, so that a look stopped anywhere (a key, a break, a signal)
-//   leaves the index whole and the next look goes on from there.
+//   leaves the index whole and the next look goes on from there.  A file
+//   that holds no issue is learned too, as such.
+// - A file is known by its absolute path with its folders' links, "." and
+//   ".." resolved (its own name as it is): one shelf reached by two
+//   spellings of PATH is indexed once.  Names are bytes, UTF-8 or not.
 // - After a whole look, Forget drops what the index holds below that look's
 //   root and was not seen in it (issues removed from the shelf).
 // - Search gives the same hits as the scan (ScanShelf): the index's
-//   full-text engine only finds the candidate lines, each is matched again
-//   through ShelfQuery, and an issue the index does not hold is scanned.
+//   full-text engine only finds the candidate articles (those that hold
+//   every word of the query), their lines are matched again through
+//   ShelfQuery, and an issue the index does not hold is scanned.
+// - An index of an older layout of ours is emptied and made again.
 // - Any fault of the database (a file that is no database, another
 //   program's tables, a lock held elsewhere, a write that fails) makes the
 //   index step aside: OpenShelfIndex gives null, or the open index stops

@@ -6,30 +6,13 @@
 #include "magazine/markers.h"
 
 namespace velmora {
-namespace {
-
-// Letters and digits, once folded: ASCII ones, and code page 437's letters
-// that have no base letter (the ligatures, the sharp s).
-bool IsWordByte(uint8_t b) {
-  return (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') ||
-         (b >= 0x80 && b <= 0x9A) || (b >= 0xA0 && b <= 0xA5) || b == 0xE1;
-}
-
-}  // namespace
 
 std::vector<std::string> FoldedWords(const Text& shown, std::vector<int>* starts) {
   std::vector<std::string> words;
-  std::string word;
-  for (int i = 0; i <= shown.size(); ++i) {
-    const uint8_t b = i < shown.size() ? FoldCp437(shown[i]) : ' ';
-    if (IsWordByte(b)) {
-      if (word.empty() && starts) starts->push_back(i);
-      word += static_cast<char>(b);
-    } else if (!word.empty()) {
-      words.push_back(std::move(word));
-      word.clear();
-    }
-  }
+  ForEachFoldedWord(shown, [&](std::string_view w, int start) {
+    if (starts) starts->push_back(start);
+    words.emplace_back(w);
+  });
   return words;
 }
 
@@ -82,13 +65,13 @@ std::optional<LineMatch> ShelfQuery::Match(const Text& line) const {
 }
 
 std::string ShelfQuery::FullTextQuery() const {
+  std::vector<std::string> words;
+  for (const std::vector<std::string>& term : terms_)
+    words.insert(words.end(), term.begin(), term.end());
+  std::sort(words.begin(), words.end());
+  words.erase(std::unique(words.begin(), words.end()), words.end());
   std::string q;
-  for (const std::vector<std::string>& term : terms_) {
-    if (!q.empty()) q += ' ';
-    q += '"';
-    for (size_t i = 0; i < term.size(); ++i) q += (i ? " " : "") + term[i];
-    q += '"';
-  }
+  for (const std::string& w : words) q += (q.empty() ? "\"" : " \"") + w + '"';
   return q;
 }
 

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/text.h"
@@ -25,6 +26,30 @@ namespace velmora {
 // The folded words of a line as shown (`starts`, when given, gets where
 // each begins in the shown text).
 std::vector<std::string> FoldedWords(const Text& shown, std::vector<int>* starts = nullptr);
+// Whether a byte, once folded, belongs to a word: letters and digits (the
+// ASCII ones, and code page 437's letters that have no base letter: the
+// ligatures, the sharp s).
+inline bool IsWordByte(uint8_t b) {
+  return (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') ||
+         (b >= 0x80 && b <= 0x9A) || (b >= 0xA0 && b <= 0xA5) || b == 0xE1;
+}
+
+// The same words one by one, each(word, where it begins).
+template <typename Each>
+void ForEachFoldedWord(const Text& shown, Each&& each) {
+  char word[Text::kMax];
+  int length = 0, start = 0;
+  for (int i = 0; i <= shown.size(); ++i) {
+    const uint8_t b = i < shown.size() ? FoldCp437(shown[i]) : ' ';
+    if (IsWordByte(b)) {
+      if (length == 0) start = i;
+      word[length++] = static_cast<char>(b);
+    } else if (length > 0) {
+      each(std::string_view(word, static_cast<size_t>(length)), start);
+      length = 0;
+    }
+  }
+}
 
 struct LineMatch {
   TextMatch first;    // the first term's first occurrence, in the shown text
@@ -38,8 +63,10 @@ class ShelfQuery {
   const Text& typed() const { return typed_; }
 
   std::optional<LineMatch> Match(const Text& line) const;
-  // The same question for the index's full-text engine: every term as a
-  // quoted phrase of its folded words.
+  // A wider question for the index's full-text engine, which knows which
+  // articles hold a word but not where: every folded word of every term,
+  // once, each quoted (a word with a sign the engine reads is one word).
+  // What it finds is matched again.
   std::string FullTextQuery() const;
 
  private:

@@ -79,20 +79,23 @@ struct Counting final : ShelfMemory {
   void Read(const ShelfEntry& e) override { index.Read(e); }
   void Learn(const fs::path& file, const ShelfStamp& stamp,
              const std::vector<ShelfEntry>& entries) override {
+    ++learned;
     index.Learn(file, stamp, entries);
   }
   ShelfIndex& index;
-  int read = 0;
+  int read = 0, learned = 0;
 };
 
 // A look at `shelf` through the index in `cache`, as the reader makes it.
-std::vector<ShelfEntry> Look(ShelfIndex& index, const fs::path& shelf, int* read = nullptr) {
+std::vector<ShelfEntry> Look(ShelfIndex& index, const fs::path& shelf, int* read = nullptr,
+                             int* learned = nullptr) {
   Counting counting(index);
   ShelfOptions o;
   o.memory = &counting;
   std::vector<ShelfEntry> entries = FindIssues(shelf, o);
   index.Forget(shelf);
   if (read) *read = counting.read;
+  if (learned) *learned = counting.learned;
   return entries;
 }
 
@@ -178,7 +181,7 @@ TEST(ShelfIndex, AChangedIssueIsReadAgainAndARemovedOneDropped) {
     Look(*index, dir / "s");
     Look(*index, dir / "other");  // another shelf in the same index
   }
-  const int64_t lines = Count(cache, "lines");
+  const int64_t articles = Count(cache, "articles");
   Put(dir / "s" / "a" / "VELMORA.DAT", IssueSaying("A1", "a salamander now"));
   fs::remove_all(dir / "s" / "deep");
   std::unique_ptr<ShelfIndex> index = OpenShelfIndex(cache);
@@ -193,8 +196,98 @@ TEST(ShelfIndex, AChangedIssueIsReadAgainAndARemovedOneDropped) {
   EXPECT_EQ(Indexed(*index, entries, "phenix"), Scanned(entries, "phenix"));
   // The removed issue's rows went; the other shelf's stayed.
   EXPECT_EQ(Count(cache, "issues"), 4);
-  EXPECT_LT(Count(cache, "lines"), lines);
-  EXPECT_EQ(Count(cache, "lines WHERE lines MATCH 'elsewhere'"), 1);
+  EXPECT_LT(Count(cache, "articles"), articles);
+  EXPECT_EQ(Count(cache, "article_words WHERE article_words MATCH 'elsewhere'"), 1);
+  EXPECT_EQ(Count(cache, "article_words WHERE article_words MATCH 'rises'"),
+            0);  // the old words went too
+  EXPECT_EQ(Count(cache, "article_words WHERE article_words MATCH 'salamander'"), 1);
+}
+
+TEST(ShelfIndex, FilesThatHoldNoIssueAreRememberedUntilTheyChange) {
+  ScratchDir dir;
+  Put(dir / "s" / "a" / "VELMORA.DAT", IssueSaying("A1", "phenix"));
+  Put(dir / "s" / "notes.txt", "no archive");
+  Put(dir / "s" / "bad.zip", std::string(300, 'z'));
+  std::unique_ptr<ShelfIndex> index = OpenShelfIndex(dir / "cache");
+  ASSERT_NE(index, nullptr);
+  int read = 0, learned = 0;
+  EXPECT_EQ(Look(*index, dir / "s", &read, &learned).size(), 1u);
+  EXPECT_EQ(learned, 3);
+  EXPECT_EQ(Look(*index, dir / "s", &read, &learned).size(), 1u);
+  EXPECT_EQ(learned, 0);  // nothing looked into again
+  EXPECT_EQ(Count(dir / "cache", "files"), 3);
+  // Changed into an archive of issues, the file is read again.
+  fs::remove(dir / "s" / "notes.txt");
+  ASSERT_TRUE(testing::WriteArchive(dir / "s" / "notes.txt", "zip",
+                                    {Member("VELMORA.DAT", IssueSaying("N2", "phenix too"))}));
+  const std::vector<ShelfEntry> entries = Look(*index, dir / "s", &read, &learned);
+  EXPECT_EQ(entries.size(), 2u);
+  EXPECT_EQ(read, 1);
+  EXPECT_EQ(learned, 1);
+  EXPECT_EQ(Indexed(*index, entries, "phenix"), Scanned(entries, "phenix"));
+  EXPECT_EQ(Indexed(*index, entries, "phenix").size(), 2u);
+  // A data file named as PATH is its own issue, whatever was learned of it
+  // below a shelf, and the other way round.
+  Put(dir / "t" / "issue.dat", IssueSaying("T1", "phenix"));
+  EXPECT_EQ(Look(*index, dir / "t").size(), 0u);
+  EXPECT_EQ(Look(*index, dir / "t" / "issue.dat").size(), 1u);
+  EXPECT_EQ(Look(*index, dir / "t").size(), 0u);
+}
+
+TEST(ShelfIndex, OneShelfSpelledTwoWaysIsIndexedOnce) {
+  ScratchDir dir;
+  MakeShelf(dir / "s");
+  Put(dir / "s" / "\xff\xfe" / "VELMORA.DAT", IssueSaying("F6", "phenix in bytes"));
+  fs::create_directories(dir / "x");
+  fs::create_directory_symlink(dir / "s", dir / "link");
+  std::unique_ptr<ShelfIndex> index = OpenShelfIndex(dir / "cache");
+  ASSERT_NE(index, nullptr);
+  int read = 0;
+  ASSERT_EQ(Look(*index, dir / "s", &read).size(), 5u);
+  EXPECT_EQ(read, 5);
+  const fs::path was = fs::current_path();
+  fs::current_path(dir / "x");
+  const std::vector<ShelfEntry> relative = Look(*index, "../s", &read);
+  fs::current_path(was);
+  EXPECT_EQ(read, 0);
+  EXPECT_EQ(relative.size(), 5u);
+  for (const fs::path& spelled : {dir / "x" / ".." / "s", dir / "link", dir / "s" / "."}) {
+    SCOPED_TRACE(spelled);
+    const std::vector<ShelfEntry> entries = Look(*index, spelled, &read);
+    EXPECT_EQ(read, 0);
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(Indexed(*index, entries, "phenix"), Scanned(entries, "phenix"));
+    EXPECT_EQ(Count(dir / "cache", "files"), 4);
+    EXPECT_EQ(Count(dir / "cache", "issues"), 5);
+  }
+}
+
+TEST(ShelfIndex, AnIndexOfAnOlderLayoutIsMadeAgain) {
+  ScratchDir dir;
+  MakeShelf(dir / "s");
+  fs::create_directories(dir / "cache");
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "cache" / kShelfIndexName).c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode = WAL;"
+                           "CREATE TABLE files(id INTEGER PRIMARY KEY, path BLOB UNIQUE);"
+                           "CREATE TABLE subjects(issue, article, subject);"
+                           "CREATE VIRTUAL TABLE lines USING fts5(words, text UNINDEXED);"
+                           "INSERT INTO lines VALUES('phenix', 'an old line');"
+                           "PRAGMA user_version = 1447908145;",  // the first layout's
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  std::unique_ptr<ShelfIndex> index = OpenShelfIndex(dir / "cache");
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(Count(dir / "cache", "subjects"), -1);
+  EXPECT_EQ(Count(dir / "cache", "lines"), -1);
+  const std::vector<ShelfEntry> entries = Look(*index, dir / "s");
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(Indexed(*index, entries, "phenix"), Scanned(entries, "phenix"));
+  EXPECT_EQ(Count(dir / "cache", "files"), 3);
 }
 
 // Runs the reader on `path` below `dir`, the index in `cache` (none when
@@ -408,7 +501,7 @@ TEST(ShelfIndex, WithoutAUsableIndexTheSearchScansAndSaysNothing) {
       std::unique_ptr<ShelfIndex> index = OpenShelfIndex(dir / "db");
       ASSERT_NE(index, nullptr);
     }
-    sqlite3_close(database("DROP TABLE subjects"));
+    sqlite3_close(database("DROP TABLE articles"));
     EXPECT_EQ(OpenShelfIndex(dir / "db"), nullptr);
     EXPECT_EQ(SearchedRows(dir.path(), dir / "db"), scanned);
   }

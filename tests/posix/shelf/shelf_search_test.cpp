@@ -52,7 +52,10 @@ TEST(ShelfQuery, WholeWordsPhrasesCodesCaseAndAccents) {
     EXPECT_EQ(m->first, (TextMatch{c.start, c.length}));
     EXPECT_EQ(m->score, c.score);
   }
-  EXPECT_EQ(ShelfQuery(Text("Ecran \"noir  total\"")).FullTextQuery(), "\"ecran\" \"noir total\"");
+  // Every word once, phrases taken apart: the index only knows which
+  // articles hold a word.
+  EXPECT_EQ(ShelfQuery(Text("Ecran \"noir  total\" NOIR")).FullTextQuery(),
+            "\"ecran\" \"noir\" \"total\"");
 }
 
 TEST(ShelfQuery, ArticleLinesAreTheViewersLines) {
