@@ -127,6 +127,11 @@ std::string Plain(const Text& t) {
   return Glyphs(StripCodes(t).view());
 }
 
+// A cell that shows nothing but its background.
+bool Blank(const Cell& c) {
+  return c.ch == ' ' || c.ch == 0;
+}
+
 }  // namespace
 
 std::string PageStyle() {
@@ -172,41 +177,58 @@ std::string IssueName(const Pen& p) {
   return p.style.name.empty() ? issue : p.style.name + ", " + issue;
 }
 
-std::string ArticlePage(const Pen& p, size_t k) {
+// The rows from the first to the last that shows something: blank rows
+// on black above and below left out.
+Rows ShownRows(Rows rows) {
+  const auto blank = [](const std::array<Cell, kScreenCols>& row) {
+    return std::all_of(row.begin(), row.end(),
+                       [](const Cell& c) { return Blank(c) && (c.attr & 0x70) == 0; });
+  };
+  while (!rows.empty() && blank(rows.back())) rows.pop_back();
+  const auto first = std::find_if_not(rows.begin(), rows.end(), blank);
+  rows.erase(rows.begin(), first);
+  return rows;
+}
+
+std::string ArticlePage(const Pen& p, size_t k, bool header_shown) {
   const ReaderView& v = p.v;
   const ViewedArticle& a = v.articles[k];
+  const bool site = !p.style.reader_page.empty();
   std::string nav = "<nav>" + Link(p.style.contents_page, p.words.contents);
-  if (!p.style.reader_page.empty()) {
-    nav += " · " +
-           Link(p.style.reader_page + "#a=" + std::to_string(a.number) + "&l=1", p.words.reader);
-  }
+  if (site)
+    nav += " · " + Link(p.style.reader_page + "#a=" + std::to_string(a.number), p.words.reader);
   if (k > 0) nav += " · " + Link(ArticlePageName(a.number - 1), p.words.previous);
   if (k + 1 < v.articles.size()) nav += " · " + Link(ArticlePageName(a.number + 1), p.words.next);
   nav += "</nav>\n";
-  std::string head = "<p>" + std::string(p.words.article_of) + " " + std::to_string(a.number) +
-                     " " + p.words.of + " " + std::to_string(v.articles.size()) + ": <strong" +
-                     (p.style.reader_page.empty() ? "" : " data-pagefind-meta=\"title\"") + ">" +
+  // The head line: on a site, the issue and the subject are also what the
+  // search's results name.
+  const std::string issue = HtmlEscape(IssueName(p));
+  std::string head = "<p>" +
+                     (site ? "<span data-pagefind-meta=\"issue\">" + issue + "</span>" : issue) +
+                     " · " + p.words.article_of + " " + std::to_string(a.number) + " " +
+                     p.words.of + " " + std::to_string(v.articles.size()) + ": <strong" +
+                     (site ? " data-pagefind-meta=\"title\"" : "") + ">" +
                      HtmlEscape(Plain(a.subject)) + "</strong> " + p.words.by + " " +
                      HtmlEscape(Plain(a.author)) + ", " + HtmlEscape(Plain(a.date)) + "</p>\n";
-  std::string header =
-      RowsHtml(DrawArticleHeader(ScreenLines(v, kHeaderScreen), a.subject, a.author), "header");
-  // The header's drawing is no text to search.
-  if (!p.style.reader_page.empty()) header.insert(header.find('>'), " data-pagefind-ignore");
-  const std::string screens = header + "<br>\n" + RowsHtml(DrawBody(a.body), "body") + "\n";
-  // On a site, the part that the search indexes, with the names that its
-  // results show.
-  const std::string main = p.style.reader_page.empty()
-                               ? head + screens
-                               : "<main data-pagefind-body>\n<p data-pagefind-meta=\"issue\">" +
-                                     HtmlEscape(IssueName(p)) + "</p>\n" + head + screens +
-                                     "</main>\n";
-  return Page(p, Plain(a.subject) + " · " + IssueName(p), nav + main + nav);
+  // The header screen where it shows more than the head line: its art,
+  // with the subject and author over it as the viewer shows them.
+  if (header_shown) {
+    std::string header = RowsHtml(
+        ShownRows(DrawArticleHeader(ScreenLines(v, kHeaderScreen), a.subject, a.author)), "header");
+    // The header's drawing is no text to search.
+    if (site) header.insert(header.find('>'), " data-pagefind-ignore");
+    head += header + "<br>\n";
+  }
+  const std::string text = head + RowsHtml(DrawBody(a.body), "body") + "\n";
+  // On a site, the part that the search indexes.
+  return Page(p, Plain(a.subject) + " · " + IssueName(p),
+              nav + (site ? "<main data-pagefind-body>\n" + text + "</main>\n" : text));
 }
 
 std::string ArticleRow(const ViewedArticle& a) {
-  return "<tr><td>" + Link(ArticlePageName(a.number), std::to_string(a.number)) + "</td><td>" +
-         HtmlEscape(Plain(a.author)) + "</td><td>" +
-         Link(ArticlePageName(a.number), Plain(a.subject)) + "</td><td>" +
+  // One link a row, on the subject.
+  return "<tr><td>" + std::to_string(a.number) + "</td><td>" + HtmlEscape(Plain(a.author)) +
+         "</td><td>" + Link(ArticlePageName(a.number), Plain(a.subject)) + "</td><td>" +
          HtmlEscape(Plain(a.date)) + "</td></tr>\n";
 }
 
@@ -340,11 +362,6 @@ std::string RowsText(const Rows& rows) {
 
 namespace {
 
-// A cell that shows nothing but its background.
-bool Blank(const Cell& c) {
-  return c.ch == ' ' || c.ch == 0;
-}
-
 // The classes of a run's colour; none for the page's own (light grey on
 // black).
 std::string ColourClass(uint8_t attr) {
@@ -444,9 +461,13 @@ bool StreamHtml(ReaderView& v, const BodyLoader& load, const PageSink& sink,
       return false;
     }
   }
+  // The header screen goes on the articles' pages only where it shows more
+  // than the subject and author written over it, which the head line says.
+  const bool header_shown =
+      !ShownRows(DrawScreen(ScreenLines(v, kHeaderScreen), kHeaderScreen.lines)).empty();
   for (size_t k = 0; k < v.articles.size(); ++k) {
     load(v.articles[k]);
-    const std::string page = ArticlePage(p, k);
+    const std::string page = ArticlePage(p, k, header_shown);
     std::vector<Text>().swap(v.articles[k].body);
     if (!sink(ArticlePageName(v.articles[k].number), page)) return false;
   }

@@ -147,6 +147,41 @@ TEST(ExportHtml, SelfContainedPagesWithEveryTextEscaped) {
   EXPECT_NE(index.find("<td>Ann &lt;a@b&gt;</td>"), std::string::npos);
 }
 
+TEST(ExportHtml, TheHeaderScreenOnlyWhereItShowsMoreThanTheHeadLine) {
+  const struct {
+    const char* screen;
+    std::string header;  // the <pre> of the header, "" for none
+  } cases[] = {
+      // Blank: the head line says it all.
+      {"\n\n", ""},
+      {"`07   \n", ""},
+      // Art, its blank rows above and below left out, the subject and
+      // author written over it.
+      {"\n`1F  art\n",
+       "<pre class=\"screen\" id=\"header\"><span class=\"f15 b1\">  art</span>\n\n" +
+           std::string(48, ' ') + "A letter\n" + std::string(48, ' ') + "Bob</pre>"},
+      // Blanks on another background show.
+      {"`4F   \n", "<pre class=\"screen\" id=\"header\"><span class=\"f15 b4\">   </span>\n"},
+  };
+  for (const auto& c : cases) {
+    MemorySourceFiles s = Sources();
+    s.files["screens/header.txt"] = c.screen;
+    const Pages pages = ExportHtml(ViewOf(s));
+    const std::string& a2 = pages.at("article-0002.html");
+    SCOPED_TRACE(a2);
+    EXPECT_NE(
+        a2.find("<p>Issue S1 · Article 2 of 3: <strong>A letter</strong> by Bob , 02/02/24</p>"),
+        std::string::npos);
+    const size_t at = a2.find("<pre class=\"screen\" id=\"header\"");
+    if (c.header.empty()) {
+      EXPECT_EQ(at, std::string::npos);
+    } else {
+      ASSERT_NE(at, std::string::npos);
+      EXPECT_EQ(a2.substr(at, c.header.size()), c.header);
+    }
+  }
+}
+
 TEST(ExportText, HeadLinesThenTheBodyWithoutCodes) {
   const Pages texts = ExportText(ViewOf(Sources()));
   ASSERT_EQ(texts.size(), 3u);

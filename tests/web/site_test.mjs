@@ -111,7 +111,7 @@ for (const name of browsers()) {
         await Promise.all([page.waitForNavigation(), page.click(`a[href="${sampleFolder}/article-0002.html"]`)]);
         assert.match(await page.$eval('#body', (e) => e.textContent), /\S/);
         const reader = await page.$eval('a[href^="index.html#a="]', (a) => a.getAttribute('href'));
-        assert.equal(reader, 'index.html#a=2&l=1');
+        assert.equal(reader, 'index.html#a=2');
         assert.ok(await page.$('a[href="article-0003.html"]'), 'a link to the next article');
         assert.ok(await page.$('a[href="article-0001.html"]'), 'a link to the previous one');
         // The reader's page without JavaScript: its notice, which its
@@ -123,6 +123,10 @@ for (const name of browsers()) {
       });
 
       await t.test('a link to a line, the back button and the link-copy key', async () => {
+        // The article pages' link names the article alone: its first line.
+        const top = await openPage(browser, `${server.url}${sampleFolder}/index.html#a=2`);
+        await waitPlace(top, 2, 1);
+        await top.close();
         const page = await openPage(browser, `${server.url}${sampleFolder}/#a=2&l=4`);
         await waitPlace(page, 2, 4);
         await settle(page);

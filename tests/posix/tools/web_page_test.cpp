@@ -241,7 +241,9 @@ TEST_F(WebExport, TheSiteHoldsTheReaderOnceAndEachIssueInAFolderOfItsOwn) {
   // contents page is contents.html; the shelf lists the issue and its
   // articles.
   const std::string second = *ReadWholeFile(dir / "site" / folder / "article-0002.html");
-  EXPECT_NE(second.find(R"(<a href="index.html#a=2&amp;l=1">)"), std::string::npos) << second;
+  EXPECT_NE(second.find(R"(<a href="index.html#a=2">)"), std::string::npos) << second;
+  // One bar of links, above the text.
+  EXPECT_EQ(second.find("<nav>"), second.rfind("<nav>"));
   EXPECT_NE(second.find(R"(<a href="contents.html">)"), std::string::npos);
   EXPECT_NE(second.find(R"(<link rel="stylesheet" href="../_velmora/)" + css + "\">"),
             std::string::npos);
