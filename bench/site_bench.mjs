@@ -324,7 +324,8 @@ try {
     await new Promise((r) => setTimeout(r, 200));
     const start = await page.evaluate(() => performance.now());
     await page.type('#q', words);
-    await page.waitForFunction(() => window.velmoraSearch && window.velmoraSearch.results > 0, { timeout: 30000, polling: 10 });
+    await page.waitForFunction((w) => window.velmoraSearch && window.velmoraSearch.words === w && window.velmoraSearch.results > 0,
+                                { timeout: 30000, polling: 10 }, words);
     const end = await page.evaluate(() => performance.now());
     const bytes = server.stats.bytes - fs.statSync(path.join(site, 'index.html')).size;
     searches.push({ t: end - start, bytes });

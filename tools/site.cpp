@@ -106,10 +106,13 @@ std::string Label(const std::string& bytes) {
 }
 
 // The shelf page's search box: the site's index (written by the indexer
-// into pagefind/) is loaded on the first search; each result names its
-// issue and article, shows the words found, and leads into the reader at
-// that article, at the first line that holds the words (found in the
-// article's page when the link is followed).
+// into pagefind/) starts loading once the page is idle (or when the box
+// takes the focus, if that comes first), so that the first search does
+// not wait for it; a search starts 50 ms after the last key, and only the
+// newest search's results are shown.  Each result names its issue and
+// article, shows the words found, and leads into the reader at that
+// article, at the first line that holds the words (found in the article's
+// page when the link is followed).
 constexpr std::string_view kSearchBox = R"(<form id="search" role="search" onsubmit="return false">
 <label for="q">Search the articles:</label> <input id="q" type="search" autocomplete="off">
 </form>
@@ -117,7 +120,6 @@ constexpr std::string_view kSearchBox = R"(<form id="search" role="search" onsub
 <script type="module">
 const box = document.getElementById('q');
 const list = document.getElementById('results');
-let index = null;
 const line = async (url, words) => {
   const page = await (await fetch(url)).text();
   const body = new DOMParser().parseFromString(page, 'text/html').getElementById('body');
@@ -126,15 +128,23 @@ const line = async (url, words) => {
   const at = lines.findIndex((l) => wanted.some((w) => l.toLowerCase().includes(w)));
   return at < 0 ? 1 : at + 1;
 };
+let loading = null;
+const load = () => loading ??= (async () => {
+  const index = await import('./pagefind/pagefind.js');
+  await index.options({ baseUrl: new URL('.', location.href).pathname });
+  await index.init();
+  return index;
+})().catch((e) => { loading = null; throw e; });
+const early = () => load().catch(() => {});
+let latest = 0;
 async function find() {
-  if (!index) {
-    index = await import('./pagefind/pagefind.js');
-    await index.options({ baseUrl: new URL('.', location.href).pathname });
-  }
+  const ask = ++latest;
+  const index = await load();
   const words = box.value.trim();
-  const found = await index.debouncedSearch(words, {}, 120);
-  if (found === null) return;
+  const found = await index.debouncedSearch(words, {}, 50);
+  if (found === null || ask !== latest) return;
   const items = await Promise.all(found.results.slice(0, 10).map((r) => r.data()));
+  if (ask !== latest) return;
   list.replaceChildren(...items.map((d) => {
     const li = document.createElement('li');
     const a = document.createElement('a');
@@ -153,7 +163,9 @@ async function find() {
   }));
   window.velmoraSearch = { words, results: items.length };
 }
+box.addEventListener('focus', early);
 box.addEventListener('input', find);
+if ('requestIdleCallback' in window) requestIdleCallback(early); else setTimeout(early);
 if (location.hash === '#search') box.focus();
 </script>
 )";

@@ -166,7 +166,8 @@ for (const name of browsers()) {
         }
         const page = await openPage(browser, `${server.url}#search`);
         await page.type('#q', 'séquenceur');
-        await page.waitForFunction(() => window.velmoraSearch && window.velmoraSearch.results > 0,
+        await page.waitForFunction(() => window.velmoraSearch && window.velmoraSearch.words === 'séquenceur' &&
+                                         window.velmoraSearch.results > 0,
                                    { timeout: 30000, polling: 50 });
         const hits = await page.$$eval('#results a', (as) => as.map((a) => [a.textContent, a.getAttribute('href')]));
         const hit = hits.find(([, h]) => h.includes(`/${sampleFolder}/`));
