@@ -333,7 +333,7 @@ try {
   }
   const st = median(searches.map((s) => s.t));
   const sb = median(searches.map((s) => s.bytes));
-  row('a search\'s first results, typed in a fresh shelf page 200 ms after it opened (median of 5; the typing\'s 120 ms pause included; the bytes: all that the server sent from the page\'s start but the page)',
+  row('a search\'s first results, typed in a fresh shelf page 200 ms after it opened, to the results for the whole words (median of 5; the typing and the 50 ms pause after it included; the bytes: all that the server sent from the page\'s start but the page)',
       `${ms(st)}, ${kb(sb)}`, 'under 300 ms and 500 KB', st < 300 && sb < 500 * 1024 ? 'met' : 'missed');
 
   // An issue's reader page with the reader cached: one load to fill the
