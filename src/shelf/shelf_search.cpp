@@ -124,8 +124,13 @@ void SearchShelf(Console& con, Fader& fader, const std::vector<ShelfEntry>& entr
     if (!fault.empty()) {
       ShowShelfStatus(con, fault);
     } else if (!over) {
-      ShowShelfStatus(con, Text(" recherche en cours : " + std::to_string(source->Done()) + "/" +
-                                std::to_string(entries.size()) + " num\x82ros"));
+      // While files are still read, the issues to search are not all
+      // known: the files read stand for what is left.
+      const std::string files = source->FilesRead();
+      ShowShelfStatus(con,
+                      Text(" recherche en cours : " + std::to_string(source->Done()) +
+                           (files.empty() ? "/" + std::to_string(entries.size()) + " num\x82ros"
+                                          : " num\x82ros, " + files + " fichiers lus")));
     } else if (results.hits().empty()) {
       ShowShelfStatus(con, Text(" `0Fintrouvable`07   Echap: retour"));
     } else {
@@ -155,7 +160,7 @@ void SearchShelf(Console& con, Fader& fader, const std::vector<ShelfEntry>& entr
         status();
       }
       con.Present();
-      if (!over && !con.KeyWaiting()) continue;
+      if (!over && !con.WaitForKey(0)) continue;
     }
     const uint8_t code = con.GetKey();
     if (!fault.empty()) {

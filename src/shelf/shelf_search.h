@@ -48,6 +48,10 @@ class ShelfSource {
   virtual bool Step(const std::function<void(ShelfHit)>& hit) = 0;
   // Issues searched so far.
   virtual int32_t Done() const = 0;
+  // While the shelf's files are still being read (so that the issues to
+  // search are not all known): "read/to read" of those files; otherwise
+  // empty.
+  virtual std::string FilesRead() const { return {}; }
 };
 
 // The hits in one issue (`issue` its place on the shelf), read again.

@@ -254,12 +254,15 @@ class ShelfWork {
     Over();
     return read;
   }
-  // The status row's line while the look goes on (empty once it is over):
-  // how many files have been read of those to read.
+  // How many files have been read of those to read, as "read/to read".
+  std::string FilesRead() const {
+    return std::to_string(look_.files_read()) + "/" + std::to_string(look_.files_to_read());
+  }
+  // The status row's line while the look goes on (empty once it is over).
   Text Progress() const {
     if (done()) return Text();
     std::string line = index_ ? " indexation : " : " lecture : ";
-    line += std::to_string(look_.files_read()) + "/" + std::to_string(look_.files_to_read());
+    line += FilesRead();
     line +=
         " fichiers   Entr\x82"
         "e: lire   /: chercher   Echap: quitter";
@@ -444,6 +447,9 @@ class SearchWhileLooking final : public ShelfSource {
     return more;
   }
   int32_t Done() const override { return known_ ? known_->Done() : done_; }
+  std::string FilesRead() const override {
+    return work_.done() ? std::string() : work_.FilesRead();
+  }
 
  private:
   std::unique_ptr<ShelfSource> known_;

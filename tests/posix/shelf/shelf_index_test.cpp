@@ -301,12 +301,17 @@ RunResult RunReader(const fs::path& dir, Headless& h, const fs::path& cache) {
   return RunProgram(h.platform(), o);
 }
 
+// A search looks for a key between its steps, each look a millisecond of
+// an idle pause: this one lets it end before the script goes on.
+constexpr int kSearchTime = 1000;
+
 // The results' rows of a search for "phenix", and the status row.
 std::vector<std::string> SearchedRows(const fs::path& dir, const fs::path& cache) {
   Headless h;
   // The search is typed while the index is still made: it searches every
   // issue all the same.
-  h.Idle(1).Key(key::kFind).Keys("phenix").Enter().Snapshot("results").Escape().Escape();
+  h.Idle(1).Key(key::kFind).Keys("phenix").Enter().Idle(kSearchTime).Snapshot("results");
+  h.Escape().Escape();
   EXPECT_EQ(RunReader(dir, h, cache).status, 0);
   std::vector<std::string> rows;
   if (!h.HasSnapshot("results")) return rows;
@@ -352,6 +357,22 @@ TEST(ShelfIndex, StoppedByEscapeOrABreakTheIndexIsWholeAndTheNextRunGoesOn) {
   }
 }
 
+// A search typed while the shelf's files are still read counts the files
+// read, since the issues to search are not all known yet.
+TEST(ShelfIndex, ASearchWhileFilesAreReadCountsTheFiles) {
+  ScratchDir dir;
+  for (const char* name : {"a", "b", "c", "d"})
+    Put(dir / "s" / name / "VELMORA.DAT", IssueSaying(std::string("N") + name, "phenix"));
+  Headless h;
+  h.Key(key::kFind).Keys("phenix").Enter().Idle(1).Snapshot("searching").Escape().Escape();
+  EXPECT_EQ(RunReader(dir.path(), h, dir / "cache").status, 0);
+  ASSERT_TRUE(h.HasSnapshot("searching"));
+  // Two issues searched: the first, known when the shelf came up, and the
+  // one read after it; two files of four read.
+  EXPECT_EQ(Trimmed(RowText(h.SnapshotOf("searching"), 25)),
+            " recherche en cours : 2 num\u00e9ros, 2/4 fichiers lus");
+}
+
 // The shelf's list and status row, as text.
 std::vector<std::string> ShelfRows(const ScreenModel& m) {
   std::vector<std::string> rows;
@@ -382,7 +403,8 @@ TEST(ShelfIndex, TheShelfAnswersItsKeysWhileItsIssuesAreIndexed) {
   // A move while a file is read.
   h.Idle(1).Up().Snapshot("moved");
   // The search reads what is left, and searches it.
-  h.Key(key::kFind).Keys("phenix").Enter().Snapshot("results").Escape().Snapshot("after");
+  h.Key(key::kFind).Keys("phenix").Enter().Idle(kSearchTime).Snapshot("results");
+  h.Escape().Snapshot("after");
   h.Escape();
   const RunResult r = RunReader(dir.path(), h, cache);
   EXPECT_EQ(r.status, 0);

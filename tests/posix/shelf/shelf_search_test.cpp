@@ -95,7 +95,7 @@ TEST(ShelfSearch, FindsLinesInEveryIssueBestFirstAndOpensOne) {
   ASSERT_TRUE(testing::WriteArchive(dir / "s" / "b.zip", "zip",
                                     {testing::Member("VELMORA.DAT", LayOut(b).Bytes())}));
   Headless h;
-  h.Key(key::kFind).Keys("phoenix").Enter().Snapshot("results");
+  h.Key(key::kFind).Keys("phoenix").Enter().Idle(1000).Snapshot("results");  // the search ends
   h.Down().Enter().Snapshot("viewer").Escape().Snapshot("back").Escape().Escape();
   RunOptions o;
   o.base_dir = dir.path();
@@ -146,7 +146,8 @@ TEST(ShelfSearch, AResultThatCannotBeOpenedSaysWhyOnTheStatusRow) {
   Put(dir / "s" / "b" / "VELMORA.DAT", LayOut(b).Bytes());
 
   Headless h;
-  h.Key(key::kFind).Keys("phoenix").Enter().Snapshot("results").Enter().Snapshot("failed");
+  h.Key(key::kFind).Keys("phoenix").Enter().Idle(1000).Snapshot("results");  // the search ends
+  h.Enter().Snapshot("failed");
   h.Down().Snapshot("moved").Escape().Escape();
   RunOptions o;
   o.base_dir = dir.path();
